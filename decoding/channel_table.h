@@ -1,0 +1,186 @@
+// The 103 value slots of a telemetry record: what each holds, where in the
+// frame it comes from, how it is coded and how it is scaled.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "byte_readers.h"
+
+namespace corvane {
+
+inline constexpr int kChannelSlots = 103;       // channel indices 0 to 102
+inline constexpr int kFirstPointingChannel = 100;  // 100 Az, 101 El, 102 Illum
+inline constexpr int kLastTelemetryPosition = 259;  // the panel switch byte
+
+enum class FieldCode { None, LeUInt32, BeSingle, BeInt16, Byte, Azimuth, Elevation, Illumination };
+
+enum class Scaling {
+  Raw,          // x
+  SpTemp,       // 0.251 * x / 64
+  PowerMilliamp,  // x / 16
+  BattVolt,     // x / 6561.0281
+  BattCurr,     // x / 51.2
+  Gyro,         // x / 80
+  SunAngle,     // 180 - 2.7 * x
+};
+
+struct Channel {
+  int index;
+  std::string_view name;
+  std::string_view unit;
+  int position;  // first frame position of the field, 0 when the channel reads none
+  FieldCode code;
+  Scaling scaling;
+  bool inGrid;  // the row lies in the visible part of the window
+};
+
+// One row for every channel index that has a row in the grid: 0 to 87 and
+// 100 to 102. Rows 78 to 87 exist but carry no channel.
+inline constexpr std::array<Channel, 91> ChannelTable{{
+    {0, "RTC", "s", 0, FieldCode::None, Scaling::Raw, false},
+    {1, "UserTime", "", 103, FieldCode::LeUInt32, Scaling::Raw, true},
+    {2, "SystemTime", "", 107, FieldCode::LeUInt32, Scaling::Raw, true},
+    {3, "Processes", "", 115, FieldCode::LeUInt32, Scaling::Raw, true},
+    {4, "Processes_Running", "", 119, FieldCode::LeUInt32, Scaling::Raw, true},
+    {5, "Processes_Blocked", "", 123, FieldCode::LeUInt32, Scaling::Raw, true},
+    {6, "Uplink_RX_Counter", "", 127, FieldCode::LeUInt32, Scaling::Raw, true},
+    {7, "Atmel_Volt", "V", 43, FieldCode::BeSingle, Scaling::Raw, false},
+    {8, "Atmel_Curr", "A", 47, FieldCode::BeSingle, Scaling::Raw, false},
+    {9, "daughter_aPwrBusV", "V", 51, FieldCode::BeSingle, Scaling::Raw, false},
+    {10, "daughter_aPwrCurr", "A", 91, FieldCode::BeSingle, Scaling::Raw, false},
+    {11, "daughter_aTemp", "C", 87, FieldCode::BeSingle, Scaling::Raw, false},
+    {12, "daughter_bPwrBusV", "V", 62, FieldCode::BeSingle, Scaling::Raw, false},
+    {13, "daughter_bPwrCurr", "A", 99, FieldCode::BeSingle, Scaling::Raw, false},
+    {14, "daughter_bTemp", "C", 95, FieldCode::BeSingle, Scaling::Raw, false},
+    {15, "fiveV_plPwrBusV", "V", 74, FieldCode::BeSingle, Scaling::Raw, false},
+    {16, "fiveV_plPwrCurr", "A", 78, FieldCode::BeSingle, Scaling::Raw, false},
+    {17, "threeV_plPwrBusV", "V", 82, FieldCode::BeSingle, Scaling::Raw, false},
+    {18, "threeV_plPwrCurr", "A", 86, FieldCode::BeSingle, Scaling::Raw, false},
+    {19, "SP1 Temp", "C", 139, FieldCode::BeInt16, Scaling::SpTemp, true},
+    {20, "SP2 Temp", "C", 141, FieldCode::BeInt16, Scaling::SpTemp, true},
+    {21, "SP3 Temp", "C", 143, FieldCode::BeInt16, Scaling::SpTemp, true},
+    {22, "SP4 Temp", "C", 145, FieldCode::BeInt16, Scaling::SpTemp, true},
+    {23, "SP5 Temp", "C", 147, FieldCode::BeInt16, Scaling::SpTemp, true},
+    {24, "Power0 in", "mA", 149, FieldCode::BeInt16, Scaling::PowerMilliamp, true},
+    {25, "Power1 out", "mA", 151, FieldCode::BeInt16, Scaling::PowerMilliamp, true},
+    {26, "Power2 in", "mA", 153, FieldCode::BeInt16, Scaling::PowerMilliamp, true},
+    {27, "Power3 out", "mA", 155, FieldCode::BeInt16, Scaling::PowerMilliamp, true},
+    {28, "Power4 in", "mA", 157, FieldCode::BeInt16, Scaling::PowerMilliamp, true},
+    {29, "Power5 out", "mA", 159, FieldCode::BeInt16, Scaling::PowerMilliamp, true},
+    {30, "Power6 in", "mA", 161, FieldCode::BeInt16, Scaling::PowerMilliamp, true},
+    {31, "Power7 out", "mA", 163, FieldCode::BeInt16, Scaling::PowerMilliamp, true},
+    {32, "Power8", "mA", 165, FieldCode::BeInt16, Scaling::PowerMilliamp, true},
+    {33, "Batt0 Volt", "V", 167, FieldCode::BeInt16, Scaling::BattVolt, true},
+    {34, "Batt0 Curr", "mA", 169, FieldCode::BeInt16, Scaling::BattCurr, true},
+    {35, "Batt1 Volt", "V", 171, FieldCode::BeInt16, Scaling::BattVolt, true},
+    {36, "Batt1 Curr", "mA", 173, FieldCode::BeInt16, Scaling::BattCurr, true},
+    {37, "Batt2 Volt", "V", 175, FieldCode::BeInt16, Scaling::BattVolt, true},
+    {38, "Batt2 Curr", "mA", 177, FieldCode::BeInt16, Scaling::BattCurr, true},
+    {39, "Batt3 Volt", "V", 179, FieldCode::BeInt16, Scaling::BattVolt, true},
+    {40, "Batt3 Curr", "mA", 181, FieldCode::BeInt16, Scaling::BattCurr, true},
+    {41, "Batt4 Volt", "V", 183, FieldCode::BeInt16, Scaling::BattVolt, true},
+    {42, "Batt4 Curr", "mA", 185, FieldCode::BeInt16, Scaling::BattCurr, true},
+    {43, "Batt5 Volt", "V", 187, FieldCode::BeInt16, Scaling::BattVolt, true},
+    {44, "Batt5 Curr", "mA", 189, FieldCode::BeInt16, Scaling::BattCurr, true},
+    {45, "Batt6 Volt", "V", 191, FieldCode::BeInt16, Scaling::BattVolt, true},
+    {46, "Batt6 Curr", "mA", 193, FieldCode::BeInt16, Scaling::BattCurr, true},
+    {47, "Batt7 Volt", "V", 195, FieldCode::BeInt16, Scaling::BattVolt, true},
+    {48, "Batt7 Curr", "mA", 197, FieldCode::BeInt16, Scaling::BattCurr, true},
+    {49, "Gyro #1", "d/s", 199, FieldCode::BeInt16, Scaling::Gyro, true},
+    {50, "Gyro #2", "d/s", 201, FieldCode::BeInt16, Scaling::Gyro, true},
+    {51, "Gyro #3", "d/s", 203, FieldCode::BeInt16, Scaling::Gyro, true},
+    {52, "Sun #1 X", "deg", 205, FieldCode::BeInt16, Scaling::SunAngle, true},
+    {53, "Sun #1 Y", "deg", 207, FieldCode::BeInt16, Scaling::SunAngle, true},
+    {54, "Sun #2 X", "deg", 209, FieldCode::BeInt16, Scaling::SunAngle, true},
+    {55, "Sun #2 Y", "deg", 211, FieldCode::BeInt16, Scaling::SunAngle, true},
+    {56, "Sun #3 X", "deg", 213, FieldCode::BeInt16, Scaling::SunAngle, true},
+    {57, "Sun #3 Y", "deg", 215, FieldCode::BeInt16, Scaling::SunAngle, true},
+    {58, "Sun #4 X", "deg", 217, FieldCode::BeInt16, Scaling::SunAngle, true},
+    {59, "Sun #4 Y", "deg", 219, FieldCode::BeInt16, Scaling::SunAngle, true},
+    {60, "Sun #5 X", "deg", 221, FieldCode::BeInt16, Scaling::SunAngle, true},
+    {61, "Sun #5 Y", "deg", 223, FieldCode::BeInt16, Scaling::SunAngle, true},
+    {62, "Mag #1 X", "mG", 225, FieldCode::BeInt16, Scaling::Raw, true},
+    {63, "Mag #1 Y", "mG", 227, FieldCode::BeInt16, Scaling::Raw, true},
+    {64, "Mag #1 Z", "mG", 229, FieldCode::BeInt16, Scaling::Raw, true},
+    {65, "Mag #2 X", "mG", 231, FieldCode::BeInt16, Scaling::Raw, true},
+    {66, "Mag #2 Y", "mG", 233, FieldCode::BeInt16, Scaling::Raw, true},
+    {67, "Mag #2 Z", "mG", 235, FieldCode::BeInt16, Scaling::Raw, true},
+    {68, "Mag #3 X", "mG", 237, FieldCode::BeInt16, Scaling::Raw, true},
+    {69, "Mag #3 Y", "mG", 239, FieldCode::BeInt16, Scaling::Raw, true},
+    {70, "Mag #3 Z", "mG", 241, FieldCode::BeInt16, Scaling::Raw, true},
+    {71, "Mag #4 X", "mG", 243, FieldCode::BeInt16, Scaling::Raw, true},
+    {72, "Mag #4 Y", "mG", 245, FieldCode::BeInt16, Scaling::Raw, true},
+    {73, "Mag #4 Z", "mG", 247, FieldCode::BeInt16, Scaling::Raw, true},
+    {74, "Torq Curr X", "A", 249, FieldCode::BeInt16, Scaling::Raw, true},
+    {75, "Torq Curr Y", "A", 251, FieldCode::BeInt16, Scaling::Raw, true},
+    {76, "Torq Curr Z", "A", 253, FieldCode::BeInt16, Scaling::Raw, true},
+    {77, "Panel Switch", "", 259, FieldCode::Byte, Scaling::Raw, true},
+    {78, "", "", 0, FieldCode::None, Scaling::Raw, false},
+    {79, "", "", 0, FieldCode::None, Scaling::Raw, false},
+    {80, "", "", 0, FieldCode::None, Scaling::Raw, false},
+    {81, "", "", 0, FieldCode::None, Scaling::Raw, false},
+    {82, "", "", 0, FieldCode::None, Scaling::Raw, false},
+    {83, "", "", 0, FieldCode::None, Scaling::Raw, false},
+    {84, "", "", 0, FieldCode::None, Scaling::Raw, false},
+    {85, "", "", 0, FieldCode::None, Scaling::Raw, false},
+    {86, "", "", 0, FieldCode::None, Scaling::Raw, false},
+    {87, "", "", 0, FieldCode::None, Scaling::Raw, false},
+    {100, "Az", "deg", 0, FieldCode::Azimuth, Scaling::Raw, false},
+    {101, "El", "deg", 0, FieldCode::Elevation, Scaling::Raw, false},
+    {102, "Illum", "%", 0, FieldCode::Illumination, Scaling::Raw, false},
+}};
+
+namespace channel_table_checks {
+constexpr bool IndicesAscendAndSkip88To99() {
+  for (std::size_t i = 0; i < ChannelTable.size(); ++i) {
+    const int expected = i < 88 ? static_cast<int>(i) : static_cast<int>(i) + 12;
+    if (ChannelTable[i].index != expected) return false;
+  }
+  return true;
+}
+constexpr int FieldWidth(FieldCode code) {
+  switch (code) {
+    case FieldCode::LeUInt32:
+    case FieldCode::BeSingle: return 4;
+    case FieldCode::BeInt16: return 2;
+    case FieldCode::Byte: return 1;
+    default: return 0;
+  }
+}
+constexpr bool FieldsLieInTelemetryArea() {
+  for (const Channel& c : ChannelTable) {
+    const int width = FieldWidth(c.code);
+    if ((width == 0) != (c.position == 0)) return false;
+    if (width > 0 && (c.position < 43 || c.position + width - 1 > kLastTelemetryPosition)) return false;
+  }
+  return true;
+}
+constexpr bool OnlyChannelsWithAFieldAreScaled() {
+  for (const Channel& c : ChannelTable)
+    if (c.scaling != Scaling::Raw && c.code != FieldCode::BeInt16) return false;
+  return true;
+}
+}  // namespace channel_table_checks
+
+static_assert(channel_table_checks::IndicesAscendAndSkip88To99());
+static_assert(channel_table_checks::FieldsLieInTelemetryArea());
+static_assert(channel_table_checks::OnlyChannelsWithAFieldAreScaled());
+static_assert(ChannelTable.back().index == kChannelSlots - 1);
+
+// The row of a channel index, or nothing for 88 to 99 and out-of-range indices.
+const Channel* FindChannel(int index);
+
+// Applies a channel's scaling to its raw field value, in double precision and
+// in the order the formula is written.
+double ScaleValue(Scaling scaling, double x);
+
+// Fills values[0..102] from a frame and the record's pointing numbers. Slots
+// without a channel (78 to 99) are set to 0.
+void DecodeChannels(FrameBytes frame, double azimuth, double elevation, double illumination,
+                    std::span<double, kChannelSlots> values);
+
+}  // namespace corvane

@@ -1,0 +1,62 @@
+// Byte-at-a-time KISS deframer.
+//
+// Every FEND ends the frame being collected and opens the next; FENDs with
+// nothing between them make no frame, and bytes before the first FEND are
+// dropped. The escape state starts fresh at every FEND. A frame keeps its
+// first kFrameCapacity positions; longer frames are counted in full.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "byte_readers.h"
+
+namespace corvane {
+
+inline constexpr std::uint8_t kFend = 0xC0;   // frame delimiter
+inline constexpr std::uint8_t kFesc = 0xDB;   // frame escape
+inline constexpr std::uint8_t kTfend = 0xDC;  // after FESC: the data byte FEND
+inline constexpr std::uint8_t kTfesc = 0xDD;  // after FESC: the data byte FESC
+inline constexpr std::size_t kFrameCapacity = 512;
+
+// One unescaped frame as handed on. Position 1 is the KISS command byte,
+// positions 2 to length-1 the content; position `length` holds the closing
+// FEND of a complete frame. `bytes` are the positions the frame stored: at
+// most kFrameCapacity, and for a frame cut off by the end of the input the
+// last position holds no byte and is not stored.
+struct Frame {
+  FrameBytes bytes;
+  std::int64_t length = 0;  // FrameLength
+  bool cutOff = false;      // the input ended while the frame was collected
+};
+
+class FrameHandler {
+ public:
+  virtual ~FrameHandler() = default;
+  virtual void OnFrame(const Frame& frame) = 0;
+};
+
+class KissReader {
+ public:
+  // Forget any frame in progress, as at the start of a file.
+  void Reset();
+  // Deframes the next stretch of input; complete frames go to the handler.
+  void Feed(std::span<const std::uint8_t> input, FrameHandler& handler);
+  // The input has ended: a frame still being collected is handed on cut off.
+  void Finish(FrameHandler& handler);
+
+ private:
+  void Store(std::uint8_t byte) {
+    if (content_ < kFrameCapacity) buffer_[content_] = byte;
+    ++content_;
+  }
+  void EmitComplete(FrameHandler& handler);
+
+  std::array<std::uint8_t, kFrameCapacity> buffer_{};
+  std::uint64_t content_ = 0;  // bytes collected since the opening FEND
+  bool inFrame_ = false;
+  bool escape_ = false;
+};
+
+}  // namespace corvane

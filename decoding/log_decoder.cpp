@@ -1,0 +1,214 @@
+#include "log_decoder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace corvane {
+
+namespace {
+
+constexpr std::uint8_t kPointingCommand = 9;
+constexpr std::string_view kSpacecraft = "QT7ORB-1";
+constexpr std::size_t kReadBlock = 1u << 20;
+
+bool IsIgnoredInNumber(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits too many for from_chars' range: read them again in the C locale,
+// which gives infinity, zero or a subnormal as the value calls for.
+double ConvertOutOfRange(const std::string& number) {
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+  return strtod_l(number.c_str(), nullptr, cLocale);
+}
+
+}  // namespace
+
+double LeadingNumber(std::string_view text) {
+  std::string compact;
+  compact.reserve(text.size());
+  for (const char c : text)
+    if (!IsIgnoredInNumber(c)) compact.push_back(c);
+
+  std::size_t i = 0;
+  std::string number;
+  if (i < compact.size() && (compact[i] == '+' || compact[i] == '-')) {
+    if (compact[i] == '-') number.push_back('-');
+    ++i;
+  }
+  std::size_t digits = 0;
+  for (; i < compact.size() && IsDigit(compact[i]); ++i, ++digits) number.push_back(compact[i]);
+  if (i < compact.size() && compact[i] == '.') {
+    number.push_back('.');
+    for (++i; i < compact.size() && IsDigit(compact[i]); ++i, ++digits) number.push_back(compact[i]);
+  }
+  if (digits == 0) return 0;
+  if (i < compact.size() && (compact[i] == 'e' || compact[i] == 'E' || compact[i] == 'd' || compact[i] == 'D')) {
+    std::size_t j = i + 1;
+    std::string exponent = "e";
+    if (j < compact.size() && (compact[j] == '+' || compact[j] == '-')) exponent.push_back(compact[j++]);
+    const std::size_t firstDigit = j;
+    for (; j < compact.size() && IsDigit(compact[j]); ++j) exponent.push_back(compact[j]);
+    if (j > firstDigit) number += exponent;  // "1e" is just 1
+  }
+  const char* begin = number.data();
+  double value = 0;
+  const auto [end, ec] = std::from_chars(begin, begin + number.size(), value);
+  if (ec == std::errc::result_out_of_range) return ConvertOutOfRange(number);
+  if (ec != std::errc{} || end != begin + number.size()) return 0;
+  return value;
+}
+
+std::string AddressText(FrameBytes frame, int first) {
+  std::string text;
+  for (int p = first; p < first + 6; ++p) text.push_back(static_cast<char>(ShiftRight(FrameByte(frame, p), 1)));
+  const std::size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string::npos) {
+    text.clear();
+  } else {
+    text.erase(text.find_last_not_of(' ') + 1);
+    text.erase(0, begin);
+  }
+  const int ssid = (FrameByte(frame, first + 6) & 0x1E) / 2;
+  if (ssid > 0) {
+    text += '-';
+    text += std::to_string(ssid);
+  }
+  return text;
+}
+
+LogDecoder::LogDecoder(Records& records, DecodeObserver* observer) : records_(records), observer_(observer) {}
+
+void LogDecoder::FrameSink::OnFrame(const Frame& frame) { decoder_.InterpretFrame(frame); }
+
+void LogDecoder::BeginInput(std::string_view name) {
+  kiss_.Reset();
+  summary_ = FileSummary{};
+  summary_.path = std::string(name);
+  fileSize_ = 0;
+  // Time stamp and pointing numbers belong to the file they were read from.
+  lastUtc_.clear();
+  lastAzimuth_ = lastElevation_ = lastIllumination_ = 0;
+  records_.BeginFile(name);
+  records_.SetUtc(lastUtc_);
+}
+
+void LogDecoder::Feed(std::span<const std::uint8_t> bytes) {
+  kiss_.Feed(bytes, sink_);
+  summary_.bytes += bytes.size();
+}
+
+FileSummary LogDecoder::EndInput() {
+  kiss_.Finish(sink_);
+  if (observer_) observer_->OnFileEnded(summary_);
+  return summary_;
+}
+
+void LogDecoder::InterpretFrame(const Frame& frame) {
+  ++summary_.frames;
+  if (frame.cutOff) ++summary_.cutOffFrames;
+  const std::uint8_t command = FrameByte(frame.bytes, 1);
+  const std::string source = AddressText(frame.bytes, 9);
+  if (command == 0 && observer_) {
+    std::string pair = AddressText(frame.bytes, 2);
+    pair += " | ";
+    pair += source;
+    observer_->OnAddressPair(pair);
+  }
+  if (command == kPointingCommand) {
+    ++summary_.pointingRecords;
+    TakePointingRecord(frame);
+  } else if (!frame.cutOff) {
+    // A record needs its own bytes up to the last telemetry position.
+    if (source.find(kSpacecraft) != std::string::npos && frame.length > kLastTelemetryPosition)
+      AcceptRecord(frame);
+    else
+      ++summary_.rejectedFrames;
+  }
+  if (observer_) observer_->OnBetweenFrames(summary_.bytes, fileSize_);
+}
+
+void LogDecoder::TakePointingRecord(const Frame& frame) {
+  // The text runs from position 2 up to the position before the closing
+  // FEND, as far as the frame stored it.
+  const std::int64_t last = std::min<std::int64_t>(frame.length - 1, static_cast<std::int64_t>(frame.bytes.size()));
+  std::string text;
+  for (std::int64_t p = 2; p <= last; ++p) text.push_back(static_cast<char>(frame.bytes[static_cast<std::size_t>(p - 1)]));
+
+  lastUtc_.clear();
+  if (text.find("UTC") == std::string::npos) {
+    records_.SetUtc(lastUtc_);
+    return;
+  }
+  std::vector<std::string_view> fields;
+  for (std::size_t start = 0;;) {
+    const std::size_t semicolon = text.find(';', start);
+    fields.push_back(std::string_view(text).substr(start, semicolon - start));
+    if (semicolon == std::string::npos) break;
+    start = semicolon + 1;
+  }
+  const std::size_t utcAt = fields[0].find("UTC");
+  // Keep the 25 characters before "UTC", "UTC" and one more; with fewer
+  // characters in front, keep the whole text.
+  if (utcAt != std::string_view::npos && utcAt >= 25)
+    lastUtc_ = std::string(fields[0].substr(utcAt - 25, 29));
+  else
+    lastUtc_ = text;
+  if (fields.size() > 1) lastAzimuth_ = LeadingNumber(fields[1]);
+  if (fields.size() > 2) lastElevation_ = LeadingNumber(fields[2]);
+  if (fields.size() > 3) lastIllumination_ = LeadingNumber(fields[3]);
+  records_.SetUtc(lastUtc_);
+  if (observer_) observer_->OnTimeStamp(lastUtc_);
+}
+
+void LogDecoder::AcceptRecord(const Frame& frame) {
+  std::array<double, kChannelSlots> values;
+  DecodeChannels(frame.bytes, lastAzimuth_, lastElevation_, lastIllumination_, values);
+  records_.Append(frame.bytes, values);
+  ++summary_.records;
+  if (observer_) {
+    const std::int64_t number = records_.RecordCount();
+    observer_->OnRecordAccepted(records_.At(number), number);
+  }
+}
+
+FileSummary LogDecoder::DecodeLogFile(const std::string& path) {
+  BeginInput(path);
+  // O_NONBLOCK keeps a FIFO without a writer from hanging the open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    summary_.error = std::strerror(errno);
+    if (observer_) observer_->OnFileEnded(summary_);
+    return summary_;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) fileSize_ = static_cast<std::uint64_t>(info.st_size);
+
+  std::vector<std::uint8_t> block(kReadBlock);
+  for (;;) {
+    if (StopRequested()) {
+      summary_.stopped = true;
+      break;
+    }
+    const ssize_t got = ::read(fd, block.data(), block.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      summary_.error = std::strerror(errno);
+      break;
+    }
+    if (got == 0) break;
+    Feed(std::span(block.data(), static_cast<std::size_t>(got)));
+  }
+  ::close(fd);
+  return EndInput();
+}
+
+}  // namespace corvane

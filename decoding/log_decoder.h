@@ -1,0 +1,109 @@
+// Decodes log files into the record store.
+//
+// A LogDecoder holds everything one decode needs (the KISS reader, the
+// pointing state and the store it fills), so a caller can run it on any
+// thread. What a window wants to see while a decode runs reaches it through
+// a DecodeObserver.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "kiss_reader.h"
+#include "records.h"
+
+namespace corvane {
+
+// What one file gave.
+struct FileSummary {
+  std::string path;
+  std::uint64_t bytes = 0;
+  std::uint64_t frames = 0;
+  std::uint64_t pointingRecords = 0;
+  std::uint64_t records = 0;
+  std::uint64_t cutOffFrames = 0;
+  std::uint64_t rejectedFrames = 0;  // complete data frames that became no record
+  std::string error;                 // the system's reason when the file could not be read
+  bool stopped = false;              // RequestStop() ended the scan early
+  bool ok() const { return error.empty(); }
+};
+
+class DecodeObserver {
+ public:
+  virtual ~DecodeObserver() = default;
+  // "destination | source" of every data frame with command byte 0.
+  virtual void OnAddressPair(std::string_view /*pair*/) {}
+  // The time stamp of a pointing record that held "UTC".
+  virtual void OnTimeStamp(std::string_view /*utc*/) {}
+  // A frame became record `number` (1-based); record.HexDump() is its dump line.
+  virtual void OnRecordAccepted(const TelemetryRecord& /*record*/, std::int64_t /*number*/) {}
+  // After every frame: how far into the file the scan has read.
+  virtual void OnBetweenFrames(std::uint64_t /*bytesRead*/, std::uint64_t /*fileSize*/) {}
+  virtual void OnFileEnded(const FileSummary& /*summary*/) {}
+};
+
+// The number at the start of a text: blanks, tabs and line feeds are ignored,
+// "." is the decimal point, E or D starts an exponent; 0 when the text does
+// not begin with a number.
+double LeadingNumber(std::string_view text);
+
+// Address text of an AX.25 call sign field at positions first..first+5 and its
+// SSID byte at first+6: characters shifted right by one, blanks trimmed, "-n"
+// for a non-zero SSID.
+std::string AddressText(FrameBytes frame, int first);
+
+class LogDecoder {
+ public:
+  explicit LogDecoder(Records& records, DecodeObserver* observer = nullptr);
+
+  // Decodes one file, appending its accepted frames to the store.
+  FileSummary DecodeLogFile(const std::string& path);
+
+  // Decoding of input that is not a file: BeginInput, Feed as often as
+  // needed, EndInput. DecodeLogFile is built on these.
+  void BeginInput(std::string_view name);
+  void Feed(std::span<const std::uint8_t> bytes);
+  FileSummary EndInput();
+
+  // Interprets one unescaped frame (address texts, pointing record, acceptance).
+  void InterpretFrame(const Frame& frame);
+
+  // Asks a running decode (on another thread) to stop soon.
+  void RequestStop() { stopRequested_.store(true, std::memory_order_relaxed); }
+  bool StopRequested() const { return stopRequested_.load(std::memory_order_relaxed); }
+
+  const std::string& LastUtc() const { return lastUtc_; }
+  double LastAzimuth() const { return lastAzimuth_; }
+  double LastElevation() const { return lastElevation_; }
+  double LastIllumination() const { return lastIllumination_; }
+  Records& Store() { return records_; }
+
+ private:
+  class FrameSink : public FrameHandler {
+   public:
+    explicit FrameSink(LogDecoder& decoder) : decoder_(decoder) {}
+    void OnFrame(const Frame& frame) override;
+
+   private:
+    LogDecoder& decoder_;
+  };
+
+  void TakePointingRecord(const Frame& frame);
+  void AcceptRecord(const Frame& frame);
+
+  Records& records_;
+  DecodeObserver* observer_;
+  KissReader kiss_;
+  FrameSink sink_{*this};
+  FileSummary summary_;
+  std::uint64_t fileSize_ = 0;
+  std::string lastUtc_;
+  double lastAzimuth_ = 0;
+  double lastElevation_ = 0;
+  double lastIllumination_ = 0;
+  std::atomic<bool> stopRequested_{false};
+};
+
+}  // namespace corvane

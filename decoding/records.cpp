@@ -1,0 +1,115 @@
+#include "records.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace corvane {
+
+std::string HexDumpText(FrameBytes frame) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  text.resize(3 * (frame.size() + 1));
+  char* out = text.data();
+  *out++ = 'C';
+  *out++ = '0';
+  *out++ = ' ';
+  for (const std::uint8_t byte : frame) {
+    *out++ = kDigits[byte >> 4];
+    *out++ = kDigits[byte & 0x0F];
+    *out++ = ' ';
+  }
+  return text;
+}
+
+namespace {
+void AppendAddress(std::string& text, FrameBytes frame, int firstByte, int portPosition) {
+  for (int p = firstByte; p < firstByte + 4; ++p) {
+    if (p > firstByte) text += '.';
+    text += std::to_string(FrameByte(frame, p));
+  }
+  text += ':';
+  text += std::to_string(ReadBeUInt16(frame, portPosition));
+}
+}  // namespace
+
+std::string LinkSummaryText(FrameBytes frame) {
+  std::string text = "QT7ORB-1>QA2G-X>AX.25 UI - IP: UDP, Source: ";
+  AppendAddress(text, frame, 30, 38);
+  text += ", Dest: ";
+  AppendAddress(text, frame, 34, 40);
+  return text;
+}
+
+std::string TelemetryRecord::LinkSummary() const { return LinkSummaryText(Frame()); }
+std::string TelemetryRecord::HexDump() const { return HexDumpText(Frame()); }
+
+Records::Records() : chunks_(std::make_unique<std::unique_ptr<Chunk>[]>(kMaxChunks)) {
+  currentFile_ = &texts_.emplace_back();
+  currentUtc_ = currentFile_;
+}
+
+Records::~Records() = default;
+
+TelemetryRecord Records::At(std::int64_t n) const {
+  if (n < 1 || n > RecordCount()) throw std::out_of_range("no record " + std::to_string(n));
+  const auto i = static_cast<std::size_t>(n - 1);
+  return TelemetryRecord(chunks_[i / kChunkRecords]->records[i % kChunkRecords]);
+}
+
+void Records::BeginFile(std::string_view path) {
+  if (*currentFile_ != path) currentFile_ = &texts_.emplace_back(path);
+}
+
+void Records::SetUtc(std::string_view utc) {
+  if (*currentUtc_ != utc) currentUtc_ = &texts_.emplace_back(utc);
+}
+
+const std::uint8_t* Records::CopyFrame(FrameBytes frame) {
+  if (arenaUsed_ + frame.size() > kArenaBytes) {
+    arenas_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kArenaBytes));
+    arenaUsed_ = 0;
+  }
+  std::uint8_t* copy = arenas_.back().get() + arenaUsed_;
+  if (!frame.empty()) std::memcpy(copy, frame.data(), frame.size());
+  arenaUsed_ += frame.size();
+  return copy;
+}
+
+void Records::Append(FrameBytes frame, std::span<const double, kChannelSlots> values) {
+  static_assert(kFrameCapacityForStore <= UINT16_MAX);
+  const auto n = static_cast<std::size_t>(count_.load(std::memory_order_relaxed));
+  const std::size_t chunk = n / kChunkRecords;
+  if (chunk >= kMaxChunks) throw std::length_error("the record store is full");
+  if (chunk == chunkCount_) {
+    chunks_[chunk] = std::make_unique_for_overwrite<Chunk>();
+    ++chunkCount_;
+  }
+  frame = frame.first(std::min(frame.size(), kFrameCapacityForStore));
+  StoredRecord& slot = chunks_[chunk]->records[n % kChunkRecords];
+  std::copy(values.begin(), values.end(), slot.values.begin());
+  slot.utc = currentUtc_;
+  slot.file = currentFile_;
+  slot.frame = CopyFrame(frame);
+  slot.frameSize = static_cast<std::uint16_t>(frame.size());
+  count_.store(static_cast<std::int64_t>(n + 1), std::memory_order_release);
+}
+
+void Records::Clear() {
+  for (std::size_t i = 0; i < chunkCount_; ++i) chunks_[i].reset();
+  chunkCount_ = 0;
+  arenas_.clear();
+  arenaUsed_ = kArenaBytes;
+  texts_.clear();
+  currentFile_ = &texts_.emplace_back();
+  currentUtc_ = currentFile_;
+  count_.store(0, std::memory_order_release);
+}
+
+std::uint64_t Records::MemoryBytes() const {
+  std::uint64_t bytes = chunkCount_ * sizeof(Chunk) + arenas_.size() * kArenaBytes + kMaxChunks * sizeof(void*);
+  for (const std::string& text : texts_) bytes += sizeof(std::string) + text.capacity();
+  return bytes;
+}
+
+}  // namespace corvane

@@ -1,0 +1,100 @@
+// The record store: one TelemetryRecord per accepted frame.
+//
+// Records are appended by one decoding thread while other threads may read
+// every record below RecordCount(): a record is counted only once it is
+// completely stored, and stored records never move.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "channel_table.h"
+
+namespace corvane {
+
+struct StoredRecord {
+  std::array<double, kChannelSlots> values;  // 100..102 are the pointing numbers
+  const std::string* utc;
+  const std::string* file;
+  const std::uint8_t* frame;  // the frame's stored positions 1..frameSize
+  std::uint16_t frameSize;
+};
+
+// A read-only view of one stored record. The texts are rendered from the
+// frame's bytes when asked for.
+class TelemetryRecord {
+ public:
+  explicit TelemetryRecord(const StoredRecord& stored) : stored_(&stored) {}
+
+  const std::string& Utc() const { return *stored_->utc; }
+  std::string LinkSummary() const;
+  std::string HexDump() const;
+  double Azimuth() const { return stored_->values[100]; }
+  double Elevation() const { return stored_->values[101]; }
+  double Illumination() const { return stored_->values[102]; }
+  std::span<const double, kChannelSlots> Values() const { return stored_->values; }
+  FrameBytes Frame() const { return {stored_->frame, stored_->frameSize}; }
+  // The log file the record was decoded from.
+  const std::string& File() const { return *stored_->file; }
+
+ private:
+  const StoredRecord* stored_;
+};
+
+// "C0 " and the two hexadecimal digits and a blank for every stored position.
+std::string HexDumpText(FrameBytes frame);
+// "QT7ORB-1>QA2G-X>AX.25 UI - IP: UDP, Source: a.b.c.d:port, Dest: a.b.c.d:port"
+std::string LinkSummaryText(FrameBytes frame);
+
+class Records {
+ public:
+  Records();
+  ~Records();
+  Records(const Records&) = delete;
+  Records& operator=(const Records&) = delete;
+
+  // Number of complete records; safe to call while another thread appends.
+  std::int64_t RecordCount() const { return count_.load(std::memory_order_acquire); }
+  // Record n, counted from 1 to RecordCount().
+  TelemetryRecord At(std::int64_t n) const;
+
+  // Writer side (one thread at a time).
+  void BeginFile(std::string_view path);
+  void SetUtc(std::string_view utc);
+  // Appends a record of the current file and time stamp; values are taken
+  // from `values`, the frame's bytes are copied.
+  void Append(FrameBytes frame, std::span<const double, kChannelSlots> values);
+  // Drops every record. Not safe while another thread reads.
+  void Clear();
+
+  // Bytes held by the store, for sizing reports.
+  std::uint64_t MemoryBytes() const;
+
+ private:
+  static constexpr std::size_t kChunkRecords = 4096;
+  static constexpr std::size_t kMaxChunks = 1u << 16;
+  static constexpr std::size_t kArenaBytes = 1u << 20;
+  static constexpr std::size_t kFrameCapacityForStore = 512;
+  struct Chunk {
+    std::array<StoredRecord, kChunkRecords> records;
+  };
+  const std::uint8_t* CopyFrame(FrameBytes frame);
+
+  std::unique_ptr<std::unique_ptr<Chunk>[]> chunks_;
+  std::vector<std::unique_ptr<std::uint8_t[]>> arenas_;
+  std::size_t arenaUsed_ = kArenaBytes;
+  std::deque<std::string> texts_;  // interned file names and time stamps
+  const std::string* currentFile_;
+  const std::string* currentUtc_;
+  std::size_t chunkCount_ = 0;
+  std::atomic<std::int64_t> count_{0};
+};
+
+}  // namespace corvane

@@ -1,0 +1,20 @@
+// The CSV export: a header of channel names and one line of 103 values per
+// record, every field followed by ";" and every line ended by CR LF.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "records.h"
+
+namespace corvane {
+
+// The header line (without its CR LF): the name of every channel index 0 to
+// 102, empty where an index has no channel name.
+std::string CsvHeaderLine();
+// One data line (without its CR LF): the record's 103 values in the "0.00" form.
+std::string CsvDataLine(const TelemetryRecord& record, char decimalSeparator);
+// Header and every record of the store, in order.
+void WriteCsv(std::ostream& out, const Records& records, char decimalSeparator);
+
+}  // namespace corvane

@@ -1,0 +1,75 @@
+#include "value_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace corvane {
+
+namespace {
+
+// x * 100 of a double needs at most 53 + 7 significand bits, so in a long
+// double of 64 bits the product is exact and can be rounded exactly.
+static_assert(std::numeric_limits<long double>::digits >= 60, "two-decimal rounding needs an exact x * 100");
+
+const char* NonFiniteText(double value) {
+  if (std::isnan(value)) return "NaN";
+  return value > 0 ? "Inf" : "-Inf";
+}
+
+// The decimal digits of a non-negative whole long double, every one of them.
+std::string IntegerDigits(long double whole) {
+  char buffer[64];
+  if (whole < 0x1p63L) {
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<unsigned long long>(whole));
+    return std::string(buffer, end);
+  }
+  std::string digits(5000, '\0');
+  const int n = std::snprintf(digits.data(), digits.size(), "%.0Lf", whole);
+  digits.resize(static_cast<std::size_t>(n));
+  return digits;
+}
+
+}  // namespace
+
+std::string WholeNumberText(double value) {
+  if (!std::isfinite(value)) return NonFiniteText(value);
+  const double rounded = std::nearbyint(value);  // the default mode: half to even
+  std::string text = IntegerDigits(std::fabs(static_cast<long double>(rounded)));
+  if (rounded < 0) text.insert(text.begin(), '-');
+  return text;
+}
+
+std::string TwoDecimalsText(double value, char decimalSeparator) {
+  if (!std::isfinite(value)) return NonFiniteText(value);
+  const long double hundredths = std::roundl(std::fabs(static_cast<long double>(value) * 100.0L));  // ties away from zero
+  std::string digits = IntegerDigits(hundredths);
+  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+  digits.insert(digits.end() - 2, decimalSeparator);
+  if (value < 0 && hundredths != 0) digits.insert(digits.begin(), '-');
+  return digits;
+}
+
+std::string GeneralNumberText(double value, char decimalSeparator) {
+  if (!std::isfinite(value)) return NonFiniteText(value);
+  if (value == 0) return "0";
+  char buffer[64];
+  const int n = std::snprintf(buffer, sizeof buffer, "%.15G", value);
+  std::string text(buffer, static_cast<std::size_t>(n));
+  // printf writes the C locale's point; use the caller's separator.
+  for (char& c : text)
+    if (c == '.') c = decimalSeparator;
+  return text;
+}
+
+std::string GridValueText(const TelemetryRecord& record, int channelIndex, char decimalSeparator) {
+  if (channelIndex < 0 || (channelIndex > 87 && channelIndex < kFirstPointingChannel) || channelIndex >= kChannelSlots)
+    return {};
+  const double value = record.Values()[static_cast<std::size_t>(channelIndex)];
+  if (channelIndex >= kFirstPointingChannel) return GeneralNumberText(value, decimalSeparator);
+  if (channelIndex >= 7 && channelIndex <= 61) return TwoDecimalsText(value, decimalSeparator);
+  return WholeNumberText(value);
+}
+
+}  // namespace corvane

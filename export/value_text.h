@@ -1,0 +1,25 @@
+// The three text forms of channel values, as the grid shows them and the
+// exports write them. The decimal separator is the caller's (the user's
+// locale's); non-finite values are written "NaN", "Inf" and "-Inf".
+#pragma once
+
+#include <string>
+
+#include "records.h"
+
+namespace corvane {
+
+// Rounded to an integer, an exact half going to the even neighbour.
+std::string WholeNumberText(double value);
+// The format "0.00": rounded from the exact binary value, an exact tie going
+// away from zero, every integer digit written, no "-" when it rounds to zero.
+std::string TwoDecimalsText(double value, char decimalSeparator);
+// Up to 15 significant digits, no trailing zeros, no separator when whole.
+std::string GeneralNumberText(double value, char decimalSeparator);
+
+// The text the grid shows for a channel of a record: whole numbers for 0 to 6
+// and 62 to 87, two decimals for 7 to 61, general numbers for 100 to 102, and
+// nothing for indices without a channel.
+std::string GridValueText(const TelemetryRecord& record, int channelIndex, char decimalSeparator);
+
+}  // namespace corvane

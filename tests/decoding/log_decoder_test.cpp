@@ -1,0 +1,266 @@
+#include "log_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "test_frames.h"
+
+namespace corvane {
+namespace {
+
+using test::Bytes;
+using test::DataFrame;
+using test::Kiss;
+using test::PointingFrame;
+
+class Recorder : public DecodeObserver {
+ public:
+  void OnAddressPair(std::string_view pair) override { pairs.emplace_back(pair); }
+  void OnTimeStamp(std::string_view utc) override { stamps.emplace_back(utc); }
+  void OnRecordAccepted(const TelemetryRecord& record, std::int64_t number) override {
+    dumps.push_back(record.HexDump());
+    numbers.push_back(number);
+  }
+  std::vector<std::string> pairs, stamps, dumps;
+  std::vector<std::int64_t> numbers;
+};
+
+struct Decoded {
+  Records records;
+  Recorder seen;
+  FileSummary summary;
+};
+
+// Decodes one input, given as a sequence of unescaped frames.
+std::unique_ptr<Decoded> DecodeFrames(std::initializer_list<Bytes> frames) {
+  auto d = std::make_unique<Decoded>();
+  LogDecoder decoder(d->records, &d->seen);
+  decoder.BeginInput("test.kss");
+  for (const Bytes& frame : frames) decoder.Feed(Kiss(frame));
+  d->summary = decoder.EndInput();
+  return d;
+}
+
+TEST(Acceptance, SourceCommandLengthAndCompleteness) {
+  struct Case {
+    const char* what;
+    Bytes frame;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"SSID 1", DataFrame("QT7ORB", 0x62), true},
+      {"SSID 1 with the top bits set", DataFrame("QT7ORB", 0xE2), true},
+      {"SSID 11 begins with the same text", DataFrame("QT7ORB", 0x76), true},
+      {"SSID 0", DataFrame("QT7ORB", 0x60), false},
+      {"SSID 2", DataFrame("QT7ORB", 0x64), false},
+      {"lower case", DataFrame("qt7orb", 0x62), false},
+      {"another station", DataFrame("QB1XYZ", 0x62), false},
+      {"the spacecraft as destination only", DataFrame("QA2G", 0x60, 0, 259, "QT7ORB", 0x62), false},
+      {"command 0x10", DataFrame("QT7ORB", 0x62, 0x10), true},
+      {"command 9 is a pointing record", DataFrame("QT7ORB", 0x62, 9), false},
+      {"content ends before the panel switch byte", DataFrame("QT7ORB", 0x62, 0, 258), false},
+      {"content reaches the panel switch byte", DataFrame("QT7ORB", 0x62, 0, 259), true},
+      {"five bytes", DataFrame("QT7ORB", 0x62, 0, 5), false},
+  };
+  for (const Case& c : cases) {
+    const auto d = DecodeFrames({c.frame});
+    EXPECT_EQ(d->records.RecordCount(), c.accepted ? 1 : 0) << c.what;
+    EXPECT_EQ(d->summary.rejectedFrames, c.accepted || c.frame[0] == 9 ? 0u : 1u) << c.what;
+  }
+}
+
+TEST(Acceptance, ShortFrameAfterAGoodOneIsNoPhantomRecord) {
+  const auto d = DecodeFrames({DataFrame(), Bytes{0x00, 0x01, 0x02, 0x03, 0x04}});
+  EXPECT_EQ(d->records.RecordCount(), 1);
+}
+
+TEST(Acceptance, FrameCutOffByTheEndIsNeverARecord) {
+  Records records;
+  LogDecoder decoder(records);
+  decoder.BeginInput("cut.kss");
+  Bytes bytes = Kiss(DataFrame());
+  bytes.pop_back();  // no closing FEND
+  decoder.Feed(bytes);
+  const FileSummary summary = decoder.EndInput();
+  EXPECT_EQ(records.RecordCount(), 0);
+  EXPECT_EQ(summary.cutOffFrames, 1u);
+  EXPECT_EQ(summary.frames, 1u);
+}
+
+TEST(AddressTexts, TrimmedCallSignsAndSsidSuffix) {
+  struct Case {
+    const char* call;
+    std::uint8_t ssid;
+    const char* text;
+  };
+  const Case cases[] = {{"QT7ORB", 0x62, "QT7ORB-1"}, {"QT7ORB", 0xE2, "QT7ORB-1"}, {"QT7ORB", 0x60, "QT7ORB"},
+                        {"QT7ORB", 0xE0, "QT7ORB"},   {"QA2G", 0x7E, "QA2G-15"},    {"", 0x60, ""},
+                        {"Q", 0x61, "Q"}};
+  for (const Case& c : cases) {
+    const Bytes frame = DataFrame(c.call, c.ssid);
+    EXPECT_EQ(AddressText(frame, 9), c.text) << c.call;
+  }
+  Bytes inner = DataFrame();
+  test::Put(inner, 2, {' ' << 1, 'A' << 1, ' ' << 1, 'B' << 1, ' ' << 1, ' ' << 1});
+  EXPECT_EQ(AddressText(inner, 2), "A B");  // only the ends are trimmed
+}
+
+TEST(AddressTexts, PairOfEveryFrameWithCommandZero) {
+  const auto d = DecodeFrames({DataFrame("QT7ORB", 0x62, 0, 259, "QA2G", 0x64), DataFrame("QB1XYZ", 0x60),
+                               DataFrame("QT7ORB", 0x62, 0x10), PointingFrame("x UTC;1;2;3")});
+  EXPECT_EQ(d->seen.pairs, (std::vector<std::string>{"QA2G-2 | QT7ORB-1", "QA2G | QB1XYZ"}));
+}
+
+TEST(RecordTexts, HexDumpAndLinkSummary) {
+  Bytes frame = DataFrame("QT7ORB", 0x76);  // SSID 11 still gives the fixed text
+  test::Put(frame, 30, {192, 168, 0, 7, 10, 0, 0, 1, 0x30, 0x39, 0x00, 0x50});
+  const auto d = DecodeFrames({frame});
+  ASSERT_EQ(d->records.RecordCount(), 1);
+  const TelemetryRecord record = d->records.At(1);
+  EXPECT_EQ(record.LinkSummary(),
+            "QT7ORB-1>QA2G-X>AX.25 UI - IP: UDP, Source: 192.168.0.7:12345, Dest: 10.0.0.1:80");
+  const std::string dump = record.HexDump();
+  EXPECT_EQ(dump.size(), 3u * (259 + 1 + 1));  // opening FEND, 259 positions, closing FEND
+  EXPECT_EQ(dump.substr(0, 9), "C0 00 A2 ");
+  EXPECT_EQ(dump.substr(dump.size() - 6), "00 C0 ");
+  EXPECT_EQ(d->seen.dumps, std::vector<std::string>{dump});
+  EXPECT_EQ(d->seen.numbers, std::vector<std::int64_t>{1});
+}
+
+TEST(RecordTexts, HexDumpOfALongFrameStopsAt512Positions) {
+  const auto d = DecodeFrames({DataFrame("QT7ORB", 0x62, 0, 600)});
+  ASSERT_EQ(d->records.RecordCount(), 1);
+  EXPECT_EQ(d->records.At(1).HexDump().size(), 3u * 513);
+}
+
+TEST(PointingRecords, TimeStampAndNumbers) {
+  struct Case {
+    const char* text;
+    const char* utc;
+    double azimuth, elevation, illumination;
+  };
+  const Case cases[] = {
+      // Fewer than 25 characters before "UTC": the whole text is kept.
+      {"2015-06-09 18:47:22.123 UTC;181.5;12;45", "2015-06-09 18:47:22.123 UTC;181.5;12;45", 181.5, 12, 45},
+      // 25 or more: 25 before, "UTC" and the character after it.
+      {"Pass 7 2015-06-09 18:47:22.123 UTC;1;2;3", " 2015-06-09 18:47:22.123 UTC", 1, 2, 3},
+      {"Pass 7 2015-06-09 18:47:22.123 UTCZ;1", " 2015-06-09 18:47:22.123 UTCZ", 1, 0, 0},
+      {"xxxxxxxxxxxxxxxxxxxxxxxxxUTC", "xxxxxxxxxxxxxxxxxxxxxxxxxUTC", 0, 0, 0},
+      {"a UTC;10;20", "a UTC;10;20", 10, 20, 0},                // illumination keeps its value
+      {"a;UTC;7", "a;UTC;7", 0, 7, 0},  // "UTC" in a later field: the whole text
+      {"a UTC;12,5;-.5;5.", "a UTC;12,5;-.5;5.", 12, -0.5, 5},  // "," ends a number
+  };
+  for (const Case& c : cases) {
+    const auto d = DecodeFrames({PointingFrame(c.text), DataFrame()});
+    ASSERT_EQ(d->records.RecordCount(), 1) << c.text;
+    const TelemetryRecord record = d->records.At(1);
+    EXPECT_EQ(record.Utc(), c.utc) << c.text;
+    EXPECT_EQ(record.Azimuth(), c.azimuth) << c.text;
+    EXPECT_EQ(record.Elevation(), c.elevation) << c.text;
+    EXPECT_EQ(record.Illumination(), c.illumination) << c.text;
+    EXPECT_EQ(d->seen.stamps, std::vector<std::string>{c.utc});
+  }
+}
+
+TEST(PointingRecords, TextWithoutUtcEmptiesTheTimeStampButKeepsTheNumbers) {
+  const auto d = DecodeFrames({PointingFrame("t UTC;1;2;3"), DataFrame(), PointingFrame("no stamp;9;9;9"), DataFrame()});
+  ASSERT_EQ(d->records.RecordCount(), 2);
+  EXPECT_EQ(d->records.At(1).Utc(), "t UTC;1;2;3");
+  EXPECT_EQ(d->records.At(2).Utc(), "");
+  EXPECT_EQ(d->records.At(2).Azimuth(), 1);
+  EXPECT_EQ(d->seen.stamps.size(), 1u);
+  EXPECT_EQ(d->summary.pointingRecords, 2u);
+}
+
+TEST(PointingRecords, CutOffRecordIsStillTakenAndBytesAreLatin1) {
+  Records records;
+  LogDecoder decoder(records);
+  decoder.BeginInput("a.kss");
+  decoder.Feed(Kiss(DataFrame()));
+  Bytes tail = Kiss(PointingFrame("\xB0 UTC;5;6;7"));
+  tail.pop_back();
+  decoder.Feed(tail);
+  decoder.EndInput();
+  EXPECT_EQ(decoder.LastUtc(), "\xB0 UTC;5;6;7");
+  EXPECT_EQ(decoder.LastIllumination(), 7);
+}
+
+TEST(PointingRecords, LongRecordTakesItsTextFromTheStoredPositions) {
+  std::string text = "a UTC;1;2;3;";
+  text.append(600, 'z');
+  const auto d = DecodeFrames({PointingFrame(text), DataFrame()});
+  EXPECT_EQ(d->records.At(1).Utc(), text.substr(0, 511));
+}
+
+TEST(PointingRecords, StateBelongsToItsFile) {
+  Records records;
+  LogDecoder decoder(records);
+  decoder.BeginInput("one.kss");
+  decoder.Feed(Kiss(PointingFrame("2015-06-09 18:47:22.123 UTC;1;2;3")));
+  decoder.Feed(Kiss(DataFrame()));
+  decoder.EndInput();
+  decoder.BeginInput("two.kss");
+  decoder.Feed(Kiss(DataFrame()));
+  decoder.EndInput();
+  ASSERT_EQ(records.RecordCount(), 2);
+  EXPECT_EQ(records.At(1).File(), "one.kss");
+  EXPECT_EQ(records.At(2).File(), "two.kss");
+  EXPECT_EQ(records.At(2).Utc(), "");
+  EXPECT_EQ(records.At(2).Azimuth(), 0);
+  EXPECT_EQ(records.At(1).Values()[100], 1);
+}
+
+TEST(LeadingNumberTest, ReadsTheNumberAtTheStart) {
+  struct Case {
+    const char* text;
+    double value;
+  };
+  const Case cases[] = {
+      {"97.5", 97.5},   {"12,5", 12},      {"abc", 0},         {"", 0},         {".25", 0.25},
+      {"-.5", -0.5},    {"5.", 5},         {"+7", 7},          {"1e", 1},       {"1e3", 1000},
+      {"2D2", 200},     {"2d-1", 0.2},     {"1E+", 1},         {" 1 2 ", 12},   {"\t-\n3", -3},
+      {"1\r2", 1},      {"-", 0},          {".", 0},           {"1e999", std::numeric_limits<double>::infinity()},
+      {"-1e999", -std::numeric_limits<double>::infinity()},    {"1e-999", 0},   {"0.1", 0.1},
+      {"123456789012345678901234567890", 1.2345678901234568e29},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LeadingNumber(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(DecodeLogFileTest, ReadsAFileAndCountsWhatItHeld) {
+  const auto path = std::filesystem::temp_directory_path() / "corvane_decode_test.kss";
+  {
+    std::ofstream out(path, std::ios::binary);
+    const Bytes bytes = test::Concat({Kiss(PointingFrame("a UTC;1;2;3")), Kiss(DataFrame()), Kiss(DataFrame("QB1XYZ")),
+                                      Kiss(DataFrame()), Bytes{kFend, 0x00, 0x01}});
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  Records records;
+  LogDecoder decoder(records);
+  const FileSummary summary = decoder.DecodeLogFile(path.string());
+  std::filesystem::remove(path);
+  EXPECT_TRUE(summary.ok());
+  EXPECT_EQ(summary.frames, 5u);
+  EXPECT_EQ(summary.pointingRecords, 1u);
+  EXPECT_EQ(summary.records, 2u);
+  EXPECT_EQ(summary.rejectedFrames, 1u);
+  EXPECT_EQ(summary.cutOffFrames, 1u);
+  EXPECT_EQ(records.RecordCount(), 2);
+}
+
+TEST(DecodeLogFileTest, UnreadableInputGivesTheSystemsReason) {
+  Records records;
+  LogDecoder decoder(records);
+  const FileSummary missing = decoder.DecodeLogFile("/nonexistent/corvane.kss");
+  EXPECT_EQ(missing.error, "No such file or directory");
+  const FileSummary directory = decoder.DecodeLogFile(std::filesystem::temp_directory_path().string());
+  EXPECT_EQ(directory.error, "Is a directory");
+  EXPECT_EQ(records.RecordCount(), 0);
+}
+
+}  // namespace
+}  // namespace corvane
