@@ -54,12 +54,14 @@ std::string TwoDecimalsText(double value, char decimalSeparator) {
 std::string GeneralNumberText(double value, char decimalSeparator) {
   if (!std::isfinite(value)) return NonFiniteText(value);
   if (value == 0) return "0";
+  // to_chars, unlike printf, does not depend on the process's locale.
   char buffer[64];
-  const int n = std::snprintf(buffer, sizeof buffer, "%.15G", value);
-  std::string text(buffer, static_cast<std::size_t>(n));
-  // printf writes the C locale's point; use the caller's separator.
-  for (char& c : text)
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+  std::string text(buffer, end);
+  for (char& c : text) {
     if (c == '.') c = decimalSeparator;
+    if (c == 'e') c = 'E';
+  }
   return text;
 }
 

@@ -1,0 +1,225 @@
+#include "cli.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "csv_export.h"
+#include "jsonl_export.h"
+#include "log_decoder.h"
+#include "output_file.h"
+#include "tlm_report.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: corvane-cli [--csv PATH] [--jsonl PATH] [--tlm PATH [--record N]] LOG...\n"
+    "\n"
+    "Decodes the telemetry of QT7ORB-1 from KISS ground-station logs. The logs are\n"
+    "decoded in ascending order of their full paths, ignoring case, into one list\n"
+    "of records. Without an output option it prints what each log held.\n"
+    "\n"
+    "  --csv PATH     all records as semicolon-separated values\n"
+    "  --jsonl PATH   one JSON object per record\n"
+    "  --tlm PATH     the report of one record, as the window shows it\n"
+    "  --record N     the record for --tlm, counted from 1 (default 1)\n"
+    "\n"
+    "PATH - is standard output. Decimal separators follow the locale (LC_NUMERIC).\n";
+
+struct Options {
+  std::optional<std::string> csv, jsonl, tlm;
+  std::int64_t record = 1;
+  bool recordGiven = false;
+  bool help = false;
+  std::vector<std::string> logs;
+};
+
+struct UsageError {
+  std::string message;
+};
+
+std::optional<std::int64_t> ParsePositive(const std::string& text) {
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size() || value < 1) return std::nullopt;
+  return value;
+}
+
+std::variant<Options, UsageError> ParseArgs(std::span<const std::string> args) {
+  Options options;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+      options.logs.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "-h" || arg == "--help") {
+      options.help = true;
+      continue;
+    }
+    std::optional<std::string>* target = arg == "--csv" ? &options.csv : arg == "--jsonl" ? &options.jsonl
+                                         : arg == "--tlm" ? &options.tlm : nullptr;
+    if (target == nullptr && arg != "--record") return UsageError{"unknown option " + arg};
+    if (i + 1 >= args.size()) return UsageError{arg + " needs a value"};
+    const std::string& value = args[++i];
+    if (target != nullptr) {
+      *target = value;
+    } else {
+      const auto record = ParsePositive(value);
+      if (!record) return UsageError{"--record takes a record number from 1 on, not " + value};
+      options.record = *record;
+      options.recordGiven = true;
+    }
+  }
+  if (options.help) return options;
+  if (options.recordGiven && !options.tlm) return UsageError{"--record goes with --tlm"};
+  if (options.logs.empty()) return UsageError{"no log file given"};
+  const int toStdout = (options.csv == "-") + (options.jsonl == "-") + (options.tlm == "-");
+  if (toStdout > 1) return UsageError{"only one output can go to standard output"};
+  return options;
+}
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// The order of one Open: ascending full paths, ignoring case.
+std::vector<std::string> DecodeOrder(std::vector<std::string> logs) {
+  const auto key = [](const std::string& path) {
+    std::error_code ec;
+    const auto full = std::filesystem::absolute(path, ec);
+    return LowerAscii(ec ? path : full.string());
+  };
+  std::vector<std::pair<std::string, std::string>> keyed;
+  for (std::string& log : logs) keyed.emplace_back(key(log), std::move(log));
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> ordered;
+  for (auto& [k, log] : keyed) ordered.push_back(std::move(log));
+  return ordered;
+}
+
+// Shows how far the decode of a file has come, for a terminal watching stderr.
+class ProgressLine : public DecodeObserver {
+ public:
+  ProgressLine(std::ostream& err, const std::string& path) : err_(err), path_(path) {}
+  ~ProgressLine() override {
+    if (shown_) err_ << "\r\033[K" << std::flush;
+  }
+  void OnBetweenFrames(std::uint64_t bytesRead, std::uint64_t fileSize) override {
+    if (fileSize == 0) return;
+    const int percent = static_cast<int>(bytesRead * 100 / fileSize);
+    if (percent == percent_) return;
+    percent_ = percent;
+    shown_ = true;
+    err_ << "\rdecoding " << path_ << ": " << percent << '%' << std::flush;
+  }
+
+ private:
+  std::ostream& err_;
+  const std::string& path_;
+  int percent_ = -1;
+  bool shown_ = false;
+};
+
+void PrintSummaryTable(std::ostream& out, const std::vector<FileSummary>& files) {
+  FileSummary total;
+  std::size_t width = 5;
+  for (const FileSummary& f : files) width = std::max(width, f.path.size());
+  const auto row = [&](const std::string& name, const FileSummary& s) {
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers, "%14llu %10llu %9llu %10llu %8llu %9llu",
+                  static_cast<unsigned long long>(s.bytes), static_cast<unsigned long long>(s.frames),
+                  static_cast<unsigned long long>(s.pointingRecords), static_cast<unsigned long long>(s.records),
+                  static_cast<unsigned long long>(s.cutOffFrames), static_cast<unsigned long long>(s.rejectedFrames));
+    out << name << std::string(width - name.size(), ' ') << numbers << (s.ok() ? "" : "  (" + s.error + ")") << '\n';
+  };
+  out << "file" << std::string(width - 4, ' ') << "          bytes     frames  pointing    records  cut-off  rejected\n";
+  for (const FileSummary& f : files) {
+    row(f.path, f);
+    total.bytes += f.bytes;
+    total.frames += f.frames;
+    total.pointingRecords += f.pointingRecords;
+    total.records += f.records;
+    total.cutOffFrames += f.cutOffFrames;
+    total.rejectedFrames += f.rejectedFrames;
+  }
+  row("total", total);
+}
+
+// Writes one output, to standard output for "-". False after a reported failure.
+bool WriteOutput(const std::string& path, CliStreams streams, const std::function<void(std::ostream&)>& write) {
+  if (path == "-") {
+    write(streams.out);
+    streams.out.flush();
+    if (streams.out) return true;
+    streams.err << "corvane-cli: cannot write to standard output\n";
+    return false;
+  }
+  const WriteResult result = WriteFileAtomically(path, write);
+  if (!result.ok) streams.err << "corvane-cli: cannot write " << path << ": " << result.error << '\n';
+  return result.ok;
+}
+
+}  // namespace
+
+int RunCli(std::span<const std::string> args, CliStreams streams, char decimalSeparator) {
+  const auto parsed = ParseArgs(args);
+  if (const auto* usage = std::get_if<UsageError>(&parsed)) {
+    streams.err << "corvane-cli: " << usage->message << "\n\n" << kUsage;
+    return 2;
+  }
+  const Options& options = std::get<Options>(parsed);
+  if (options.help) {
+    streams.out << kUsage;
+    return 0;
+  }
+
+  int exitCode = 0;
+  Records records;
+  std::vector<FileSummary> summaries;
+  for (const std::string& path : DecodeOrder(options.logs)) {
+    std::optional<ProgressLine> progress;
+    if (streams.showProgress) progress.emplace(streams.err, path);
+    LogDecoder decoder(records, progress ? &*progress : nullptr);
+    summaries.push_back(decoder.DecodeLogFile(path));
+    progress.reset();
+    if (!summaries.back().ok()) {
+      streams.err << "corvane-cli: " << path << ": " << summaries.back().error << '\n';
+      exitCode = 1;
+    }
+  }
+
+  const bool anyOutput = options.csv || options.jsonl || options.tlm;
+  if (!anyOutput) PrintSummaryTable(streams.out, summaries);
+  if (options.csv && !WriteOutput(*options.csv, streams, [&](std::ostream& out) { WriteCsv(out, records, decimalSeparator); }))
+    exitCode = 1;
+  if (options.jsonl && !WriteOutput(*options.jsonl, streams, [&](std::ostream& out) { WriteJsonl(out, records); }))
+    exitCode = 1;
+  if (options.tlm) {
+    if (options.record > records.RecordCount()) {
+      streams.err << "corvane-cli: cannot write " << *options.tlm << ": there is no record " << options.record
+                  << " (the logs hold " << records.RecordCount() << ")\n";
+      exitCode = 1;
+    } else {
+      const std::string report = TlmReport(RecordTexts(records.At(options.record), decimalSeparator));
+      if (!WriteOutput(*options.tlm, streams, [&](std::ostream& out) { out << report; })) exitCode = 1;
+    }
+  }
+  return exitCode;
+}
+
+}  // namespace corvane

@@ -1,0 +1,20 @@
+// corvane-cli: decodes logs without a window and writes the exports.
+#pragma once
+
+#include <ostream>
+#include <span>
+#include <string>
+
+namespace corvane {
+
+struct CliStreams {
+  std::ostream& out;
+  std::ostream& err;
+  bool showProgress = false;  // a terminal is watching stderr
+};
+
+// Runs the command line (without the program name). Returns the exit code:
+// 0 success, 1 a log or an output failed, 2 a usage error.
+int RunCli(std::span<const std::string> args, CliStreams streams, char decimalSeparator);
+
+}  // namespace corvane

@@ -1,0 +1,24 @@
+// One JSON object per record, for scripts: the record's number, file, time
+// stamp, pointing numbers, link summary, hex dump and all 103 values.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "records.h"
+
+namespace corvane {
+
+// A JSON string literal of Latin-1 text (each char one code point), as UTF-8.
+std::string JsonLatin1String(std::string_view text);
+// A JSON string literal of text that is UTF-8 where it is valid and Latin-1
+// where it is not (file names).
+std::string JsonPathString(std::string_view text);
+// The shortest text that reads back as the same double; null when not finite.
+std::string JsonNumber(double value);
+
+std::string JsonlLine(const TelemetryRecord& record, std::int64_t number);
+void WriteJsonl(std::ostream& out, const Records& records);
+
+}  // namespace corvane

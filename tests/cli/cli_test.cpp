@@ -1,0 +1,161 @@
+#include "cli.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "test_frames.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("corvane_cli_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string WriteLog(const std::string& name, const Bytes& bytes) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+  }
+  // A log of `records` telemetry frames after one pointing record.
+  std::string Log(const std::string& name, int records, const std::string& stamp = "t UTC;1.5;2;3") {
+    Bytes bytes = test::Kiss(test::PointingFrame(stamp));
+    for (int i = 0; i < records; ++i) {
+      Bytes frame = test::DataFrame();
+      test::Put(frame, 167, {static_cast<std::uint8_t>(i), 0x00});
+      const Bytes kiss = test::Kiss(frame);
+      bytes.insert(bytes.end(), kiss.begin(), kiss.end());
+    }
+    return WriteLog(name, bytes);
+  }
+  int Run(std::vector<std::string> args, char separator = '.') {
+    out_.str("");
+    err_.str("");
+    return RunCli(args, {out_, err_}, separator);
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string Path(const std::string& name) { return (dir_ / name).string(); }
+
+  fs::path dir_;
+  std::ostringstream out_, err_;
+};
+
+TEST_F(CliTest, UsageErrorsExitWithTwo) {
+  const std::string log = Log("a.kss", 1);
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--bogus", log},
+      {"--csv"},
+      {"--record", "2", log},
+      {"--tlm", "x.tlm", "--record", "0", log},
+      {"--tlm", "x.tlm", "--record", "two", log},
+      {"--csv", "-", "--jsonl", "-", log},
+      {"--csv", "x.csv"},
+  };
+  for (const auto& args : cases) {
+    EXPECT_EQ(Run(args), 2) << ::testing::PrintToString(args);
+    EXPECT_NE(err_.str().find("usage: corvane-cli"), std::string::npos);
+  }
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_NE(out_.str().find("usage: corvane-cli"), std::string::npos);
+}
+
+TEST_F(CliTest, SummaryPerFileAndInTotal) {
+  Bytes bytes = test::Concat({test::Kiss(test::PointingFrame("t UTC;1;2;3")), test::Kiss(test::DataFrame()),
+                              test::Kiss(test::DataFrame("QB1XYZ")), Bytes{kFend, 0x00, 0x01}});
+  const std::string log = WriteLog("day.kss", bytes);
+  ASSERT_EQ(Run({log}), 0);
+  std::istringstream lines(out_.str());
+  std::string header, file, total;
+  std::getline(lines, header);
+  std::getline(lines, file);
+  std::getline(lines, total);
+  EXPECT_NE(header.find("bytes     frames  pointing    records  cut-off  rejected"), std::string::npos);
+  std::istringstream fields(file.substr(log.size()));
+  std::uint64_t size, frames, pointing, records, cut, rejected;
+  fields >> size >> frames >> pointing >> records >> cut >> rejected;
+  EXPECT_EQ(size, bytes.size());
+  EXPECT_EQ(frames, 4u);
+  EXPECT_EQ(pointing, 1u);
+  EXPECT_EQ(records, 1u);
+  EXPECT_EQ(cut, 1u);
+  EXPECT_EQ(rejected, 1u);
+  EXPECT_EQ(total.substr(0, 5), "total");
+  EXPECT_EQ(total.substr(log.size()), file.substr(log.size()));
+}
+
+TEST_F(CliTest, UnreadableLogIsNamedAndTheOthersAreStillDecoded) {
+  const std::string good = Log("good.kss", 2);
+  const std::string missing = Path("missing.kss");
+  EXPECT_EQ(Run({"--csv", Path("out.csv"), missing, good}), 1);
+  EXPECT_EQ(err_.str(), "corvane-cli: " + missing + ": No such file or directory\n");
+  const std::string csv = Read("out.csv");
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3);  // header and two records
+}
+
+TEST_F(CliTest, LogsAreDecodedInAscendingPathOrderIgnoringCase) {
+  const std::string b = Log("B.kss", 1, "b UTC");
+  const std::string a = Log("a.kss", 1, "a UTC");
+  const std::string c = Log("c.kss", 1, "c UTC");
+  ASSERT_EQ(Run({"--jsonl", "-", c, b, a}), 0);
+  const std::string json = out_.str();
+  const auto at = [&](const std::string& file) { return json.find("\"file\":\"" + file + "\""); };
+  EXPECT_LT(at(a), at(b));
+  EXPECT_LT(at(b), at(c));
+  EXPECT_NE(json.find("{\"record\":3,\"file\":\"" + c + "\",\"utc\":\"c UTC\""), std::string::npos);
+}
+
+TEST_F(CliTest, JsonLinesCarryEveryFieldOfARecord) {
+  Bytes frame = test::DataFrame();
+  test::Put(frame, 43, {0x7F, 0xC0, 0x00, 0x00});  // a NaN single
+  test::Put(frame, 167, {0x6A, 0x00});
+  const std::string log = WriteLog("j.kss", test::Concat({test::Kiss(test::PointingFrame("\xB0\x01 UTC;0.1;-2;1e3")),
+                                                          test::Kiss(frame)}));
+  ASSERT_EQ(Run({"--jsonl", Path("out.jsonl"), log}), 0);
+  const std::string json = Read("out.jsonl");
+  EXPECT_EQ(json.find("{\"record\":1,\"file\":\"" + log + "\",\"utc\":\"\xC2\xB0\\u0001 UTC;0.1;-2;1e3\","
+                      "\"azimuth\":0.1,\"elevation\":-2,\"illumination\":1000,"
+                      "\"link_summary\":\"QT7ORB-1>QA2G-X>AX.25 UI - IP: UDP, Source: 0.0.0.0:0, Dest: 0.0.0.0:0\","
+                      "\"hex_dump\":\"C0 00 A2 "),
+            0u);
+  EXPECT_NE(json.find("\"values\":[0,0,0,0,0,0,0,null,"), std::string::npos);
+  EXPECT_NE(json.find(",4.135937171188155,"), std::string::npos);  // 27136 / 6561.0281, shortest form
+  EXPECT_NE(json.find(",0.1,-2,1000]}\n"), std::string::npos);
+  EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 1);
+}
+
+TEST_F(CliTest, TlmReportOfTheChosenRecord) {
+  const std::string log = Log("t.kss", 3);
+  ASSERT_EQ(Run({"--tlm", Path("r.tlm"), "--record", "3", log}, ','), 0);
+  const std::string report = Read("r.tlm");
+  EXPECT_NE(report.find("|  Batt0 Volt                      0,08      V       \r\n"), std::string::npos);
+  EXPECT_NE(report.find("Az                              1,5       deg"), std::string::npos);
+  EXPECT_EQ(Run({"--tlm", Path("none.tlm"), "--record", "4", log}), 1);
+  EXPECT_NE(err_.str().find("there is no record 4 (the logs hold 3)"), std::string::npos);
+  EXPECT_FALSE(fs::exists(Path("none.tlm")));
+}
+
+TEST_F(CliTest, FailedOutputIsReportedAndLeavesNoFile) {
+  const std::string log = Log("o.kss", 1);
+  const std::string target = Path("no-such-folder/out.csv");
+  EXPECT_EQ(Run({"--csv", target, log}), 1);
+  EXPECT_EQ(err_.str(), "corvane-cli: cannot write " + target + ": No such file or directory\n");
+}
+
+}  // namespace
+}  // namespace corvane
