@@ -51,6 +51,7 @@ class KissReader {
     if (content_ < kFrameCapacity) buffer_[content_] = byte;
     ++content_;
   }
+  void StoreRun(const std::uint8_t* run, std::size_t length);
   void EmitComplete(FrameHandler& handler);
 
   std::array<std::uint8_t, kFrameCapacity> buffer_{};

@@ -66,23 +66,36 @@ double LeadingNumber(std::string_view text) {
   return value;
 }
 
-std::string AddressText(FrameBytes frame, int first) {
-  std::string text;
-  for (int p = first; p < first + 6; ++p) text.push_back(static_cast<char>(ShiftRight(FrameByte(frame, p), 1)));
-  const std::size_t begin = text.find_first_not_of(' ');
-  if (begin == std::string::npos) {
-    text.clear();
-  } else {
-    text.erase(text.find_last_not_of(' ') + 1);
-    text.erase(0, begin);
+namespace {
+
+// An address text without a heap allocation: every frame's source address is
+// built to decide whether it becomes a record.
+class CallText {
+ public:
+  CallText(FrameBytes frame, int first) {
+    char call[6];
+    for (int i = 0; i < 6; ++i) call[i] = static_cast<char>(ShiftRight(FrameByte(frame, first + i), 1));
+    int begin = 0, end = 6;
+    while (begin < end && call[begin] == ' ') ++begin;
+    while (end > begin && call[end - 1] == ' ') --end;
+    for (int i = begin; i < end; ++i) chars_[size_++] = call[i];
+    const int ssid = (FrameByte(frame, first + 6) & 0x1E) / 2;
+    if (ssid > 0) {
+      chars_[size_++] = '-';
+      if (ssid >= 10) chars_[size_++] = '1';
+      chars_[size_++] = static_cast<char>('0' + ssid % 10);
+    }
   }
-  const int ssid = (FrameByte(frame, first + 6) & 0x1E) / 2;
-  if (ssid > 0) {
-    text += '-';
-    text += std::to_string(ssid);
-  }
-  return text;
-}
+  std::string_view View() const { return {chars_.data(), size_}; }
+
+ private:
+  std::array<char, 9> chars_{};
+  std::size_t size_ = 0;
+};
+
+}  // namespace
+
+std::string AddressText(FrameBytes frame, int first) { return std::string(CallText(frame, first).View()); }
 
 LogDecoder::LogDecoder(Records& records, DecodeObserver* observer) : records_(records), observer_(observer) {}
 
@@ -115,11 +128,11 @@ void LogDecoder::InterpretFrame(const Frame& frame) {
   ++summary_.frames;
   if (frame.cutOff) ++summary_.cutOffFrames;
   const std::uint8_t command = FrameByte(frame.bytes, 1);
-  const std::string source = AddressText(frame.bytes, 9);
+  const CallText source(frame.bytes, 9);
   if (command == 0 && observer_) {
     std::string pair = AddressText(frame.bytes, 2);
     pair += " | ";
-    pair += source;
+    pair += source.View();
     observer_->OnAddressPair(pair);
   }
   if (command == kPointingCommand) {
@@ -127,7 +140,7 @@ void LogDecoder::InterpretFrame(const Frame& frame) {
     TakePointingRecord(frame);
   } else if (!frame.cutOff) {
     // A record needs its own bytes up to the last telemetry position.
-    if (source.find(kSpacecraft) != std::string::npos && frame.length > kLastTelemetryPosition)
+    if (source.View().find(kSpacecraft) != std::string_view::npos && frame.length > kLastTelemetryPosition)
       AcceptRecord(frame);
     else
       ++summary_.rejectedFrames;

@@ -1,7 +1,11 @@
 #include "records.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace corvane {
@@ -44,7 +48,17 @@ std::string LinkSummaryText(FrameBytes frame) {
 std::string TelemetryRecord::LinkSummary() const { return LinkSummaryText(Frame()); }
 std::string TelemetryRecord::HexDump() const { return HexDumpText(Frame()); }
 
-Records::Records() : chunks_(std::make_unique<std::unique_ptr<Chunk>[]>(kMaxChunks)) {
+void Records::BlockDeleter::operator()(void* block) const { ::munmap(block, kBlockBytes); }
+
+// Blocks are mapped with their pages populated at once: one call instead of a
+// page fault for every 4 KiB the decoder fills.
+Records::Block Records::AllocateBlock() {
+  void* block = ::mmap(nullptr, kBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (block == MAP_FAILED) throw std::bad_alloc();
+  return Block(block);
+}
+
+Records::Records() : chunks_(std::make_unique<Block[]>(kMaxChunks)) {
   currentFile_ = &texts_.emplace_back();
   currentUtc_ = currentFile_;
 }
@@ -54,7 +68,7 @@ Records::~Records() = default;
 TelemetryRecord Records::At(std::int64_t n) const {
   if (n < 1 || n > RecordCount()) throw std::out_of_range("no record " + std::to_string(n));
   const auto i = static_cast<std::size_t>(n - 1);
-  return TelemetryRecord(chunks_[i / kChunkRecords]->records[i % kChunkRecords]);
+  return TelemetryRecord(ChunkAt(i / kChunkRecords)[i % kChunkRecords]);
 }
 
 void Records::BeginFile(std::string_view path) {
@@ -66,11 +80,11 @@ void Records::SetUtc(std::string_view utc) {
 }
 
 const std::uint8_t* Records::CopyFrame(FrameBytes frame) {
-  if (arenaUsed_ + frame.size() > kArenaBytes) {
-    arenas_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kArenaBytes));
+  if (arenaUsed_ + frame.size() > kBlockBytes) {
+    arenas_.push_back(AllocateBlock());
     arenaUsed_ = 0;
   }
-  std::uint8_t* copy = arenas_.back().get() + arenaUsed_;
+  std::uint8_t* copy = static_cast<std::uint8_t*>(arenas_.back().get()) + arenaUsed_;
   if (!frame.empty()) std::memcpy(copy, frame.data(), frame.size());
   arenaUsed_ += frame.size();
   return copy;
@@ -82,11 +96,11 @@ void Records::Append(FrameBytes frame, std::span<const double, kChannelSlots> va
   const std::size_t chunk = n / kChunkRecords;
   if (chunk >= kMaxChunks) throw std::length_error("the record store is full");
   if (chunk == chunkCount_) {
-    chunks_[chunk] = std::make_unique_for_overwrite<Chunk>();
+    chunks_[chunk] = AllocateBlock();
     ++chunkCount_;
   }
   frame = frame.first(std::min(frame.size(), kFrameCapacityForStore));
-  StoredRecord& slot = chunks_[chunk]->records[n % kChunkRecords];
+  StoredRecord& slot = *new (ChunkAt(chunk) + n % kChunkRecords) StoredRecord;
   std::copy(values.begin(), values.end(), slot.values.begin());
   slot.utc = currentUtc_;
   slot.file = currentFile_;
@@ -99,7 +113,7 @@ void Records::Clear() {
   for (std::size_t i = 0; i < chunkCount_; ++i) chunks_[i].reset();
   chunkCount_ = 0;
   arenas_.clear();
-  arenaUsed_ = kArenaBytes;
+  arenaUsed_ = kBlockBytes;
   texts_.clear();
   currentFile_ = &texts_.emplace_back();
   currentUtc_ = currentFile_;
@@ -107,7 +121,7 @@ void Records::Clear() {
 }
 
 std::uint64_t Records::MemoryBytes() const {
-  std::uint64_t bytes = chunkCount_ * sizeof(Chunk) + arenas_.size() * kArenaBytes + kMaxChunks * sizeof(void*);
+  std::uint64_t bytes = (chunkCount_ + arenas_.size()) * kBlockBytes + kMaxChunks * sizeof(Block);
   for (const std::string& text : texts_) bytes += sizeof(std::string) + text.capacity();
   return bytes;
 }

@@ -78,18 +78,23 @@ class Records {
   std::uint64_t MemoryBytes() const;
 
  private:
-  static constexpr std::size_t kChunkRecords = 4096;
+  // Records and frame bytes live in large blocks that never move once
+  // records point into them.
+  static constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
+  static constexpr std::size_t kChunkRecords = kBlockBytes / sizeof(StoredRecord);
   static constexpr std::size_t kMaxChunks = 1u << 16;
-  static constexpr std::size_t kArenaBytes = 1u << 20;
   static constexpr std::size_t kFrameCapacityForStore = 512;
-  struct Chunk {
-    std::array<StoredRecord, kChunkRecords> records;
+  struct BlockDeleter {
+    void operator()(void* block) const;
   };
+  using Block = std::unique_ptr<void, BlockDeleter>;
+  static Block AllocateBlock();
+  StoredRecord* ChunkAt(std::size_t chunk) const { return static_cast<StoredRecord*>(chunks_[chunk].get()); }
   const std::uint8_t* CopyFrame(FrameBytes frame);
 
-  std::unique_ptr<std::unique_ptr<Chunk>[]> chunks_;
-  std::vector<std::unique_ptr<std::uint8_t[]>> arenas_;
-  std::size_t arenaUsed_ = kArenaBytes;
+  std::unique_ptr<Block[]> chunks_;
+  std::vector<Block> arenas_;
+  std::size_t arenaUsed_ = kBlockBytes;
   std::deque<std::string> texts_;  // interned file names and time stamps
   const std::string* currentFile_;
   const std::string* currentUtc_;

@@ -39,7 +39,7 @@ TEST(ValueText, ThreeFormsOfCommonValues) {
       // Rounds to zero: no minus sign.
       {-0.001, "0", "0.00", "-0.001"},
       {-0.0, "0", "0.00", "0"},
-      {-0.4, "0", "0.00", "-0.4"},
+      {-0.004, "0", "0.00", "-0.004"},
       {std::nan(""), "NaN", "NaN", "NaN"},
       {kInf, "Inf", "Inf", "Inf"},
       {-kInf, "-Inf", "-Inf", "-Inf"},

@@ -1,0 +1,63 @@
+#include "csv_export.h"
+
+#include "channel_table.h"
+#include "value_text.h"
+
+namespace corvane {
+
+namespace {
+
+// Lines are collected into blocks of about this size before they are written:
+// an export of millions of records then costs a few hundred writes.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+void AppendDataLine(std::string& line, const TelemetryRecord& record, char decimalSeparator) {
+  // A fifth of every line is the never-written slots 78 to 99: zeros skip
+  // the general formatting, which dominates the time of a large export.
+  const char zero[] = {'0', decimalSeparator, '0', '0', ';'};
+  for (const double value : record.Values()) {
+    if (value == 0) {
+      line.append(zero, sizeof zero);
+    } else {
+      line += TwoDecimalsText(value, decimalSeparator);
+      line += ';';
+    }
+  }
+}
+
+}  // namespace
+
+std::string CsvHeaderLine() {
+  std::string line;
+  for (int index = 0; index < kChannelSlots; ++index) {
+    if (const Channel* channel = FindChannel(index)) line += channel->name;
+    line += ';';
+  }
+  return line;
+}
+
+std::string CsvDataLine(const TelemetryRecord& record, char decimalSeparator) {
+  std::string line;
+  AppendDataLine(line, record, decimalSeparator);
+  return line;
+}
+
+void WriteCsv(std::ostream& out, const Records& records, char decimalSeparator) {
+  std::string block;
+  block.reserve(kBlockBytes + 4096);
+  block += CsvHeaderLine();
+  block += "\r\n";
+  const std::int64_t count = records.RecordCount();
+  for (std::int64_t n = 1; n <= count; ++n) {
+    AppendDataLine(block, records.At(n), decimalSeparator);
+    block += "\r\n";
+    if (block.size() >= kBlockBytes) {
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+      if (!out) return;  // a full disk: formatting the rest would be wasted
+      block.clear();
+    }
+  }
+  out.write(block.data(), static_cast<std::streamsize>(block.size()));
+}
+
+}  // namespace corvane

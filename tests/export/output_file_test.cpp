@@ -1,0 +1,164 @@
+#include "output_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteWhole(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::function<void(std::ostream&)> Text(const std::string& text) {
+  return [text](std::ostream& out) { out << text; };
+}
+
+class OutputFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "corvane-output-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(folder_);
+  }
+  // Names in the folder, temporary files included.
+  std::set<std::string> Listing() const {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder_)) names.insert(entry.path().filename());
+    return names;
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(OutputFile, WritesNewFilesWithTheUmaskAndReplacesOldOnesKeepingTheirMode) {
+  const mode_t oldMask = ::umask(027);
+  const fs::path target = folder_ / "day1.csv";
+  const WriteResult created = WriteFileAtomically(target, Text("a;b;\r\n\xB0\r\n"));
+  ::umask(oldMask);
+  ASSERT_TRUE(created.ok) << created.error;
+  EXPECT_EQ(ReadWhole(target), "a;b;\r\n\xB0\r\n");  // the bytes as given, Latin-1 included
+  struct stat info {};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+  const WriteResult replaced = WriteFileAtomically(target, Text("new"));
+  ASSERT_TRUE(replaced.ok) << replaced.error;
+  EXPECT_EQ(ReadWhole(target), "new");
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(Listing(), std::set<std::string>{"day1.csv"});
+}
+
+TEST_F(OutputFile, ReportsAFolderItCannotCreateIn) {
+  WriteWhole(folder_ / "plain", "not a folder");
+  // Root writes into any folder whatever its mode; sysfs refuses new files
+  // even to root, so it stands in for the read-only folder then.
+  const fs::path readOnly = folder_ / "read-only";
+  fs::create_directory(readOnly);
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+  const bool modeBinds = ::access(readOnly.c_str(), W_OK) != 0;
+
+  struct Case {
+    fs::path target;
+    std::set<std::string> reasons;
+  };
+  const Case cases[] = {
+      {folder_ / "missing" / "day1.csv", {std::strerror(ENOENT)}},
+      {folder_ / "plain" / "day1.csv", {std::strerror(ENOTDIR)}},
+      {modeBinds ? readOnly / "day1.csv" : fs::path("/sys/corvane-day1.csv"),
+       {std::strerror(EACCES), std::strerror(EROFS), std::strerror(EPERM)}},
+  };
+  for (const Case& c : cases) {
+    const WriteResult result = WriteFileAtomically(c.target, Text("x"));
+    EXPECT_FALSE(result.ok) << c.target;
+    EXPECT_TRUE(c.reasons.contains(result.error)) << c.target << ": " << result.error;
+    EXPECT_FALSE(fs::exists(c.target)) << c.target;
+  }
+  EXPECT_TRUE(fs::is_empty(readOnly));
+}
+
+// Any failure after the temporary file exists leaves the earlier file as it
+// was and no temporary file behind.
+TEST_F(OutputFile, FailureKeepsTheEarlierFileAndLeavesNoTemporaryFile) {
+  const fs::path target = folder_ / "day1.csv";
+  WriteWhole(target, "earlier");
+
+  {
+    // A write the system refuses, as on a full disk: the file size limit
+    // binds root too.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit oldLimit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
+    rlimit smallLimit = oldLimit;
+    smallLimit.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &smallLimit), 0);
+    const WriteResult result = WriteFileAtomically(target, Text(std::string(1 << 20, 'x')));
+    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, std::strerror(EFBIG));
+  }
+  EXPECT_EQ(ReadWhole(target), "earlier");
+  EXPECT_EQ(Listing(), std::set<std::string>{"day1.csv"});
+
+  // The text cannot be formed and the writer gives up by throwing.
+  EXPECT_THROW(WriteFileAtomically(target, [](std::ostream& out) {
+                 out << "half";
+                 throw std::runtime_error("no record");
+               }),
+               std::runtime_error);
+  EXPECT_EQ(ReadWhole(target), "earlier");
+  EXPECT_EQ(Listing(), std::set<std::string>{"day1.csv"});
+
+  // A complete file that cannot take the target's place: a folder of that name.
+  fs::create_directory(folder_ / "day2.csv");
+  const WriteResult blocked = WriteFileAtomically(folder_ / "day2.csv", Text("x"));
+  EXPECT_FALSE(blocked.ok);
+  EXPECT_EQ(blocked.error, std::strerror(EISDIR));
+  EXPECT_TRUE(fs::is_directory(folder_ / "day2.csv"));
+  EXPECT_EQ(Listing(), (std::set<std::string>{"day1.csv", "day2.csv"}));
+}
+
+TEST(OutputFileStandardOutput, DashWritesToStandardOutputAndReportsAFailedStream) {
+  ::testing::internal::CaptureStdout();
+  const WriteResult written = WriteFileAtomically("-", Text("a;b;\r\n"));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "a;b;\r\n");
+  EXPECT_TRUE(written.ok) << written.error;
+
+  std::cout.setstate(std::ios::badbit);
+  const WriteResult failed = WriteFileAtomically("-", Text("lost"));
+  std::cout.clear();
+  EXPECT_FALSE(failed.ok);
+  EXPECT_FALSE(failed.error.empty());
+}
+
+}  // namespace
+}  // namespace corvane
