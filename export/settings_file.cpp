@@ -1,0 +1,45 @@
+#include "settings_file.h"
+
+#include <fstream>
+
+namespace corvane {
+
+namespace {
+
+std::string_view TrimSpaces(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return upper;
+}
+
+}  // namespace
+
+void ApplySettingsLine(Settings& settings, std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // CR LF files
+  if (line.empty() || line.front() == '#') return;
+  const std::size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return;
+  const std::string key = Upper(TrimSpaces(line.substr(0, equals)));
+  const std::string_view value = TrimSpaces(line.substr(equals + 1));
+  if (key == "IMAGE_PATH") {
+    settings.imagePath = std::string(value);
+    if (!value.empty() && value.back() != '/') settings.imagePath += '/';
+  } else if (key == "SCREENSHOT") {
+    settings.snapshotButton = Upper(value) == "YES";
+  }
+}
+
+Settings ReadSettingsFile(const std::string& path, Settings defaults) {
+  std::ifstream in(path, std::ios::binary);
+  for (std::string line; std::getline(in, line);) ApplySettingsLine(defaults, line);
+  return defaults;
+}
+
+}  // namespace corvane
