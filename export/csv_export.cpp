@@ -19,7 +19,7 @@ void AppendDataLine(std::string& line, const TelemetryRecord& record, char decim
     if (value == 0) {
       line.append(zero, sizeof zero);
     } else {
-      line += TwoDecimalsText(value, decimalSeparator);
+      AppendTwoDecimals(line, value, decimalSeparator);
       line += ';';
     }
   }

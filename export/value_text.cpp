@@ -41,14 +41,46 @@ std::string WholeNumberText(double value) {
   return text;
 }
 
+void AppendTwoDecimals(std::string& out, double value, char decimalSeparator) {
+  if (!std::isfinite(value)) {
+    out += NonFiniteText(value);
+    return;
+  }
+  const long double scaled = std::fabs(static_cast<long double>(value) * 100.0L);
+  char buffer[24];
+  char* digits = buffer;
+  char* end = buffer;
+  std::string wide;
+  bool zero = false;
+  if (scaled < 0x1p63L) {
+    // The fraction scaled - whole is exact, so the tie test is too.
+    auto hundredths = static_cast<unsigned long long>(scaled);
+    if (scaled - static_cast<long double>(hundredths) >= 0.5L) ++hundredths;  // ties away from zero
+    zero = hundredths == 0;
+    end = std::to_chars(buffer, buffer + sizeof buffer, hundredths).ptr;
+  } else {
+    wide = IntegerDigits(std::roundl(scaled));
+    digits = wide.data();
+    end = digits + wide.size();
+  }
+  if (value < 0 && !zero) out += '-';
+  const std::ptrdiff_t length = end - digits;
+  if (length < 3) {
+    out += '0';
+    out += decimalSeparator;
+    if (length < 2) out += '0';
+    out.append(digits, end);
+    return;
+  }
+  out.append(digits, end - 2);
+  out += decimalSeparator;
+  out.append(end - 2, end);
+}
+
 std::string TwoDecimalsText(double value, char decimalSeparator) {
-  if (!std::isfinite(value)) return NonFiniteText(value);
-  const long double hundredths = std::roundl(std::fabs(static_cast<long double>(value) * 100.0L));  // ties away from zero
-  std::string digits = IntegerDigits(hundredths);
-  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
-  digits.insert(digits.end() - 2, decimalSeparator);
-  if (value < 0 && hundredths != 0) digits.insert(digits.begin(), '-');
-  return digits;
+  std::string text;
+  AppendTwoDecimals(text, value, decimalSeparator);
+  return text;
 }
 
 std::string GeneralNumberText(double value, char decimalSeparator) {

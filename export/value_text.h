@@ -14,6 +14,8 @@ std::string WholeNumberText(double value);
 // The format "0.00": rounded from the exact binary value, an exact tie going
 // away from zero, every integer digit written, no "-" when it rounds to zero.
 std::string TwoDecimalsText(double value, char decimalSeparator);
+// The same text appended to `out`, for exports of millions of values.
+void AppendTwoDecimals(std::string& out, double value, char decimalSeparator);
 // Up to 15 significant digits, no trailing zeros, no separator when whole.
 std::string GeneralNumberText(double value, char decimalSeparator);
 
