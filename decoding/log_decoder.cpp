@@ -150,33 +150,33 @@ void LogDecoder::InterpretFrame(const Frame& frame) {
 
 void LogDecoder::TakePointingRecord(const Frame& frame) {
   // The text runs from position 2 up to the position before the closing
-  // FEND, as far as the frame stored it.
+  // FEND, as far as the frame stored it; one byte is one (Latin-1) character.
   const std::int64_t last = std::min<std::int64_t>(frame.length - 1, static_cast<std::int64_t>(frame.bytes.size()));
-  std::string text;
-  for (std::int64_t p = 2; p <= last; ++p) text.push_back(static_cast<char>(frame.bytes[static_cast<std::size_t>(p - 1)]));
-
-  lastUtc_.clear();
-  if (text.find("UTC") == std::string::npos) {
+  const std::string_view text =
+      last >= 2 ? std::string_view(reinterpret_cast<const char*>(frame.bytes.data()) + 1, static_cast<std::size_t>(last - 1))
+                : std::string_view();
+  if (text.find("UTC") == std::string_view::npos) {
+    lastUtc_.clear();
     records_.SetUtc(lastUtc_);
     return;
   }
-  std::vector<std::string_view> fields;
-  for (std::size_t start = 0;;) {
+  // Fields are separated by ";": the time stamp, azimuth, elevation and
+  // illumination; any further fields are ignored.
+  std::array<std::string_view, 4> fields;
+  std::size_t count = 0;
+  for (std::size_t start = 0; count < fields.size();) {
     const std::size_t semicolon = text.find(';', start);
-    fields.push_back(std::string_view(text).substr(start, semicolon - start));
-    if (semicolon == std::string::npos) break;
+    fields[count++] = text.substr(start, semicolon == std::string_view::npos ? semicolon : semicolon - start);
+    if (semicolon == std::string_view::npos) break;
     start = semicolon + 1;
   }
   const std::size_t utcAt = fields[0].find("UTC");
   // Keep the 25 characters before "UTC", "UTC" and one more; with fewer
   // characters in front, keep the whole text.
-  if (utcAt != std::string_view::npos && utcAt >= 25)
-    lastUtc_ = std::string(fields[0].substr(utcAt - 25, 29));
-  else
-    lastUtc_ = text;
-  if (fields.size() > 1) lastAzimuth_ = LeadingNumber(fields[1]);
-  if (fields.size() > 2) lastElevation_ = LeadingNumber(fields[2]);
-  if (fields.size() > 3) lastIllumination_ = LeadingNumber(fields[3]);
+  lastUtc_ = utcAt != std::string_view::npos && utcAt >= 25 ? fields[0].substr(utcAt - 25, 29) : text;
+  if (count > 1) lastAzimuth_ = LeadingNumber(fields[1]);
+  if (count > 2) lastElevation_ = LeadingNumber(fields[2]);
+  if (count > 3) lastIllumination_ = LeadingNumber(fields[3]);
   records_.SetUtc(lastUtc_);
   if (observer_) observer_->OnTimeStamp(lastUtc_);
 }
