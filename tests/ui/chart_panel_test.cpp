@@ -1,0 +1,137 @@
+// The chart: categories, their labels and the spacing of labels and ticks,
+// and bars that outnumber the pixel columns.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <QWheelEvent>
+#include <array>
+#include <cstdio>
+
+#include "category_axis.h"
+#include "chart_panel.h"
+#include "column_bars.h"
+#include "records.h"
+
+namespace corvane::ui::test {
+namespace {
+
+// Record i: channel 33 holds i; every third record has no time stamp, the
+// others one whose minute is i % 60.
+void FillRecords(Records& records, std::int64_t count) {
+  const std::vector<std::uint8_t> frame(260, 0);
+  std::array<double, kChannelSlots> values{};
+  for (std::int64_t i = 1; i <= count; ++i) {
+    char utc[40] = "";
+    if (i % 3 != 0) std::snprintf(utc, sizeof utc, "2015-06-09 18:%02d:22.123 UTC", static_cast<int>(i % 60));
+    records.SetUtc(utc);
+    values[33] = static_cast<double>(i);
+    records.Append(frame, values);
+  }
+}
+
+TEST(ChartPanel, CategoriesLabelsAndSpacing) {
+  const struct {
+    std::int64_t records;
+    std::int64_t spacing;
+    std::array<const char*, 3> firstLabels;  // of ticks 1, 1 + n, 1 + 2n
+  } cases[] = {
+      {40, 1, {"18:01", "18:02", "3"}},  // up to 40 the initial spacing stays
+      {41, 1, {"18:01", "18:02", "3"}},
+      {60, 2, {"18:01", "3", "18:05"}},
+      {100, 2, {"18:01", "3", "18:05"}},
+      {140, 4, {"18:01", "18:05", "9"}},
+      {10000, 250, {"18:01", "18:11", "501"}},
+  };
+  for (const auto& c : cases) {
+    Records records;
+    FillRecords(records, c.records);
+    ChartPanel chart;
+    chart.DrawChannelChart(records, c.records, 33);
+    EXPECT_EQ(chart.CategoryCount(), c.records);
+    EXPECT_EQ(chart.LabelSpacing(), c.spacing) << c.records;
+    const QMap<double, QString> ticks = chart.TickLabels();
+    EXPECT_EQ(ticks.size(), (c.records + c.spacing - 1) / c.spacing) << c.records;
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(ticks.value(static_cast<double>(1 + k * c.spacing)), c.firstLabels[static_cast<std::size_t>(k)])
+          << c.records << " tick " << k;
+  }
+}
+
+TEST(ChartPanel, SpacingStaysForLaterSmallCharts) {
+  Records many;
+  FillRecords(many, 400);
+  Records few;
+  FillRecords(few, 30);
+  ChartPanel chart;
+  chart.DrawChannelChart(many, 400, 33);
+  ASSERT_EQ(chart.LabelSpacing(), 10);
+  chart.DrawChannelChart(few, 30, 33);
+  EXPECT_EQ(chart.CategoryCount(), 30);
+  EXPECT_EQ(chart.TickLabels().keys(), QList<double>({1, 11, 21}));
+  chart.DrawChannelChart(few, 0, 33);
+  EXPECT_EQ(chart.CategoryCount(), 0);
+  EXPECT_TRUE(chart.TickLabels().isEmpty());
+  EXPECT_EQ(chart.LabelSpacing(), 10);
+}
+
+TEST(ChartPanel, CategoryLabelEdges) {
+  EXPECT_EQ(CategoryLabel("2015-06-09 18:47:22.123 UTC;181.5;12;45", 3), "18:47");
+  EXPECT_EQ(CategoryLabel("", 7), "7");
+  EXPECT_EQ(CategoryLabel("18:47 UTC", 8), "8") << "fewer than 13 characters before UTC";
+  EXPECT_EQ(CategoryLabel("2015-06-09 18:47:22.123 utc", 9), "9") << "the search is case-sensitive";
+}
+
+TEST(ChartPanel, ColumnExtentsKeepSpikesAndDips) {
+  // Three bars to a pixel column: keys 0..8 at 1/3 pixel each.
+  const QVector<QCPBarsData> bars{{0, 1}, {1, 9}, {2, 1}, {3, 2}, {4, 2}, {5, 2}, {6, 3}, {7, -4}, {8, 3}};
+  const std::vector<ColumnExtent> columns = ColumnExtents(std::span(bars.constData(), 9), 1.0 / 3, 0, 0);
+  ASSERT_EQ(columns.size(), 3u);
+  EXPECT_EQ(columns[0].high, 9);
+  EXPECT_EQ(columns[0].low, 0) << "bars stand on the base line";
+  EXPECT_EQ(columns[1].high, 2);
+  EXPECT_EQ(columns[2].low, -4);
+  EXPECT_EQ(columns[2].high, 3);
+}
+
+TEST(ChartPanel, OneSpikeAmongAHundredThousandBarsIsDrawn) {
+  Records records;
+  const std::vector<std::uint8_t> frame(260, 0);
+  std::array<double, kChannelSlots> values{};
+  for (int i = 1; i <= 100000; ++i) {
+    values[33] = i == 61234 ? 50 : 1;
+    records.Append(frame, values);
+  }
+  ChartPanel chart;
+  chart.DrawChannelChart(records, 100000, 33);
+  const QImage image = chart.Plot()->toPixmap().toImage();
+  const int x = static_cast<int>(chart.Plot()->xAxis->coordToPixel(61234));
+  const int y = static_cast<int>(chart.Plot()->yAxis->coordToPixel(45));
+  const QColor series = image.pixelColor(x, static_cast<int>(chart.Plot()->yAxis->coordToPixel(0.5)));
+  EXPECT_EQ(image.pixelColor(x, y), series);
+  EXPECT_NE(image.pixelColor(x + 3, y), series) << "only the spike's column is that high";
+}
+
+TEST(ChartPanel, WheelZoomsTheRecordAxisAndDoubleClickShowsAllAgain) {
+  Records records;
+  FillRecords(records, 500);
+  ChartPanel chart;
+  chart.DrawChannelChart(records, 500, 33);
+  QCustomPlot* plot = chart.Plot();
+  const QCPRange all = plot->xAxis->range();
+  const QCPRange values = plot->yAxis->range();
+
+  const QPointF middle = plot->axisRect()->rect().center();
+  QWheelEvent wheel(middle, plot->mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(plot, &wheel);
+  EXPECT_LT(plot->xAxis->range().size(), all.size());
+  EXPECT_EQ(plot->yAxis->range(), values) << "only the record axis zooms";
+
+  QTest::mouseDClick(plot, Qt::LeftButton, Qt::NoModifier, middle.toPoint());
+  EXPECT_EQ(plot->xAxis->range(), all);
+}
+
+}  // namespace
+}  // namespace corvane::ui::test

@@ -1,0 +1,191 @@
+// The Open command: where the scroll bar ends up, cancel and refusal of the
+// dialog, logs that cannot be read or hold no record, and the window while a
+// decode runs.
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "channel_grid.h"
+#include "chart_panel.h"
+#include "navigator.h"
+#include "ui_fixture.h"
+
+namespace corvane::ui::test {
+namespace {
+
+TEST(OpenCommand, ScrollPositionStaysUnlessTheNewMaximumIsBelowIt) {
+  const struct {
+    std::vector<std::uint64_t> records;  // per file of the second Open
+    const char* counter;
+    int position;
+  } cases[] = {
+      {{100}, "#57 / 100", 57},
+      {{30}, "#30 / 30", 30},
+      {{30, 70}, "#30 / 100", 30},  // moved down after the first file and stays
+  };
+  LogFolder folder;
+  const QString first = folder.WriteLog("first.kss", 60);
+  for (const auto& c : cases) {
+    TestWindow w = MakeWindow();
+    ASSERT_TRUE(OpenAndWait(w, Chosen({first})));
+    w->Nav().SetPosition(57);
+    ASSERT_EQ(w->Nav().CounterText(), "#57 / 60");
+
+    QStringList logs;
+    for (std::size_t i = 0; i < c.records.size(); ++i)
+      logs << folder.WriteLog(QStringLiteral("part%1_%2.kss").arg(i).arg(c.records[i]), c.records[i], i + 2);
+    ASSERT_TRUE(OpenAndWait(w, Chosen(logs)));
+    EXPECT_EQ(w->Nav().CounterText(), c.counter);
+    EXPECT_EQ(w->Nav().Position(), c.position);
+    EXPECT_EQ(w->Grid().ValueText(62), ExpectedValue(*w, c.position, 62));
+    // The records of one Open follow each other over its files.
+    EXPECT_EQ(QString::fromStdString(w->Store().At(w->RecordCount()).File()), logs.back());
+  }
+}
+
+TEST(OpenCommand, CancelDecodesThePreviousSelectionAgain) {
+  TestWindow w = MakeWindow();
+  // Cancel at the very first Open: nothing to decode.
+  ASSERT_TRUE(OpenAndWait(w, Cancelled()));
+  EXPECT_EQ(w->RecordCount(), 0);
+  EXPECT_FALSE(w->Nav().NavigationEnabled());
+
+  LogFolder folder;
+  const QString a = folder.WriteLog("a.kss", 10, 1);
+  const QString b = folder.WriteLog("b.kss", 20, 2);
+  const QString c = folder.WriteLog("C.kss", 5, 3);
+  ASSERT_TRUE(OpenAndWait(w, Chosen({b, c, a})));
+  EXPECT_EQ(w->Selection(), QStringList({a, b, c})) << "ascending, ignoring case";
+  EXPECT_EQ(w->RecordCount(), 35);
+
+  ASSERT_TRUE(OpenAndWait(w, Cancelled()));
+  EXPECT_EQ(w.dialog->asked, 3);
+  EXPECT_EQ(w->Selection(), QStringList({a, b, c}));
+  EXPECT_EQ(w->RecordCount(), 35) << "numbered from 1 again";
+  EXPECT_EQ(QString::fromStdString(w->Store().At(1).File()), a);
+  EXPECT_EQ(w->Nav().CounterText(), "#1 / 35");
+}
+
+TEST(OpenCommand, TooManyFilesAreRefusedWithAMessage) {
+  TestWindow w = MakeWindow();
+  LogFolder folder;
+  const QString log = folder.WriteLog("a.kss", 8);
+  ASSERT_TRUE(OpenAndWait(w, Chosen({log})));
+
+  ASSERT_TRUE(OpenAndWait(w, {LogFileChoice::Outcome::TooManyFiles, {}}));
+  ASSERT_EQ(w.messages->shown.size(), 1u);
+  EXPECT_EQ(w.messages->shown[0].first, "CORVANE Telemetry Decoder (ORVELL)");
+  EXPECT_EQ(w.messages->shown[0].second, QString::fromUtf8("Es wurden zu viele Dateien ausgewählt!"));
+  EXPECT_EQ(w->Selection(), QStringList({log}));
+  EXPECT_EQ(w->RecordCount(), 0);
+  EXPECT_TRUE(w->Grid().ValueText(33).isEmpty());
+  EXPECT_EQ(w->Nav().CounterText(), "#1 / 8") << "the counter keeps what it showed";
+}
+
+TEST(OpenCommand, UnreadableLogIsNamedAndTheOthersGoOn) {
+  TestWindow w = MakeWindow();
+  LogFolder folder;
+  const QString missing = folder.Path("a_missing.kss");
+  const QString log = folder.WriteLog("b.kss", 6);
+  ASSERT_TRUE(OpenAndWait(w, Chosen({log, missing})));
+  EXPECT_EQ(w->Nav().StatusText(), missing + ": No such file or directory");
+  EXPECT_EQ(w->RecordCount(), 6);
+  EXPECT_EQ(w->Nav().CounterText(), "#1 / 6");
+  EXPECT_EQ(w->CurrentFile(), log);
+}
+
+TEST(OpenCommand, OpenWithoutARecordShowsAnEmptyWindow) {
+  TestWindow w = MakeWindow();
+  LogFolder folder;
+  ASSERT_TRUE(OpenAndWait(w, Chosen({folder.WriteLog("full.kss", 50)})));
+  QFile empty(folder.Path("empty.kss"));
+  ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+  empty.close();
+
+  ASSERT_TRUE(OpenAndWait(w, Chosen({empty.fileName()})));
+  EXPECT_EQ(w->Nav().CounterText(), "#0 / 0");
+  EXPECT_FALSE(w->Nav().NavigationEnabled());
+  for (const ChannelTexts& texts : w->Texts()) EXPECT_TRUE(texts.value.empty());
+  EXPECT_TRUE(w->Nav().TimeStampText().isEmpty());
+  EXPECT_TRUE(w->Nav().LinkSummaryText().isEmpty());
+  EXPECT_EQ(w->Chart().CategoryCount(), 0);
+  EXPECT_EQ(w->Chart().Caption(), "Batt0 Volt (V)");
+}
+
+// A FIFO holds the decode open for as long as the test keeps writing to it.
+class OpenFifo {
+ public:
+  explicit OpenFifo(const QString& path) : path_(path) {
+    ::mkfifo(path.toLocal8Bit().constData(), 0600);
+    // Read and write, so the decoder's reads wait for data instead of
+    // seeing an end.
+    fd_ = ::open(path.toLocal8Bit().constData(), O_RDWR);
+  }
+  ~OpenFifo() { Close(); }
+  bool Write(const std::vector<std::uint8_t>& bytes) const {
+    return ::write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  bool Valid() const { return fd_ >= 0; }
+
+ private:
+  QString path_;
+  int fd_ = -1;
+};
+
+TEST(OpenCommand, WindowAnswersWhileADecodeRuns) {
+  TestWindow w = MakeWindow();
+  LogFolder folder;
+  OpenFifo fifo(folder.Path("live.kss"));
+  ASSERT_TRUE(fifo.Valid());
+
+  QSignalSpy finished(w.window.get(), &MainWindow::DecodeFinished);
+  w.dialog->answers.push_back(Chosen({folder.Path("live.kss")}));
+  w->Open();
+  ASSERT_TRUE(w->Decoding());
+  EXPECT_FALSE(w->findChild<QAction*>("MenuFileOpen")->isEnabled());
+  EXPECT_FALSE(w->findChild<QPushButton*>("Command1")->isEnabled());
+  EXPECT_FALSE(w->findChild<QMenu*>("MnuSettings")->menuAction()->isEnabled());
+  EXPECT_EQ(w->cursor().shape(), Qt::BusyCursor);
+
+  ASSERT_TRUE(fifo.Write(logsynth::GenerateLog({7, 0, 1}).bytes));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->RecordCount() == 7; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w->Nav().StatusText() == folder.Path("live.kss"); }, 5000));
+  w->SelectChannel(34);  // charts the records decoded so far
+  EXPECT_EQ(w->Chart().CategoryCount(), 7);
+  w->Open();  // refused while the decode runs
+  EXPECT_EQ(w.dialog->asked, 1);
+
+  fifo.Close();
+  ASSERT_TRUE(finished.wait(10000));
+  EXPECT_TRUE(w->findChild<QAction*>("MenuFileOpen")->isEnabled());
+  EXPECT_TRUE(w->findChild<QPushButton*>("Command1")->isEnabled());
+  EXPECT_EQ(w->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_EQ(w->Nav().CounterText(), "#1 / 7");
+  EXPECT_EQ(w->SelectedChannel(), 33);
+}
+
+TEST(OpenCommand, ClosingTheWindowStopsTheDecode) {
+  TestWindow w = MakeWindow();
+  LogFolder folder;
+  const logsynth::LogStats stats = logsynth::WriteLogFile({0, 20'000'000, 1}, folder.Path("big.kss").toStdString());
+  w.dialog->answers.push_back(Chosen({folder.Path("big.kss")}));
+  w->show();
+  w->Open();
+  ASSERT_TRUE(w->Decoding());
+  w->findChild<QAction*>("MenuFileExit")->trigger();
+  EXPECT_FALSE(w->Decoding());
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_LT(static_cast<std::uint64_t>(w->RecordCount()), stats.records);
+}
+
+}  // namespace
+}  // namespace corvane::ui::test

@@ -1,0 +1,76 @@
+// The channel grid: one row of selector, name, value box and unit per channel
+// index 0 to 87 and 100 to 102, built from the window's layout table.
+//
+// Rows that lie outside the client area have no widgets; their texts and
+// colours live here all the same, since the record display writes them and
+// the TLM report reads them back.
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+#include <array>
+
+#include "tlm_report.h"
+#include "window_layout.h"
+
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+
+namespace corvane::ui {
+
+inline const QColor kWindowGrey{240, 240, 240};
+inline const QColor kSelectedValueColour{255, 255, 192};
+inline const QColor kValueColour{255, 255, 255};
+
+class ChannelGrid : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ChannelGrid(QWidget* parent = nullptr);
+
+  // Names into the name labels 0..77, units into the unit labels 0..87; the
+  // rows 100 to 102 keep the captions they are built with.
+  void InitChannelCaptions();
+  void ClearValues();
+  // Indices without a row are passed over.
+  void SetValueText(int index, const QString& text);
+
+  // The selection's look: the value box of `channel` light yellow, every
+  // other one white, and only its selector selected.
+  void ShowSelection(int channel);
+
+  // "name (unit)", or the name alone when the unit is empty.
+  QString Caption(int index) const;
+
+  const GridTexts& Texts() const { return texts_; }
+  QString ValueText(int index) const;
+  QColor ValueBackground(int index) const;
+  bool SelectorChecked(int index) const;
+  static bool HasRow(int index);
+
+ signals:
+  // The user selected a channel's selector.
+  void ChannelClicked(int index);
+
+ private:
+  struct RowWidgets {
+    QRadioButton* selector = nullptr;
+    QLabel* name = nullptr;
+    QLineEdit* value = nullptr;
+    QLabel* unit = nullptr;
+  };
+
+  void BuildRow(const GridRow& row);
+  void SetName(int index, const std::string& name);
+  void SetUnit(int index, const std::string& unit);
+  void SetValueBackground(int index, const QColor& colour);
+  void SetSelectorChecked(int index, bool checked);
+
+  GridTexts texts_;
+  std::array<QColor, kChannelSlots> backgrounds_;
+  std::array<bool, kChannelSlots> checked_{};
+  std::array<RowWidgets, kChannelSlots> widgets_{};
+};
+
+}  // namespace corvane::ui

@@ -1,0 +1,111 @@
+#include "decode_run.h"
+
+#include <QFile>
+
+namespace corvane::ui {
+
+namespace {
+
+// Often enough for a smooth percentage, rarely enough to cost the window
+// nothing.
+constexpr auto kPublishInterval = std::chrono::milliseconds(40);
+// Reading the clock after every frame would cost more than the frame.
+constexpr std::uint64_t kFramesPerClockCheck = 64;
+
+QString FromBytes(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+// Runs on the decoding thread; keeps what the window will want to see.
+class DecodeRun::Observer : public DecodeObserver {
+ public:
+  explicit Observer(DecodeRun& run) : run_(run) {}
+
+  void BeginFile(const QString& path) {
+    progress_.file = path;
+    bytesRead_ = fileSize_ = 0;
+  }
+  void OnAddressPair(std::string_view pair) override { addressPair_.assign(pair); }
+  void OnTimeStamp(std::string_view utc) override {
+    timeStamp_.assign(utc);
+    ++timeStampSerial_;
+  }
+  void OnBetweenFrames(std::uint64_t bytesRead, std::uint64_t fileSize) override {
+    bytesRead_ = bytesRead;
+    fileSize_ = fileSize;
+    if (++frames_ % kFramesPerClockCheck == 0) Publish(false);
+  }
+  void OnFileEnded(const FileSummary& /*summary*/) override { Publish(true); }
+
+ private:
+  void Publish(bool force) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && now - lastPublished_ < kPublishInterval) return;
+    lastPublished_ = now;
+    progress_.percent = fileSize_ > 0 ? static_cast<int>(std::min<std::uint64_t>(100, bytesRead_ * 100 / fileSize_)) : -1;
+    progress_.recordCount = run_.records_->RecordCount();
+    progress_.addressPair = FromBytes(addressPair_);
+    if (progress_.timeStampSerial != timeStampSerial_) {
+      progress_.timeStamp = FromBytes(timeStamp_);
+      progress_.timeStampSerial = timeStampSerial_;
+    }
+    run_.Publish(progress_);
+  }
+
+  DecodeRun& run_;
+  DecodeProgress progress_;
+  std::string addressPair_;
+  std::string timeStamp_;
+  std::uint64_t timeStampSerial_ = 0;
+  std::uint64_t bytesRead_ = 0;
+  std::uint64_t fileSize_ = 0;
+  std::uint64_t frames_ = 0;
+  std::chrono::steady_clock::time_point lastPublished_;
+};
+
+DecodeRun::DecodeRun(std::shared_ptr<Records> records, QStringList paths, QObject* parent)
+    : QObject(parent),
+      records_(std::move(records)),
+      paths_(std::move(paths)),
+      observer_(std::make_unique<Observer>(*this)),
+      decoder_(std::make_unique<LogDecoder>(*records_, observer_.get())) {}
+
+DecodeRun::~DecodeRun() { Stop(); }
+
+void DecodeRun::Start() { thread_ = std::thread([this] { Run(); }); }
+
+void DecodeRun::Stop() {
+  stop_.store(true);
+  decoder_->RequestStop();
+  if (thread_.joinable()) thread_.join();
+}
+
+void DecodeRun::Run() {
+  for (const QString& path : paths_) {
+    if (stop_.load()) return;
+    emit FileStarted(path);
+    observer_->BeginFile(path);
+    const FileSummary summary = decoder_->DecodeLogFile(QFile::encodeName(path).toStdString());
+    if (summary.stopped || stop_.load()) return;
+    emit FileEnded(path, records_->RecordCount(), QString::fromStdString(summary.error));
+  }
+  emit Finished();
+}
+
+void DecodeRun::Publish(const DecodeProgress& progress) {
+  {
+    const std::lock_guard lock(mailboxMutex_);
+    mailbox_ = progress;
+  }
+  if (!notificationPending_.exchange(true)) emit ProgressAvailable();
+}
+
+DecodeProgress DecodeRun::TakeProgress() {
+  const std::lock_guard lock(mailboxMutex_);
+  notificationPending_.store(false);
+  return mailbox_;
+}
+
+}  // namespace corvane::ui

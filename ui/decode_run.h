@@ -1,0 +1,71 @@
+// One Open's decode, run on a thread of its own so the window keeps
+// repainting and answering.
+//
+// The decoder's callbacks run on that thread. What the window shows while it
+// runs (progress, the latest time stamp and address pair) is collected there
+// and handed over through one mailbox: the thread posts a notification only
+// when the window has taken the previous one and some time has passed, so a
+// fast decode never floods the window's event queue. Files' ends are posted
+// one each, in order, with the record count they ended at.
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "log_decoder.h"
+
+namespace corvane::ui {
+
+struct DecodeProgress {
+  QString file;
+  int percent = -1;  // -1 when the file's size is unknown
+  std::int64_t recordCount = 0;
+  QString timeStamp;  // the latest pointing record's
+  std::uint64_t timeStampSerial = 0;  // counts the pointing records' time stamps
+  QString addressPair;  // the latest data frame's "destination | source"
+};
+
+class DecodeRun : public QObject {
+  Q_OBJECT
+
+ public:
+  // Decodes `paths` in order into `records`.
+  DecodeRun(std::shared_ptr<Records> records, QStringList paths, QObject* parent = nullptr);
+  ~DecodeRun() override;  // stops the decode and waits for its thread
+
+  void Start();
+  // Asks the decode to stop and waits until its thread has ended.
+  void Stop();
+
+  // Window thread: the latest progress; re-arms the notification.
+  DecodeProgress TakeProgress();
+
+ signals:
+  void FileStarted(const QString& path);
+  void ProgressAvailable();
+  void FileEnded(const QString& path, qint64 recordCount, const QString& error);
+  void Finished();
+
+ private:
+  class Observer;
+  void Run();
+  void Publish(const DecodeProgress& progress);
+
+  std::shared_ptr<Records> records_;
+  QStringList paths_;
+  std::unique_ptr<Observer> observer_;
+  std::unique_ptr<LogDecoder> decoder_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+
+  std::mutex mailboxMutex_;
+  DecodeProgress mailbox_;
+  std::atomic<bool> notificationPending_{false};
+};
+
+}  // namespace corvane::ui

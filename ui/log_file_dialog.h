@@ -1,0 +1,38 @@
+// The choice of log files for the Open command. The window asks through this
+// interface so that tests can answer in the dialog's place.
+#pragma once
+
+#include <QStringList>
+
+class QWidget;
+
+namespace corvane::ui {
+
+struct LogFileChoice {
+  enum class Outcome { Chosen, Cancelled, TooManyFiles };
+  Outcome outcome = Outcome::Cancelled;
+  QStringList paths;  // when Chosen
+};
+
+// The dialog answers in one text of at most this many characters.
+inline constexpr qsizetype kDialogResultLimit = 2048;
+
+// The length of that text: one file's path alone; for several files their
+// folder, then a NUL and the name of each file.
+qsizetype DialogResultLength(const QStringList& paths);
+// No path is a cancel; a selection whose text would not fit is refused.
+LogFileChoice ChoiceFromPaths(const QStringList& paths);
+
+class LogFileDialog {
+ public:
+  virtual ~LogFileDialog() = default;
+  virtual LogFileChoice ChooseLogFiles(QWidget* parent) = 0;
+};
+
+// The toolkit's open-file dialog: multiple selection, log files first.
+class QtLogFileDialog : public LogFileDialog {
+ public:
+  LogFileChoice ChooseLogFiles(QWidget* parent) override;
+};
+
+}  // namespace corvane::ui

@@ -1,0 +1,144 @@
+#include "main_window.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QLocale>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+
+#include "about_box.h"
+#include "channel_grid.h"
+#include "chart_panel.h"
+#include "decode_run.h"
+#include "log_file_dialog.h"
+#include "message_boxes.h"
+#include "navigator.h"
+#include "program_pictures.h"
+#include "window_fonts.h"
+#include "window_layout.h"
+
+namespace corvane::ui {
+
+namespace {
+
+QStringList DroppedLogs(const QMimeData* mime) {
+  QStringList paths;
+  if (!mime || !mime->hasUrls()) return paths;
+  for (const QUrl& url : mime->urls())
+    if (url.isLocalFile() && url.toLocalFile().endsWith(".kss", Qt::CaseInsensitive)) paths << url.toLocalFile();
+  return paths;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Seams seams, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                              Qt::MSWindowsFixedSizeDialogHint),
+      dialog_(seams.dialog ? std::move(seams.dialog) : std::make_unique<QtLogFileDialog>()),
+      messages_(seams.messages ? std::move(seams.messages) : std::make_unique<QtMessageBoxes>()),
+      decimalPoint_(QLocale().decimalPoint()),
+      records_(std::make_shared<Records>()) {
+  setObjectName("Form1");
+  setWindowTitle(kWindowTitle);
+  setWindowIcon(ProgramIcon());
+  setAcceptDrops(true);
+  BuildMenus();
+  BuildClientArea();
+  grid_->InitChannelCaptions();
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  adjustSize();
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+MainWindow::~MainWindow() = default;
+
+const GridTexts& MainWindow::Texts() const { return grid_->Texts(); }
+
+void MainWindow::BuildMenus() {
+  QMenu* file = menuBar()->addMenu("File");
+  file->setObjectName("MnuFile");
+  openAction_ = file->addAction("Open");
+  openAction_->setObjectName("MenuFileOpen");
+  connect(openAction_, &QAction::triggered, this, &MainWindow::Open);
+  QAction* exit = file->addAction("Exit");
+  exit->setObjectName("MenuFileExit");
+  connect(exit, &QAction::triggered, this, &QWidget::close);
+
+  tlmFileMenu_ = menuBar()->addMenu("TLM File");
+  tlmFileMenu_->setObjectName("MnuSettings");
+  tlmFileMenu_->addAction("Write CSV File")->setObjectName("WriteCSVFile");
+  tlmFileMenu_->addAction("Write TLM File")->setObjectName("WriteTLMFile");
+
+  QAction* info = menuBar()->addAction("Info");
+  info->setObjectName("MnuInfo");
+  connect(info, &QAction::triggered, this, &MainWindow::ShowAbout);
+  UpdateCommandStates();
+}
+
+void MainWindow::BuildClientArea() {
+  auto* client = new QWidget(this);
+  client->setFixedSize(Px(kClientWidthTwips), Px(kClientHeightTwips));
+  client->setFont(DefaultFont());
+  QPalette palette = client->palette();
+  palette.setColor(QPalette::Window, kWindowGrey);
+  client->setPalette(palette);
+  client->setAutoFillBackground(true);
+  setCentralWidget(client);
+
+  grid_ = new ChannelGrid(client);
+  grid_->setGeometry(0, 0, client->width(), Px(kChartFrame[1]));
+  chart_ = new ChartPanel(client);
+  navigator_ = new Navigator(client);
+  snapshotButton_ = new QPushButton("S", client);
+  snapshotButton_->setObjectName("Command1");
+  snapshotButton_->setGeometry(PxRect(kSnapshotButton));
+
+  connect(grid_, &ChannelGrid::ChannelClicked, this, &MainWindow::SelectChannel);
+  connect(chart_, &ChartPanel::BarsClicked, this, [this] { DrawChannelChart(selectedChannel_, RecordCount()); });
+  connect(navigator_, &Navigator::PositionChanged, this, [this] { OnScrollChange(RecordCount()); });
+}
+
+// Commands that would disturb a running decode wait for its end. The "TLM
+// File" menu stays disabled as the window was first built.
+void MainWindow::UpdateCommandStates() {
+  openAction_->setEnabled(!Decoding());
+  tlmFileMenu_->menuAction()->setEnabled(false);
+  if (snapshotButton_) snapshotButton_->setEnabled(!Decoding());
+}
+
+void MainWindow::ShowAbout() {
+  if (about_) {
+    about_->raise();
+    about_->activateWindow();
+    return;
+  }
+  about_ = new AboutBox(this);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    about_->move(screen->availableGeometry().center() - about_->rect().center());
+  about_->show();
+}
+
+// Ends the program at once: a running decode stops where it is.
+void MainWindow::closeEvent(QCloseEvent* event) {
+  run_.reset();
+  if (about_) about_->close();
+  event->accept();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!Decoding() && !DroppedLogs(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QStringList paths = DroppedLogs(event->mimeData());
+  if (Decoding() || paths.isEmpty()) return;
+  event->acceptProposedAction();
+  OpenFiles(paths);
+}
+
+}  // namespace corvane::ui

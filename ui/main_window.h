@@ -1,0 +1,133 @@
+// The main window "Form1": the channel grid, the chart frame and the bottom
+// band with navigation and status line, under the menus "File", "TLM File"
+// and "Info". It wires its panels together and holds the program's state:
+// the records of the latest Open, the chosen log files, `CurrentFile`,
+// `SelectedChannel` and the hidden hex log and address pair.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+
+#include "about_box.h"
+#include "hex_log.h"
+#include "log_file_dialog.h"
+#include "message_boxes.h"
+#include "records.h"
+#include "tlm_report.h"
+
+class QAction;
+class QMenu;
+class QPushButton;
+
+namespace corvane::ui {
+
+class ChannelGrid;
+class ChartPanel;
+class DecodeRun;
+class Navigator;
+
+inline constexpr const char* kWindowTitle = "CORVANE Telemetry Decoder (ORVELL)";
+inline constexpr const char* kTooManyFiles = "Es wurden zu viele Dateien ausgewählt!";
+inline constexpr int kBatteryChannel = 33;  // "Batt0 Volt", charted after every file
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Where the window asks the user; the toolkit's dialogs when left empty.
+  struct Seams {
+    std::unique_ptr<LogFileDialog> dialog;
+    std::unique_ptr<MessageBoxes> messages;
+  };
+
+  explicit MainWindow(Seams seams = {}, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  QString CurrentFile() const { return currentFile_; }
+  // The chosen log files, sorted ascending ignoring case.
+  const QStringList& Selection() const { return selection_; }
+  int SelectedChannel() const { return selectedChannel_; }
+  // Records of the latest Open, as far as they are decoded.
+  std::int64_t RecordCount() const { return records_->RecordCount(); }
+  const Records& Store() const { return *records_; }
+  // What the grid shows: names, values and units of every channel index.
+  const GridTexts& Texts() const;
+  const HexLog& HexLogLines() const { return hexLog_; }
+  QString AddressPair() const { return addressPair_; }
+  bool Decoding() const { return run_ != nullptr; }
+
+  ChannelGrid& Grid() const { return *grid_; }
+  Navigator& Nav() const { return *navigator_; }
+  ChartPanel& Chart() const { return *chart_; }
+  AboutBox* About() const { return about_; }
+
+ public slots:
+  // "File" / "Open": choose log files and decode them.
+  void Open();
+  // Decodes `paths` as if they had been chosen with Open.
+  void OpenFiles(const QStringList& paths);
+  // "Info": the about box, a single one.
+  void ShowAbout();
+  // The selection handler of a channel's selector.
+  void SelectChannel(int index);
+  void ShowRecord(std::int64_t position);
+
+ signals:
+  // An Open's decode has ended and the window shows its last file.
+  void DecodeFinished();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void BuildClientArea();
+  void UpdateCommandStates();
+
+  // The Open command (open_command.cpp).
+  void BeginOpen();
+  void SetSelection(QStringList paths);
+  void DecodeSelection();
+  void OnFileStarted(const QString& path);
+  void OnProgress();
+  void OnFileEnded(const QString& path, qint64 recordCount, const QString& error);
+  void OnDecodeFinished();
+  void RunClosingSteps(std::int64_t recordCount);
+  void LogDecodedFrames(std::int64_t upTo);
+
+  // Record display and chart (record_display.cpp).
+  void OnScrollChange(std::int64_t recordCount);
+  void RunSelectionHandler(int index, std::int64_t recordCount);
+  void DrawChannelChart(int channel, std::int64_t recordCount);
+  QString ValueText(const TelemetryRecord& record, int index) const;
+
+  std::unique_ptr<LogFileDialog> dialog_;
+  std::unique_ptr<MessageBoxes> messages_;
+  QString decimalPoint_;
+
+  ChannelGrid* grid_ = nullptr;
+  ChartPanel* chart_ = nullptr;
+  Navigator* navigator_ = nullptr;
+  QPushButton* snapshotButton_ = nullptr;
+  QAction* openAction_ = nullptr;
+  QMenu* tlmFileMenu_ = nullptr;
+  QPointer<AboutBox> about_;
+
+  std::shared_ptr<Records> records_;
+  std::unique_ptr<DecodeRun> run_;
+  QStringList selection_;  // List3
+  QString currentFile_;
+  int selectedChannel_ = 0;
+  HexLog hexLog_;  // Text7
+  std::int64_t loggedRecords_ = 0;  // records whose dump line the hex log has
+  QString addressPair_;  // Label5
+  std::uint64_t timeStampSerial_ = 0;
+  QStringList failures_;  // logs of this Open that could not be read
+};
+
+}  // namespace corvane::ui

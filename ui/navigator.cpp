@@ -1,0 +1,98 @@
+#include "navigator.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <cstdint>
+
+#include "channel_grid.h"
+#include "window_fonts.h"
+#include "window_layout.h"
+
+namespace corvane::ui {
+
+namespace {
+
+QRect InBand(const int (&twips)[4]) { return PxRect(twips).translated(-Navigator::BandRect().topLeft()); }
+
+QLineEdit* BorderlessBox(QWidget* parent, const int (&twips)[4], const QColor& textColour) {
+  auto* box = new QLineEdit(parent);
+  box->setGeometry(InBand(twips));
+  box->setReadOnly(true);
+  box->setFrame(false);
+  box->setFocusPolicy(Qt::NoFocus);
+  QPalette palette = box->palette();
+  palette.setColor(QPalette::Base, kWindowGrey);
+  palette.setColor(QPalette::Text, textColour);
+  box->setPalette(palette);
+  return box;
+}
+
+QLabel* BoldLabel(QWidget* parent, const int (&twips)[4]) {
+  auto* label = new QLabel(parent);
+  label->setGeometry(InBand(twips));
+  label->setFont(BoldFont());
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return label;
+}
+
+}  // namespace
+
+QRect Navigator::BandRect() {
+  const int top = Px(kStatusLine[1]);
+  return {0, top, Px(kClientWidthTwips), Px(kClientHeightTwips) - top};
+}
+
+Navigator::Navigator(QWidget* parent) : QWidget(parent) {
+  setGeometry(BandRect());
+  status_ = BorderlessBox(this, kStatusLine, QColor(128, 128, 128));
+  status_->setObjectName("Text4");
+  counter_ = BorderlessBox(this, kRecordCounter, palette().color(QPalette::WindowText));
+  counter_->setObjectName("Text2");
+  counter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+  scrollBar_ = new QScrollBar(Qt::Horizontal, this);
+  scrollBar_->setObjectName("HScroll1");
+  scrollBar_->setGeometry(InBand(kScrollBar));
+  scrollBar_->setRange(1, 1);
+  scrollBar_->setSingleStep(1);
+  scrollBar_->setPageStep(1);
+  // A dragged thumb shows its record only when it is released.
+  scrollBar_->setTracking(false);
+  scrollBar_->setEnabled(false);
+  connect(scrollBar_, &QScrollBar::valueChanged, this, &Navigator::PositionChanged);
+
+  timeStamp_ = BoldLabel(this, kTimeStamp);
+  timeStamp_->setObjectName("Label3");
+  timeStamp_->setWordWrap(true);
+  linkSummary_ = BoldLabel(this, kLinkSummary);
+  linkSummary_->setObjectName("Label4");
+}
+
+int Navigator::Position() const { return scrollBar_->value(); }
+
+void Navigator::SetPosition(int position) { scrollBar_->setValue(position); }
+
+void Navigator::SetRecordRange(std::int64_t recordCount) {
+  const QSignalBlocker blocker(scrollBar_);
+  const int maximum = static_cast<int>(std::min<std::int64_t>(recordCount, INT32_MAX));
+  scrollBar_->setRange(maximum > 0 ? 1 : 0, maximum);
+  scrollBar_->setEnabled(maximum > 0);
+}
+
+void Navigator::WriteCounter(std::int64_t recordCount) {
+  counter_->setText(QStringLiteral("#%1 / %2").arg(Position()).arg(recordCount));
+}
+
+QString Navigator::CounterText() const { return counter_->text(); }
+void Navigator::SetStatus(const QString& text) { status_->setText(text); }
+QString Navigator::StatusText() const { return status_->text(); }
+void Navigator::SetTimeStamp(const QString& text) { timeStamp_->setText(text); }
+QString Navigator::TimeStampText() const { return timeStamp_->text(); }
+void Navigator::SetLinkSummary(const QString& text) { linkSummary_->setText(text); }
+QString Navigator::LinkSummaryText() const { return linkSummary_->text(); }
+bool Navigator::NavigationEnabled() const { return scrollBar_->isEnabled(); }
+
+}  // namespace corvane::ui

@@ -1,0 +1,40 @@
+#include "window_fonts.h"
+
+#include <QStringList>
+
+namespace corvane::ui {
+
+namespace {
+
+QFont FontOf(const QStringList& families, QFont::StyleHint hint, double points) {
+  QFont font;
+  font.setFamilies(families);
+  font.setStyleHint(hint);
+  font.setPointSizeF(points);
+  return font;
+}
+
+}  // namespace
+
+QFont SansFont(double points) {
+  return FontOf({"MS Sans Serif", "Microsoft Sans Serif", "Arial", "Liberation Sans", "Nimbus Sans", "Helvetica"},
+                QFont::SansSerif, points);
+}
+
+QFont DefaultFont() { return SansFont(8.25); }
+
+QFont BoldFont(double points) {
+  QFont font = SansFont(points);
+  font.setBold(true);
+  return font;
+}
+
+QFont FixedFont() {
+  QFont font = FontOf({"Courier New", "Liberation Mono", "Nimbus Mono PS", "Courier"}, QFont::TypeWriter, 8.25);
+  font.setFixedPitch(true);
+  return font;
+}
+
+QFont ArialFont() { return FontOf({"Arial", "Liberation Sans", "Nimbus Sans", "Helvetica"}, QFont::SansSerif, 8.25); }
+
+}  // namespace corvane::ui

@@ -1,0 +1,18 @@
+// The window's fonts: the families it was drawn with where they exist, else
+// the nearest sans-serif or fixed-pitch font at the same size.
+#pragma once
+
+#include <QFont>
+
+namespace corvane::ui {
+
+// MS Sans Serif 8.25 pt: every control whose font is not named otherwise.
+QFont DefaultFont();
+QFont BoldFont(double points = 8.25);
+QFont SansFont(double points);
+// Courier New 8.25 pt.
+QFont FixedFont();
+// Arial 8.25 pt.
+QFont ArialFont();
+
+}  // namespace corvane::ui
