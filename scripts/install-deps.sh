@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqcustomplot-dev libqcustomplot2.1-qt6
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth imagemagick fonts-dejavu-core
 )
 
 missing=()
