@@ -71,6 +71,29 @@ TelemetryRecord Records::At(std::int64_t n) const {
   return TelemetryRecord(ChunkAt(i / kChunkRecords)[i % kChunkRecords]);
 }
 
+// Records lie some 850 bytes apart, so every value is a line of its own that
+// the hardware does not fetch ahead across pages; asking for it a few dozen
+// records early keeps several loads in flight.
+void Records::CopyChannel(int channel, std::int64_t first, std::span<double> out) const {
+  if (channel < 0 || channel >= kChannelSlots) throw std::out_of_range("no channel " + std::to_string(channel));
+  if (out.empty()) return;
+  if (first < 1 || first - 1 + static_cast<std::int64_t>(out.size()) > RecordCount())
+    throw std::out_of_range("no records " + std::to_string(first) + " to " + std::to_string(first - 1 + static_cast<std::int64_t>(out.size())));
+  constexpr std::size_t kPrefetchDistance = 32;
+  const auto slot = static_cast<std::size_t>(channel);
+  auto next = static_cast<std::size_t>(first - 1);
+  for (std::size_t done = 0; done < out.size();) {
+    const StoredRecord* records = ChunkAt(next / kChunkRecords) + next % kChunkRecords;
+    const std::size_t n = std::min(kChunkRecords - next % kChunkRecords, out.size() - done);
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k + kPrefetchDistance < n) __builtin_prefetch(&records[k + kPrefetchDistance].values[slot]);
+      out[done + k] = records[k].values[slot];
+    }
+    done += n;
+    next += n;
+  }
+}
+
 void Records::BeginFile(std::string_view path) {
   if (*currentFile_ != path) currentFile_ = &texts_.emplace_back(path);
 }

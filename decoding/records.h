@@ -64,6 +64,10 @@ class Records {
   std::int64_t RecordCount() const { return count_.load(std::memory_order_acquire); }
   // Record n, counted from 1 to RecordCount().
   TelemetryRecord At(std::int64_t n) const;
+  // One channel's value of the records first, first + 1, ... into `out`,
+  // one per record; all of them below RecordCount(). Charts read a channel
+  // of millions of records this way rather than record by record.
+  void CopyChannel(int channel, std::int64_t first, std::span<double> out) const;
 
   // Writer side (one thread at a time).
   void BeginFile(std::string_view path);

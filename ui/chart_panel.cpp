@@ -17,7 +17,6 @@ namespace {
 const QColor kSeriesColour(36, 84, 160);
 constexpr float kBarsStyle = 1;
 constexpr float kLineStyle = 100;
-constexpr std::int64_t kPrefetchDistance = 16;
 
 QRect InFrame(const int (&twips)[4]) { return PxRect(twips); }
 
@@ -68,47 +67,38 @@ ChartPanel::ChartPanel(QWidget* parent) : QGroupBox(parent) {
 void ChartPanel::SetCaption(const QString& caption) { setTitle(caption); }
 QString ChartPanel::Caption() const { return title(); }
 bool ChartPanel::BarsChecked() const { return barsCheck_->isChecked(); }
+QWidget* ChartPanel::BarsSwitch() const { return barsCheck_; }
 bool ChartPanel::ShowsBars() const { return bars_->visible(); }
 std::int64_t ChartPanel::CategoryCount() const { return categories_; }
 QMap<double, QString> ChartPanel::TickLabels() const { return ticker_->ticks(); }
 
 void ChartPanel::DrawChannelChart(const Records& records, std::int64_t count, int channel) {
-  const bool bars = BarsChecked();
-  ApplyStyleValue(bars);
   count = std::clamp<std::int64_t>(count, 0, records.RecordCount());
-  categories_ = count;
-  if (const std::optional<std::int64_t> n = corvane::ui::LabelSpacing(count)) spacing_ = *n;
-  valueSpan_ = FillSeries(records, count, channel, bars);
-  LabelCategories(records, count);
+  channel = std::clamp(channel, 0, kChannelSlots - 1);
+  DrawChannelChart(records, MakeChartSeries(records, count, channel, BarsChecked()));
+}
+
+void ChartPanel::DrawChannelChart(const Records& records, const ChartSeries& series) {
+  const bool bars = series.bars;
+  ApplyStyleValue(bars);
+  categories_ = series.count;
+  if (const std::optional<std::int64_t> n = corvane::ui::LabelSpacing(series.count)) spacing_ = *n;
+  bars_->SetBars(series.barData, series.blocks);
+  line_->data()->set(series.lineData, true);
+  bars_->setVisible(bars);
+  line_->setVisible(!bars);
+  valueSpan_ = SpanOf(series);
+  LabelCategories(records, series.count);
   ResetView();
 }
 
-ChartPanel::ValueSpan ChartPanel::FillSeries(const Records& records, std::int64_t count, int channel, bool bars) {
-  const auto slot = static_cast<std::size_t>(std::clamp(channel, 0, kChannelSlots - 1));
-  QVector<QCPBarsData> barData(bars ? count : 0);
-  QVector<QCPGraphData> lineData(bars ? 0 : count);
-  constexpr double kInfinity = std::numeric_limits<double>::infinity();
-  double low = bars ? 0 : kInfinity;
-  double high = bars ? 0 : -kInfinity;
-  for (std::int64_t i = 1; i <= count; ++i) {
-    // Records lie far apart; ask for a later one's value early.
-    if (i + kPrefetchDistance <= count) __builtin_prefetch(&records.At(i + kPrefetchDistance).Values()[slot]);
-    const double value = records.At(i).Values()[slot];
-    const auto at = static_cast<qsizetype>(i - 1);
-    if (bars) barData[at] = QCPBarsData(static_cast<double>(i), value);
-    else lineData[at] = QCPGraphData(static_cast<double>(i), value);
-    if (std::isfinite(value)) {
-      low = std::min(low, value);
-      high = std::max(high, value);
-    }
-  }
-  bars_->data()->set(barData, true);
-  line_->data()->set(lineData, true);
-  bars_->setVisible(bars);
-  line_->setVisible(!bars);
+// Bars stand on zero, which stays in view; a line gets a margin both ways.
+ChartPanel::ValueSpan ChartPanel::SpanOf(const ChartSeries& series) {
+  const double low = series.bars ? std::min(series.low, 0.0) : series.low;
+  const double high = series.bars ? std::max(series.high, 0.0) : series.high;
   if (!(low <= high)) return {};
   const double margin = high > low ? (high - low) * 0.05 : std::max(std::abs(high) * 0.05, 1.0);
-  return {low - (low < 0 || !bars ? margin : 0), high + (high > 0 || !bars ? margin : 0)};
+  return {low - (low < 0 || !series.bars ? margin : 0), high + (high > 0 || !series.bars ? margin : 0)};
 }
 
 void ChartPanel::LabelCategories(const Records& records, std::int64_t count) {

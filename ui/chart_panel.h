@@ -8,6 +8,7 @@
 #include <QMap>
 #include <cstdint>
 
+#include "chart_series.h"
 #include "records.h"
 
 class QCheckBox;
@@ -28,10 +29,15 @@ class ChartPanel : public QGroupBox {
   void SetCaption(const QString& caption);
   QString Caption() const;
   bool BarsChecked() const;
+  // The check box "B", which the snapshot hides while it copies the window.
+  QWidget* BarsSwitch() const;
 
   // Charts `channel` of records 1..count, one category per record: bars
   // when "B" is checked, a line when it is not.
   void DrawChannelChart(const Records& records, std::int64_t count, int channel);
+  // The same with the points made beforehand; `series` must be of the form
+  // "B" asks for. `records` gives the categories' labels.
+  void DrawChannelChart(const Records& records, const ChartSeries& series);
 
   // What the latest drawing left on the chart.
   std::int64_t CategoryCount() const;
@@ -53,7 +59,7 @@ class ChartPanel : public QGroupBox {
     double low = 0;
     double high = 1;
   };
-  ValueSpan FillSeries(const Records& records, std::int64_t count, int channel, bool bars);
+  static ValueSpan SpanOf(const ChartSeries& series);
   void LabelCategories(const Records& records, std::int64_t count);
   void ApplyStyleValue(bool bars);
 

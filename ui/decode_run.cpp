@@ -65,12 +65,15 @@ class DecodeRun::Observer : public DecodeObserver {
   std::chrono::steady_clock::time_point lastPublished_;
 };
 
-DecodeRun::DecodeRun(std::shared_ptr<Records> records, QStringList paths, QObject* parent)
+DecodeRun::DecodeRun(std::shared_ptr<Records> records, QStringList paths, int chartChannel, bool chartBars,
+                     QObject* parent)
     : QObject(parent),
       records_(std::move(records)),
       paths_(std::move(paths)),
       observer_(std::make_unique<Observer>(*this)),
-      decoder_(std::make_unique<LogDecoder>(*records_, observer_.get())) {}
+      decoder_(std::make_unique<LogDecoder>(*records_, observer_.get())),
+      chartChannel_(chartChannel),
+      chartBars_(chartBars) {}
 
 DecodeRun::~DecodeRun() { Stop(); }
 
@@ -89,7 +92,10 @@ void DecodeRun::Run() {
     observer_->BeginFile(path);
     const FileSummary summary = decoder_->DecodeLogFile(QFile::encodeName(path).toStdString());
     if (summary.stopped || stop_.load()) return;
-    emit FileEnded(path, records_->RecordCount(), QString::fromStdString(summary.error));
+    const std::int64_t count = records_->RecordCount();
+    auto chart = std::make_shared<const ChartSeries>(MakeChartSeries(*records_, count, chartChannel_, chartBars_.load()));
+    if (stop_.load()) return;
+    emit FileEnded(path, count, QString::fromStdString(summary.error), std::move(chart));
   }
   emit Finished();
 }

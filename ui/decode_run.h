@@ -6,7 +6,9 @@
 // and handed over through one mailbox: the thread posts a notification only
 // when the window has taken the previous one and some time has passed, so a
 // fast decode never floods the window's event queue. Files' ends are posted
-// one each, in order, with the record count they ended at.
+// one each, in order, with the record count they ended at and the chart the
+// window draws then (channel 33 over all records), made here because reading
+// one channel out of millions of records would hold the window up.
 #pragma once
 
 #include <QObject>
@@ -17,6 +19,7 @@
 #include <mutex>
 #include <thread>
 
+#include "chart_series.h"
 #include "log_decoder.h"
 
 namespace corvane::ui {
@@ -34,8 +37,10 @@ class DecodeRun : public QObject {
   Q_OBJECT
 
  public:
-  // Decodes `paths` in order into `records`.
-  DecodeRun(std::shared_ptr<Records> records, QStringList paths, QObject* parent = nullptr);
+  // Decodes `paths` in order into `records`; every file's end comes with
+  // `chartChannel` charted as bars or a line as `chartBars` says.
+  DecodeRun(std::shared_ptr<Records> records, QStringList paths, int chartChannel, bool chartBars,
+            QObject* parent = nullptr);
   ~DecodeRun() override;  // stops the decode and waits for its thread
 
   void Start();
@@ -44,11 +49,14 @@ class DecodeRun : public QObject {
 
   // Window thread: the latest progress; re-arms the notification.
   DecodeProgress TakeProgress();
+  // Window thread: the form of the charts made from now on.
+  void SetChartBars(bool bars) { chartBars_.store(bars); }
 
  signals:
   void FileStarted(const QString& path);
   void ProgressAvailable();
-  void FileEnded(const QString& path, qint64 recordCount, const QString& error);
+  void FileEnded(const QString& path, qint64 recordCount, const QString& error,
+                 std::shared_ptr<const corvane::ui::ChartSeries> chart);
   void Finished();
 
  private:
@@ -60,6 +68,8 @@ class DecodeRun : public QObject {
   QStringList paths_;
   std::unique_ptr<Observer> observer_;
   std::unique_ptr<LogDecoder> decoder_;
+  int chartChannel_;
+  std::atomic<bool> chartBars_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 

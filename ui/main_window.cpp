@@ -1,6 +1,8 @@
 #include "main_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QLocale>
@@ -17,6 +19,7 @@
 #include "message_boxes.h"
 #include "navigator.h"
 #include "program_pictures.h"
+#include "settings_file.h"
 #include "window_fonts.h"
 #include "window_layout.h"
 
@@ -49,6 +52,7 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
   BuildMenus();
   BuildClientArea();
   grid_->InitChannelCaptions();
+  ReadSettings(seams.programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : seams.programFolder);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   adjustSize();
   if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -71,8 +75,12 @@ void MainWindow::BuildMenus() {
 
   tlmFileMenu_ = menuBar()->addMenu("TLM File");
   tlmFileMenu_->setObjectName("MnuSettings");
-  tlmFileMenu_->addAction("Write CSV File")->setObjectName("WriteCSVFile");
-  tlmFileMenu_->addAction("Write TLM File")->setObjectName("WriteTLMFile");
+  QAction* csv = tlmFileMenu_->addAction("Write CSV File");
+  csv->setObjectName("WriteCSVFile");
+  connect(csv, &QAction::triggered, this, &MainWindow::WriteCsvFile);
+  QAction* tlm = tlmFileMenu_->addAction("Write TLM File");
+  tlm->setObjectName("WriteTLMFile");
+  connect(tlm, &QAction::triggered, this, &MainWindow::WriteTlmFile);
 
   QAction* info = menuBar()->addAction("Info");
   info->setObjectName("MnuInfo");
@@ -97,17 +105,31 @@ void MainWindow::BuildClientArea() {
   snapshotButton_ = new QPushButton("S", client);
   snapshotButton_->setObjectName("Command1");
   snapshotButton_->setGeometry(PxRect(kSnapshotButton));
+  connect(snapshotButton_, &QPushButton::clicked, this, &MainWindow::TakeSnapshot);
 
   connect(grid_, &ChannelGrid::ChannelClicked, this, &MainWindow::SelectChannel);
-  connect(chart_, &ChartPanel::BarsClicked, this, [this] { DrawChannelChart(selectedChannel_, RecordCount()); });
+  connect(chart_, &ChartPanel::BarsClicked, this, [this] {
+    if (run_) run_->SetChartBars(chart_->BarsChecked());
+    DrawChannelChart(selectedChannel_, RecordCount());
+  });
   connect(navigator_, &Navigator::PositionChanged, this, [this] { OnScrollChange(RecordCount()); });
 }
 
-// Commands that would disturb a running decode wait for its end. The "TLM
-// File" menu stays disabled as the window was first built.
+// conf.ini beside the program, read once: where snapshots go and whether
+// the snapshot button is shown. A missing or unreadable file leaves the
+// program's folder and the button.
+void MainWindow::ReadSettings(const QString& programFolder) {
+  const Settings defaults{QFile::encodeName(programFolder + "/").toStdString(), true};
+  const Settings settings = ReadSettingsFile(QFile::encodeName(programFolder + "/conf.ini").toStdString(), defaults);
+  imagePath_ = QFile::decodeName(QByteArray::fromStdString(settings.imagePath));
+  snapshotButton_->setVisible(settings.snapshotButton);
+}
+
+// Commands that would disturb a running decode wait for its end; the
+// exports need a decoded log to be named after.
 void MainWindow::UpdateCommandStates() {
   openAction_->setEnabled(!Decoding());
-  tlmFileMenu_->menuAction()->setEnabled(false);
+  tlmFileMenu_->menuAction()->setEnabled(!Decoding() && !currentFile_.isEmpty());
   if (snapshotButton_) snapshotButton_->setEnabled(!Decoding());
 }
 

@@ -1,15 +1,18 @@
 // The main window "Form1": the channel grid, the chart frame and the bottom
-// band with navigation and status line, under the menus "File", "TLM File"
-// and "Info". It wires its panels together and holds the program's state:
-// the records of the latest Open, the chosen log files, `CurrentFile`,
-// `SelectedChannel` and the hidden hex log and address pair.
+// band with navigation, snapshot button and status line, under the menus
+// "File", "TLM File" and "Info". It wires its panels together and holds the
+// program's state: the records of the latest Open, the chosen log files,
+// `CurrentFile`, `SelectedChannel`, `ImagePath` and the hidden hex log and
+// address pair.
 #pragma once
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <ostream>
 
 #include "about_box.h"
 #include "hex_log.h"
@@ -28,6 +31,7 @@ class ChannelGrid;
 class ChartPanel;
 class DecodeRun;
 class Navigator;
+struct ChartSeries;
 
 inline constexpr const char* kWindowTitle = "CORVANE Telemetry Decoder (ORVELL)";
 inline constexpr const char* kTooManyFiles = "Es wurden zu viele Dateien ausgewählt!";
@@ -41,12 +45,17 @@ class MainWindow : public QMainWindow {
   struct Seams {
     std::unique_ptr<LogFileDialog> dialog;
     std::unique_ptr<MessageBoxes> messages;
+    // The folder conf.ini is read from and snapshots go to unless it names
+    // another; the executable's folder when empty.
+    QString programFolder;
   };
 
   explicit MainWindow(Seams seams = {}, QWidget* parent = nullptr);
   ~MainWindow() override;
 
   QString CurrentFile() const { return currentFile_; }
+  // Where snapshots go: a folder ending in "/", or empty for the working folder.
+  QString ImagePath() const { return imagePath_; }
   // The chosen log files, sorted ascending ignoring case.
   const QStringList& Selection() const { return selection_; }
   int SelectedChannel() const { return selectedChannel_; }
@@ -74,6 +83,12 @@ class MainWindow : public QMainWindow {
   // The selection handler of a channel's selector.
   void SelectChannel(int index);
   void ShowRecord(std::int64_t position);
+  // "TLM File" / "Write CSV File": every record, beside the log.
+  void WriteCsvFile();
+  // "TLM File" / "Write TLM File": what the grid shows, beside the log.
+  void WriteTlmFile();
+  // "S": the client area as a PNG with a transparent background.
+  void TakeSnapshot();
 
  signals:
   // An Open's decode has ended and the window shows its last file.
@@ -87,7 +102,14 @@ class MainWindow : public QMainWindow {
  private:
   void BuildMenus();
   void BuildClientArea();
+  void ReadSettings(const QString& programFolder);
   void UpdateCommandStates();
+
+  // Output files (write_commands.cpp, snapshot_command.cpp).
+  // Reports a failure with the system's reason (and `note`) and gives false.
+  bool WriteOutput(const QString& path, const std::function<void(std::ostream&)>& write, const QString& note = {});
+  void ReportWriteFailure(const QString& path, const QString& reason, const QString& note = {});
+  QString SnapshotPath(const char* extension) const;
 
   // The Open command (open_command.cpp).
   void BeginOpen();
@@ -95,15 +117,17 @@ class MainWindow : public QMainWindow {
   void DecodeSelection();
   void OnFileStarted(const QString& path);
   void OnProgress();
-  void OnFileEnded(const QString& path, qint64 recordCount, const QString& error);
+  void OnFileEnded(const QString& path, qint64 recordCount, const QString& error,
+                   const std::shared_ptr<const ChartSeries>& chart);
   void OnDecodeFinished();
-  void RunClosingSteps(std::int64_t recordCount);
+  void RunClosingSteps(std::int64_t recordCount, const ChartSeries* chart);
   void LogDecodedFrames(std::int64_t upTo);
 
   // Record display and chart (record_display.cpp).
   void OnScrollChange(std::int64_t recordCount);
-  void RunSelectionHandler(int index, std::int64_t recordCount);
-  void DrawChannelChart(int channel, std::int64_t recordCount);
+  // `prepared` is drawn instead when it is the chart asked for.
+  void RunSelectionHandler(int index, std::int64_t recordCount, const ChartSeries* prepared = nullptr);
+  void DrawChannelChart(int channel, std::int64_t recordCount, const ChartSeries* prepared = nullptr);
   QString ValueText(const TelemetryRecord& record, int index) const;
 
   std::unique_ptr<LogFileDialog> dialog_;
@@ -122,6 +146,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<DecodeRun> run_;
   QStringList selection_;  // List3
   QString currentFile_;
+  QString imagePath_;
   int selectedChannel_ = 0;
   HexLog hexLog_;  // Text7
   std::int64_t loggedRecords_ = 0;  // records whose dump line the hex log has

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "channel_grid.h"
+#include "chart_panel.h"
 #include "decode_run.h"
 #include "log_file_dialog.h"
 #include "main_window.h"
@@ -54,7 +55,7 @@ void MainWindow::SetSelection(QStringList paths) {
 void MainWindow::DecodeSelection() {
   if (selection_.isEmpty()) return;
   failures_.clear();
-  run_ = std::make_unique<DecodeRun>(records_, selection_);
+  run_ = std::make_unique<DecodeRun>(records_, selection_, kBatteryChannel, chart_->BarsChecked());
   connect(run_.get(), &DecodeRun::FileStarted, this, &MainWindow::OnFileStarted);
   connect(run_.get(), &DecodeRun::ProgressAvailable, this, &MainWindow::OnProgress);
   connect(run_.get(), &DecodeRun::FileEnded, this, &MainWindow::OnFileEnded);
@@ -82,7 +83,8 @@ void MainWindow::OnProgress() {
   LogDecodedFrames(progress.recordCount);
 }
 
-void MainWindow::OnFileEnded(const QString& path, qint64 recordCount, const QString& error) {
+void MainWindow::OnFileEnded(const QString& path, qint64 recordCount, const QString& error,
+                             const std::shared_ptr<const ChartSeries>& chart) {
   if (!error.isEmpty()) {
     const QString failure = QStringLiteral("%1: %2").arg(path, error);
     failures_ << failure;
@@ -91,7 +93,7 @@ void MainWindow::OnFileEnded(const QString& path, qint64 recordCount, const QStr
     navigator_->SetStatus(path);
   }
   LogDecodedFrames(recordCount);
-  RunClosingSteps(recordCount);
+  RunClosingSteps(recordCount, chart.get());
 }
 
 void MainWindow::OnDecodeFinished() {
@@ -105,11 +107,12 @@ void MainWindow::OnDecodeFinished() {
 // After every file, with the records up to that file's end: navigation
 // enabled up to the last record, channel 33 selected and charted, and the
 // record at the scroll bar's position shown. An Open without a record shows
-// "#0 / 0", an empty grid and an empty chart.
-void MainWindow::RunClosingSteps(std::int64_t recordCount) {
+// "#0 / 0", an empty grid and an empty chart. The decode's thread has made
+// the chart beforehand.
+void MainWindow::RunClosingSteps(std::int64_t recordCount, const ChartSeries* chart) {
   navigator_->SetRecordRange(recordCount);
   navigator_->WriteCounter(recordCount);
-  RunSelectionHandler(kBatteryChannel, recordCount);
+  RunSelectionHandler(kBatteryChannel, recordCount, chart);
   OnScrollChange(recordCount);
   if (recordCount == 0) {
     navigator_->SetTimeStamp({});

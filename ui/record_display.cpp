@@ -39,14 +39,19 @@ QString MainWindow::ValueText(const TelemetryRecord& record, int index) const {
 
 void MainWindow::SelectChannel(int index) { RunSelectionHandler(index, RecordCount()); }
 
-void MainWindow::RunSelectionHandler(int index, std::int64_t recordCount) {
+void MainWindow::RunSelectionHandler(int index, std::int64_t recordCount, const ChartSeries* prepared) {
   selectedChannel_ = index;
   chart_->SetCaption(grid_->Caption(index));
   grid_->ShowSelection(index);
-  DrawChannelChart(index, recordCount);
+  DrawChannelChart(index, recordCount, prepared);
 }
 
-void MainWindow::DrawChannelChart(int channel, std::int64_t recordCount) {
+void MainWindow::DrawChannelChart(int channel, std::int64_t recordCount, const ChartSeries* prepared) {
+  if (prepared && prepared->channel == channel && prepared->count == recordCount &&
+      prepared->bars == chart_->BarsChecked() && recordCount <= records_->RecordCount()) {
+    chart_->DrawChannelChart(*records_, *prepared);
+    return;
+  }
   chart_->DrawChannelChart(*records_, recordCount, channel);
 }
 

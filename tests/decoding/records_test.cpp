@@ -37,6 +37,35 @@ TEST(RecordsTest, KeepsFramesTimeStampsAndFilesPerRecord) {
   EXPECT_EQ(records.RecordCount(), 0);
 }
 
+// A channel read straight out of the store's blocks: from any first record,
+// across the blocks' borders, and nothing beyond the records there are.
+TEST(RecordsTest, CopyChannelReadsOneValuePerRecordAcrossBlocks) {
+  Records records;
+  constexpr int kRecords = 12000;  // a few blocks
+  for (int i = 1; i <= kRecords; ++i) {
+    std::array<double, kChannelSlots> values = ValuesOf(-1);
+    values[33] = i;
+    values[102] = -i;
+    records.Append(test::Bytes{1}, values);
+  }
+  const struct {
+    int channel;
+    std::int64_t first;
+    std::size_t count;
+  } cases[] = {{33, 1, kRecords}, {102, 4000, 6001}, {33, kRecords, 1}, {0, 7, 0}};
+  for (const auto& c : cases) {
+    std::vector<double> out(c.count, 0.5);
+    records.CopyChannel(c.channel, c.first, out);
+    for (std::size_t k = 0; k < c.count; ++k)
+      ASSERT_EQ(out[k], records.At(c.first + static_cast<std::int64_t>(k)).Values()[static_cast<std::size_t>(c.channel)])
+          << c.channel << " from " << c.first << " at " << k;
+  }
+  std::vector<double> two(2);
+  EXPECT_THROW(records.CopyChannel(33, kRecords, two), std::out_of_range);
+  EXPECT_THROW(records.CopyChannel(33, 0, two), std::out_of_range);
+  EXPECT_THROW(records.CopyChannel(kChannelSlots, 1, two), std::out_of_range);
+}
+
 TEST(RecordsTest, ReaderSeesOnlyCompleteRecordsWhileTheWriterAppends) {
   Records records;
   constexpr int kRecords = 20000;  // several chunks and frame arenas

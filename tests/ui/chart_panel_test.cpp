@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 #include <array>
 #include <cstdio>
+#include <limits>
 
 #include "category_axis.h"
 #include "chart_panel.h"
@@ -93,6 +94,44 @@ TEST(ChartPanel, ColumnExtentsKeepSpikesAndDips) {
   EXPECT_EQ(columns[1].high, 2);
   EXPECT_EQ(columns[2].low, -4);
   EXPECT_EQ(columns[2].high, 3);
+}
+
+// Blocks taken whole where they fall into one column give the very columns
+// that visiting every bar gives, at any scale and over any visible range.
+TEST(ChartPanel, BlocksGiveTheColumnsOfEveryBar) {
+  QVector<QCPBarsData> bars;
+  std::uint32_t state = 12345;
+  for (int key = 1; key <= 5000; ++key) {
+    state = state * 1664525u + 1013904223u;
+    double value = static_cast<double>(state >> 20) / 100.0 - 20.0;
+    if (key % 997 == 0) value = std::numeric_limits<double>::quiet_NaN();
+    if (key == 3001) value = 1e6;
+    bars.append(QCPBarsData(key, value));
+  }
+  for (int key = 4001; key <= 4400; ++key) bars[key - 1].value = std::numeric_limits<double>::quiet_NaN();
+  const std::span<const QCPBarsData> all(bars.constData(), static_cast<std::size_t>(bars.size()));
+  const std::vector<BarBlock> blocks = BarBlocks(all);
+  ASSERT_EQ(blocks.size(), (all.size() + kBarsPerBlock - 1) / kBarsPerBlock);
+
+  const struct {
+    double a, b;
+    std::size_t begin, end;
+  } cases[] = {
+      {1.0 / 700, 0.2, 0, 5000},    // whole blocks in most columns
+      {1.0 / 300, 0.0, 0, 5000},    // blocks straddle column borders
+      {1.0 / 1000, -3.5, 77, 4901},  // a visible range off the blocks' borders
+      {0.5, 10, 1024, 2048},
+  };
+  for (const auto& c : cases) {
+    const std::vector<ColumnExtent> fast = ColumnExtents(all, blocks, c.begin, c.end, c.a, c.b, 0);
+    const std::vector<ColumnExtent> each = ColumnExtents(all.subspan(c.begin, c.end - c.begin), c.a, c.b, 0);
+    ASSERT_EQ(fast.size(), each.size()) << c.a;
+    for (std::size_t i = 0; i < each.size(); ++i) {
+      EXPECT_EQ(fast[i].column, each[i].column) << c.a << " column " << i;
+      EXPECT_EQ(fast[i].low, each[i].low) << c.a << " column " << i;
+      EXPECT_EQ(fast[i].high, each[i].high) << c.a << " column " << i;
+    }
+  }
 }
 
 TEST(ChartPanel, OneSpikeAmongAHundredThousandBarsIsDrawn) {

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <qcustomplot.h>
 
 #include "channel_grid.h"
 #include "chart_panel.h"
@@ -94,6 +95,13 @@ TEST(MainWindow, OpenOfTheDemoLog) {
   EXPECT_EQ(w->Grid().ValueBackground(33), QColor(255, 255, 192));
   EXPECT_EQ(w->Grid().ValueBackground(34), QColor(255, 255, 255));
   EXPECT_EQ(w->Chart().CategoryCount(), n);
+  const auto* bars = qobject_cast<QCPBars*>(w->Chart().Plot()->plottable(0));
+  ASSERT_NE(bars, nullptr);
+  ASSERT_EQ(bars->data()->size(), n);
+  for (const std::int64_t i : {std::int64_t{1}, n / 2, n}) {
+    EXPECT_EQ(bars->data()->at(static_cast<int>(i - 1))->key, static_cast<double>(i));
+    EXPECT_EQ(bars->data()->at(static_cast<int>(i - 1))->value, w->Store().At(i).Values()[33]) << i;
+  }
 
   EXPECT_FALSE(w->Decoding());
   EXPECT_TRUE(w->findChild<QAction*>("MenuFileOpen")->isEnabled());

@@ -3,6 +3,7 @@
 // decode runs.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -161,6 +162,7 @@ TEST(OpenCommand, WindowAnswersWhileADecodeRuns) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return w->Nav().StatusText() == folder.Path("live.kss"); }, 5000));
   w->SelectChannel(34);  // charts the records decoded so far
   EXPECT_EQ(w->Chart().CategoryCount(), 7);
+  w->findChild<QCheckBox*>("Check1")->click();  // the chart of the file's end is a line
   w->Open();  // refused while the decode runs
   EXPECT_EQ(w.dialog->asked, 1);
 
@@ -168,9 +170,12 @@ TEST(OpenCommand, WindowAnswersWhileADecodeRuns) {
   ASSERT_TRUE(finished.wait(10000));
   EXPECT_TRUE(w->findChild<QAction*>("MenuFileOpen")->isEnabled());
   EXPECT_TRUE(w->findChild<QPushButton*>("Command1")->isEnabled());
+  EXPECT_TRUE(w->findChild<QMenu*>("MnuSettings")->menuAction()->isEnabled()) << "a log has been decoded";
   EXPECT_EQ(w->cursor().shape(), Qt::ArrowCursor);
   EXPECT_EQ(w->Nav().CounterText(), "#1 / 7");
   EXPECT_EQ(w->SelectedChannel(), 33);
+  EXPECT_FALSE(w->Chart().ShowsBars());
+  EXPECT_EQ(w->Chart().CategoryCount(), 7);
 }
 
 TEST(OpenCommand, ClosingTheWindowStopsTheDecode) {

@@ -64,11 +64,13 @@ struct TestWindow {
   MainWindow& operator*() const { return *window; }
 };
 
-inline TestWindow MakeWindow() {
+// `programFolder` is where the window looks for conf.ini; the test
+// program's own folder when empty.
+inline TestWindow MakeWindow(const QString& programFolder = {}) {
   auto dialog = std::make_unique<FakeDialog>();
   auto messages = std::make_unique<FakeMessages>();
   TestWindow test{dialog.get(), messages.get(), nullptr};
-  test.window = std::make_unique<MainWindow>(MainWindow::Seams{std::move(dialog), std::move(messages)});
+  test.window = std::make_unique<MainWindow>(MainWindow::Seams{std::move(dialog), std::move(messages), programFolder});
   return test;
 }
 

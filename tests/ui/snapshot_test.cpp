@@ -1,0 +1,152 @@
+// conf.ini read at start-up, the snapshot button "S" and the PNG it leaves:
+// the client area, at most 256 colours, the window grey transparent, no BMP
+// and no half-written file.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <cstring>
+
+#include <qcustomplot.h>
+
+#include "chart_panel.h"
+#include "navigator.h"
+#include "snapshot_image.h"
+#include "ui_fixture.h"
+
+namespace corvane::ui::test {
+namespace {
+
+constexpr QRgb kGrey = qRgb(240, 240, 240);
+
+void WriteText(const QString& path, const QString& text) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(text.toUtf8());
+}
+
+QStringList Listing(const QString& folder) { return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
+
+QPushButton* SnapshotButton(const TestWindow& w) { return w->findChild<QPushButton*>("Command1"); }
+QCheckBox* BarsSwitch(const TestWindow& w) { return w->findChild<QCheckBox*>("Check1"); }
+
+TEST(SettingsFile, ReadAtStartUpBesideTheProgram) {
+  const struct {
+    const char* lines;  // nullptr: no conf.ini; %1 stands for the program's folder
+    QString imagePath;
+    bool buttonShown;
+  } cases[] = {
+      {nullptr, "%1/", true},
+      {"# SCREENSHOT = YES\r\n screenshot = no\r\nImage_Path = %1/Shots\r\n", "%1/Shots/", false},
+      {"SCREENSHOT=NO\nSCREENSHOT=yes\nIMAGE_PATH =\n", "", true},
+  };
+  for (const auto& c : cases) {
+    QTemporaryDir program;
+    if (c.lines) WriteText(program.filePath("conf.ini"), QString(c.lines).replace("%1", program.path()));
+    const TestWindow w = MakeWindow(program.path());
+    EXPECT_EQ(w->ImagePath(), QString(c.imagePath).replace("%1", program.path())) << c.lines;
+    EXPECT_EQ(!SnapshotButton(w)->isHidden(), c.buttonShown) << c.lines;
+  }
+}
+
+TEST(Snapshot, TransparentPngOfTheClientAreaAndNoBmpLeft) {
+  QTemporaryDir program;
+  const QString shots = program.filePath("shots");
+  ASSERT_TRUE(QDir().mkpath(shots));
+  WriteText(program.filePath("conf.ini"), "IMAGE_PATH = " + shots + "\r\n");
+  TestWindow w = MakeWindow(program.path());
+  w->show();
+
+  // Allowed before any log is decoded.
+  SnapshotButton(w)->click();
+  EXPECT_EQ(w->Nav().StatusText(), shots + "/corvane_.png converted and saved");
+
+  LogFolder folder;
+  const QString log = folder.WriteLog("pelnix_day1.kss", 12);
+  ASSERT_TRUE(OpenAndWait(w, Chosen({log})));
+  SnapshotButton(w)->click();
+  const QString png = shots + "/corvane_day1.png";
+  EXPECT_EQ(w->Nav().StatusText(), png + " converted and saved");
+  EXPECT_EQ(w->CurrentFile(), log) << "later exports keep the log's name";
+  EXPECT_EQ(Listing(shots), QStringList({"corvane_.png", "corvane_day1.png"}));
+  EXPECT_FALSE(SnapshotButton(w)->isHidden());
+  EXPECT_FALSE(BarsSwitch(w)->isHidden());
+  EXPECT_TRUE(w.messages->shown.empty());
+
+  const QImage image(png);
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.size(), QSize(903, 722));
+  EXPECT_EQ(image.format(), QImage::Format_Indexed8);
+  EXPECT_LE(image.colorCount(), 256);
+  EXPECT_EQ(qAlpha(image.pixel(2, 2)), 0) << "the window's grey";
+  // The chart's white plot is there, opaque.
+  const QPoint plot = w->Chart().Plot()->mapTo(w->centralWidget(), w->Chart().Plot()->rect().center());
+  EXPECT_EQ(image.pixel(plot), qRgba(255, 255, 255, 255));
+  // "S" was hidden while the window was copied: only grey where it stands.
+  const QRect button = SnapshotButton(w)->geometry();
+  for (int y = button.top(); y <= button.bottom(); ++y)
+    for (int x = button.left(); x <= button.right(); ++x) ASSERT_EQ(qAlpha(image.pixel(x, y)), 0) << x << "," << y;
+}
+
+TEST(Snapshot, FolderThatCannotTakeItIsReported) {
+  const struct {
+    const char* imagePath;  // in the program's folder
+    int error;
+  } cases[] = {
+      {"missing", ENOENT},
+      {"conf.ini", ENOTDIR},  // a file where the folder should be
+  };
+  for (const auto& c : cases) {
+    QTemporaryDir program;
+    const QString folder = program.filePath(c.imagePath);
+    WriteText(program.filePath("conf.ini"), "IMAGE_PATH = " + folder + "\r\n");
+    TestWindow w = MakeWindow(program.path());
+    w->show();
+    SnapshotButton(w)->click();
+
+    const QString failure = folder + "/corvane_.bmp could not be written: " + std::strerror(c.error);
+    EXPECT_EQ(w->Nav().StatusText(), failure);
+    ASSERT_EQ(w.messages->shown.size(), 1u);
+    EXPECT_EQ(w.messages->shown[0].second, failure);
+    EXPECT_EQ(Listing(program.path()), QStringList({"conf.ini"}));
+    EXPECT_FALSE(SnapshotButton(w)->isHidden());
+    EXPECT_FALSE(BarsSwitch(w)->isHidden());
+  }
+}
+
+// Many colours in, at most 256 out: the background is the one transparent
+// colour, and a colour next to it stays opaque.
+TEST(SnapshotImage, PaletteOfAtMost256WithOnlyTheBackgroundTransparent) {
+  for (const int colours : {200, 5000}) {
+    QImage in(100, 100, QImage::Format_RGB32);
+    in.fill(kGrey);
+    for (int i = 0; i < colours; ++i) in.setPixel(i % 100, i / 100, qRgb(i % 250, i / 250 * 12, 77));
+    in.setPixel(99, 99, qRgb(241, 240, 240));
+    in.setPixel(98, 99, qRgb(240, 240, 239));
+
+    const QImage out = PalettedWithTransparentBackground(in, kGrey);
+    ASSERT_EQ(out.format(), QImage::Format_Indexed8);
+    EXPECT_LE(out.colorCount(), 256);
+    int transparentEntries = 0;
+    for (const QRgb entry : out.colorTable()) transparentEntries += qAlpha(entry) == 0 ? 1 : 0;
+    EXPECT_EQ(transparentEntries, 1) << colours;
+    for (int y = 0; y < in.height(); ++y) {
+      for (int x = 0; x < in.width(); ++x) {
+        const QRgb was = in.pixel(x, y);
+        const QRgb is = out.pixel(x, y);
+        ASSERT_EQ(qAlpha(is), was == kGrey ? 0 : 255) << colours << " at " << x << "," << y;
+        // Up to 255 colours besides the background are kept exactly.
+        if (colours < 255 && was != kGrey) {
+          ASSERT_EQ(is, was) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corvane::ui::test

@@ -1,0 +1,97 @@
+// The snapshot button "S": the client area without "B" and "S" as a BMP,
+// turned into a PNG of at most 256 colours whose window grey is transparent.
+// The BMP goes once the PNG is written; a failure leaves no half-written file.
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QPixmap>
+#include <QPushButton>
+#include <optional>
+#include <vector>
+
+#include "channel_grid.h"
+#include "chart_panel.h"
+#include "local_path.h"
+#include "main_window.h"
+#include "navigator.h"
+#include "output_names.h"
+#include "snapshot_image.h"
+
+namespace corvane::ui {
+
+namespace {
+
+// Hides widgets for as long as it lives and then shows again those that
+// were shown, whatever way the command ends.
+class HiddenWhileAlive {
+ public:
+  explicit HiddenWhileAlive(std::initializer_list<QWidget*> widgets) {
+    for (QWidget* widget : widgets) {
+      if (widget->isHidden()) continue;
+      widget->hide();
+      hidden_.push_back(widget);
+    }
+  }
+  ~HiddenWhileAlive() {
+    for (QWidget* widget : hidden_) widget->show();
+  }
+  HiddenWhileAlive(const HiddenWhileAlive&) = delete;
+  HiddenWhileAlive& operator=(const HiddenWhileAlive&) = delete;
+
+ private:
+  std::vector<QWidget*> hidden_;
+};
+
+std::optional<QByteArray> Encoded(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (image.isNull() || !image.save(&buffer, format)) return std::nullopt;
+  return bytes;
+}
+
+std::function<void(std::ostream&)> Bytes(const QByteArray& bytes) {
+  return [&bytes](std::ostream& out) { out.write(bytes.constData(), bytes.size()); };
+}
+
+}  // namespace
+
+// Snapshots are named after the log decoded last; the name does not change
+// `CurrentFile`, so later exports keep the log's name.
+QString MainWindow::SnapshotPath(const char* extension) const {
+  return FromLocalPath(SnapshotPathFor(LocalPath(imagePath_), LocalPath(currentFile_), extension));
+}
+
+void MainWindow::TakeSnapshot() {
+  if (Decoding()) return;
+  const HiddenWhileAlive hidden{chart_->BarsSwitch(), snapshotButton_};
+  // The screen catches up with the two hidden, as the copy will show them.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  const QImage client = centralWidget()->grab().toImage();
+
+  const QString bmpPath = SnapshotPath(".bmp");
+  const std::optional<QByteArray> bmp = Encoded(client, "BMP");
+  if (!bmp) {
+    ReportWriteFailure(bmpPath, "the window could not be copied");
+    return;
+  }
+  if (!WriteOutput(bmpPath, Bytes(*bmp))) return;
+  navigator_->SetStatus(bmpPath + " saved");
+
+  // A PNG that cannot be made leaves the complete BMP for the user.
+  const QString pngPath = SnapshotPath(".png");
+  const QString kept = QStringLiteral("The snapshot stays at %1").arg(bmpPath);
+  const QImage saved(bmpPath, "BMP");
+  std::optional<QByteArray> png;
+  if (!saved.isNull()) png = Encoded(PalettedWithTransparentBackground(saved, kWindowGrey.rgb()), "PNG");
+  if (!png) {
+    ReportWriteFailure(pngPath, saved.isNull() ? bmpPath + " could not be read back" : "the image could not be converted", kept);
+    return;
+  }
+  if (!WriteOutput(pngPath, Bytes(*png), kept)) return;
+  QFile::remove(bmpPath);
+  navigator_->SetStatus(pngPath + " converted and saved");
+}
+
+}  // namespace corvane::ui

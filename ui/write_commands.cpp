@@ -1,0 +1,72 @@
+// "Write CSV File" and "Write TLM File": the records and the shown record
+// beside the log decoded last, and how a file that cannot be written is
+// reported.
+#include "channel_grid.h"
+#include "csv_export.h"
+#include "local_path.h"
+#include "main_window.h"
+#include "message_boxes.h"
+#include "navigator.h"
+#include "output_file.h"
+#include "output_names.h"
+#include "tlm_report.h"
+
+namespace corvane::ui {
+
+namespace {
+
+constexpr const char* kNoInputFile = "no input file";
+
+// The CSV's values take the user's decimal separator where it is one plain
+// character; the point otherwise.
+char CsvDecimalSeparator(const QString& decimalPoint) {
+  if (decimalPoint.size() == 1 && decimalPoint[0].unicode() < 0x80) return decimalPoint[0].toLatin1();
+  return '.';
+}
+
+}  // namespace
+
+void MainWindow::WriteCsvFile() {
+  if (Decoding()) return;
+  if (currentFile_.isEmpty()) {
+    navigator_->SetStatus(kNoInputFile);
+    return;
+  }
+  const QString path = FromLocalPath(ExportPathFor(LocalPath(currentFile_), ".csv"));
+  const char separator = CsvDecimalSeparator(decimalPoint_);
+  const Records& records = *records_;
+  setCursor(Qt::BusyCursor);
+  const bool written = WriteOutput(path, [&](std::ostream& out) { WriteCsv(out, records, separator); });
+  unsetCursor();
+  if (written) navigator_->SetStatus(path + " has been written");
+}
+
+// The report is made from the grid's texts as they are now: after an Open
+// that was refused its value boxes are empty, and so are the values here.
+void MainWindow::WriteTlmFile() {
+  if (Decoding()) return;
+  if (currentFile_.isEmpty()) {
+    navigator_->SetStatus(kNoInputFile);
+    return;
+  }
+  const QString path = FromLocalPath(ExportPathFor(LocalPath(currentFile_), ".tlm"));
+  const std::string report = TlmReport(grid_->Texts());
+  if (WriteOutput(path, [&](std::ostream& out) { out << report; })) navigator_->SetStatus(path + " has been written");
+}
+
+// Writes through a temporary file, so the file at `path` is either the new
+// one, complete, or whatever was there before.
+bool MainWindow::WriteOutput(const QString& path, const std::function<void(std::ostream&)>& write,
+                             const QString& note) {
+  const WriteResult result = WriteFileAtomically(LocalPath(path), write);
+  if (!result.ok) ReportWriteFailure(path, QString::fromLocal8Bit(result.error), note);
+  return result.ok;
+}
+
+void MainWindow::ReportWriteFailure(const QString& path, const QString& reason, const QString& note) {
+  const QString failure = QStringLiteral("%1 could not be written: %2").arg(path, reason);
+  navigator_->SetStatus(failure);
+  messages_->ShowMessage(this, QStringLiteral("Error"), note.isEmpty() ? failure : failure + "\n" + note);
+}
+
+}  // namespace corvane::ui
