@@ -45,6 +45,14 @@ std::string LinkSummaryText(FrameBytes frame) {
   return text;
 }
 
+std::array<double, kChannelSlots> TelemetryRecord::Values() const {
+  std::array<double, kChannelSlots> values{};
+  const auto& kept = stored_->values;
+  std::copy(kept.begin(), kept.begin() + 77, values.begin() + 1);
+  std::copy(kept.begin() + 77, kept.end(), values.begin() + kFirstPointingChannel);
+  return values;
+}
+
 std::string TelemetryRecord::LinkSummary() const { return LinkSummaryText(Frame()); }
 std::string TelemetryRecord::HexDump() const { return HexDumpText(Frame()); }
 
@@ -79,8 +87,12 @@ void Records::CopyChannel(int channel, std::int64_t first, std::span<double> out
   if (out.empty()) return;
   if (first < 1 || first - 1 + static_cast<std::int64_t>(out.size()) > RecordCount())
     throw std::out_of_range("no records " + std::to_string(first) + " to " + std::to_string(first - 1 + static_cast<std::int64_t>(out.size())));
+  if (KeptSlot(channel) < 0) {
+    std::fill(out.begin(), out.end(), 0.0);  // a slot without a channel
+    return;
+  }
   constexpr std::size_t kPrefetchDistance = 32;
-  const auto slot = static_cast<std::size_t>(channel);
+  const auto slot = static_cast<std::size_t>(KeptSlot(channel));
   auto next = static_cast<std::size_t>(first - 1);
   for (std::size_t done = 0; done < out.size();) {
     const StoredRecord* records = ChunkAt(next / kChunkRecords) + next % kChunkRecords;
@@ -124,7 +136,8 @@ void Records::Append(FrameBytes frame, std::span<const double, kChannelSlots> va
   }
   frame = frame.first(std::min(frame.size(), kFrameCapacityForStore));
   StoredRecord& slot = *new (ChunkAt(chunk) + n % kChunkRecords) StoredRecord;
-  std::copy(values.begin(), values.end(), slot.values.begin());
+  std::copy(values.begin() + 1, values.begin() + 78, slot.values.begin());
+  std::copy(values.begin() + kFirstPointingChannel, values.end(), slot.values.begin() + 77);
   slot.utc = currentUtc_;
   slot.file = currentFile_;
   slot.frame = CopyFrame(frame);

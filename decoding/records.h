@@ -19,8 +19,18 @@
 
 namespace corvane {
 
+// Channel 0 and the slots 78 to 99 hold no field and are always 0, so a
+// record keeps only channels 1 to 77 and the pointing numbers 100 to 102.
+inline constexpr int kKeptChannels = 77 + 3;
+constexpr int KeptSlot(int channel) {
+  return channel >= 1 && channel <= 77 ? channel - 1 : channel >= kFirstPointingChannel && channel < kChannelSlots ? channel - 23 : -1;
+}
+
+static_assert(KeptSlot(1) == 0 && KeptSlot(77) == 76 && KeptSlot(100) == 77 && KeptSlot(102) == kKeptChannels - 1);
+static_assert(KeptSlot(0) < 0 && KeptSlot(78) < 0 && KeptSlot(99) < 0);
+
 struct StoredRecord {
-  std::array<double, kChannelSlots> values;  // 100..102 are the pointing numbers
+  std::array<double, kKeptChannels> values;
   const std::string* utc;
   const std::string* file;
   const std::uint8_t* frame;  // the frame's stored positions 1..frameSize
@@ -36,10 +46,11 @@ class TelemetryRecord {
   const std::string& Utc() const { return *stored_->utc; }
   std::string LinkSummary() const;
   std::string HexDump() const;
-  double Azimuth() const { return stored_->values[100]; }
-  double Elevation() const { return stored_->values[101]; }
-  double Illumination() const { return stored_->values[102]; }
-  std::span<const double, kChannelSlots> Values() const { return stored_->values; }
+  double Azimuth() const { return stored_->values[KeptSlot(100)]; }
+  double Elevation() const { return stored_->values[KeptSlot(101)]; }
+  double Illumination() const { return stored_->values[KeptSlot(102)]; }
+  // The 103 channel values by channel index.
+  std::array<double, kChannelSlots> Values() const;
   FrameBytes Frame() const { return {stored_->frame, stored_->frameSize}; }
   // The log file the record was decoded from.
   const std::string& File() const { return *stored_->file; }
@@ -73,7 +84,8 @@ class Records {
   void BeginFile(std::string_view path);
   void SetUtc(std::string_view utc);
   // Appends a record of the current file and time stamp; values are taken
-  // from `values`, the frame's bytes are copied.
+  // from `values` (slots without a channel are not kept: they read 0), the
+  // frame's bytes are copied.
   void Append(FrameBytes frame, std::span<const double, kChannelSlots> values);
   // Drops every record. Not safe while another thread reads.
   void Clear();
