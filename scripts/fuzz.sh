@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Fuzzes the decoder for a given number of seconds (default 600).
+#
+#   scripts/fuzz.sh [SECONDS]
+#
+# Installs clang and its fuzzer runtime when missing, builds the libFuzzer
+# target with AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz/,
+# seeds the corpus (build-fuzz/corpus, kept between runs) from the log
+# generator and runs one fuzzing job. Inputs that crash or hang the decoder
+# are kept in build-fuzz/findings/; the exit code is 1 when there are any.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+seconds="${1:-600}"
+[[ "$seconds" =~ ^[0-9]+$ ]] || { echo "usage: scripts/fuzz.sh [SECONDS]" >&2; exit 2; }
+
+missing=()
+for package in build-essential cmake clang libclang-rt-14-dev; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+build="$root/build-fuzz"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_FUZZ=ON \
+  -DCORVANE_BUILD_UI=OFF -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCHMARKS=OFF > "$build.log" 2>&1 \
+  || { cat "$build.log"; exit 1; }
+cmake --build "$build" -j 2 --target decode_fuzz fuzz_seeds >> "$build.log" 2>&1 || { cat "$build.log"; exit 1; }
+
+mkdir -p "$build/corpus" "$build/findings"
+"$build/tests/fuzz/fuzz_seeds" "$build/corpus"
+findingsBefore=$(find "$build/findings" -type f | wc -l)
+
+# The target keeps its record stores between inputs (mapping fresh ones costs
+# more than a decode), so the per-input leak check would fire on every input
+# and scan the whole heap; AddressSanitizer's other checks stay on. An input
+# takes milliseconds; the generous time limit only rules out stalls of a
+# busy machine being taken for hangs.
+log="$build/fuzz-$(date +%Y%m%d-%H%M%S).log"
+echo "fuzzing for $seconds s (log: $log)"
+started=$SECONDS
+set +e
+"$build/tests/fuzz/decode_fuzz" "$build/corpus" \
+  -max_total_time="$seconds" -max_len=4096 -timeout=30 -rss_limit_mb=2048 -detect_leaks=0 \
+  -print_final_stats=1 -artifact_prefix="$build/findings/" > "$log" 2>&1
+status=$?
+set -e
+
+executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
+coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 || true)
+findingsAfter=$(find "$build/findings" -type f | wc -l)
+corpus=$(find "$build/corpus" -type f | wc -l)
+echo "ran $((SECONDS - started)) s: ${executions:-?} executions (${rate:-?}/s), ${coverage:-cov: ?}, corpus: $corpus inputs"
+echo "findings: $((findingsAfter - findingsBefore)) new, $findingsAfter kept in $build/findings"
+if [ "$status" -ne 0 ] || [ "$findingsAfter" -gt 0 ]; then
+  grep -E 'ERROR|SUMMARY|decode_fuzz:' "$log" | head -n 20 || true
+  exit 1
+fi
