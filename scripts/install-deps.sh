@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Corvane builds and tests with; does nothing when
-# they are all there already.
+# Installs the Debian packages Corvane builds and tests with, or the packages
+# named as arguments; does nothing when they are all there already.
 set -euo pipefail
 
-packages=(
+packages=("$@")
+[ $# -gt 0 ] || packages=(
   build-essential cmake pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqcustomplot-dev libqcustomplot2.1-qt6
