@@ -27,25 +27,6 @@ double BytesToNumber(std::span<const std::uint8_t> bytes, int first, int last, b
   return value;
 }
 
-std::uint32_t ReadLeUInt32(FrameBytes frame, int p) {
-  return std::uint32_t{FrameByte(frame, p)} | std::uint32_t{FrameByte(frame, p + 1)} << 8 |
-         std::uint32_t{FrameByte(frame, p + 2)} << 16 | std::uint32_t{FrameByte(frame, p + 3)} << 24;
-}
-
-std::int32_t ReadBeUInt16(FrameBytes frame, int p) {
-  return std::int32_t{FrameByte(frame, p)} << 8 | std::int32_t{FrameByte(frame, p + 1)};
-}
-
-std::int16_t ReadBeInt16(FrameBytes frame, int p) {
-  return std::bit_cast<std::int16_t>(static_cast<std::uint16_t>(ReadBeUInt16(frame, p)));
-}
-
-float ReadBeSingle(FrameBytes frame, int p) {
-  const std::uint32_t bits = std::uint32_t{FrameByte(frame, p)} << 24 | std::uint32_t{FrameByte(frame, p + 1)} << 16 |
-                             std::uint32_t{FrameByte(frame, p + 2)} << 8 | std::uint32_t{FrameByte(frame, p + 3)};
-  return std::bit_cast<float>(bits);
-}
-
 std::uint8_t ShiftRightOnce(std::uint8_t value) { return static_cast<std::uint8_t>(value >> 1); }
 
 std::uint8_t ShiftRight(std::uint8_t value, int count) {

@@ -6,6 +6,7 @@
 // another frame. All readers copy bytes into values; nothing is cast in place.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -16,6 +17,9 @@
 namespace corvane {
 
 using FrameBytes = std::span<const std::uint8_t>;
+
+// A frame keeps its first 512 positions; longer frames are counted in full.
+inline constexpr std::size_t kFrameCapacity = 512;
 
 // Receives the one message BytesToNumber can show.
 using RangeMessageHandler = std::function<void(std::string_view)>;
@@ -38,11 +42,24 @@ double BytesToNumber(std::span<const std::uint8_t> bytes, int first, int last, b
                      const RangeMessageHandler& onRangeMessage = {});
 
 // Counters are stored in full as unsigned 32-bit values.
-std::uint32_t ReadLeUInt32(FrameBytes frame, int position);
-std::int32_t ReadBeUInt16(FrameBytes frame, int position);
-std::int16_t ReadBeInt16(FrameBytes frame, int position);
+inline std::uint32_t ReadLeUInt32(FrameBytes frame, int p) {
+  return std::uint32_t{FrameByte(frame, p)} | std::uint32_t{FrameByte(frame, p + 1)} << 8 |
+         std::uint32_t{FrameByte(frame, p + 2)} << 16 | std::uint32_t{FrameByte(frame, p + 3)} << 24;
+}
+
+inline std::int32_t ReadBeUInt16(FrameBytes frame, int p) {
+  return std::int32_t{FrameByte(frame, p)} << 8 | std::int32_t{FrameByte(frame, p + 1)};
+}
+
+inline std::int16_t ReadBeInt16(FrameBytes frame, int p) {
+  return std::bit_cast<std::int16_t>(static_cast<std::uint16_t>(ReadBeUInt16(frame, p)));
+}
+
 // The four bytes, most significant first, are the bits of an IEEE-754 single.
-float ReadBeSingle(FrameBytes frame, int position);
+inline float ReadBeSingle(FrameBytes frame, int p) {
+  return std::bit_cast<float>(std::uint32_t{FrameByte(frame, p)} << 24 | std::uint32_t{FrameByte(frame, p + 1)} << 16 |
+                              std::uint32_t{FrameByte(frame, p + 2)} << 8 | std::uint32_t{FrameByte(frame, p + 3)});
+}
 
 std::uint8_t ShiftRightOnce(std::uint8_t value);
 std::uint8_t ShiftRight(std::uint8_t value, int count);

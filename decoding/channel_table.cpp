@@ -22,9 +22,9 @@ constexpr double Scale(Scaling scaling, double x) {
   return x;
 }
 
-// The frame padded with zeros to its full capacity, so that the fixed field
-// positions of the table can be read without a bounds check each.
-using PaddedFrame = std::array<std::uint8_t, 512>;
+// The frame padded with zeros to its full capacity: with the size and the
+// table's positions known at compile time, the readers' bounds checks fold away.
+using PaddedFrame = std::array<std::uint8_t, kFrameCapacity>;
 
 struct Pointing {
   double azimuth, elevation, illumination;
@@ -33,18 +33,16 @@ struct Pointing {
 template <std::size_t Row>
 void DecodeRow(const PaddedFrame& b, const Pointing& pointing, std::span<double, kChannelSlots> values) {
   constexpr Channel c = ChannelTable[Row];
-  constexpr std::size_t p = c.position > 0 ? static_cast<std::size_t>(c.position - 1) : 0;
+  const FrameBytes frame(b);
   double x = 0;
   if constexpr (c.code == FieldCode::LeUInt32) {
-    x = std::uint32_t{b[p]} | std::uint32_t{b[p + 1]} << 8 | std::uint32_t{b[p + 2]} << 16 |
-        std::uint32_t{b[p + 3]} << 24;
+    x = ReadLeUInt32(frame, c.position);
   } else if constexpr (c.code == FieldCode::BeSingle) {
-    x = std::bit_cast<float>(std::uint32_t{b[p]} << 24 | std::uint32_t{b[p + 1]} << 16 |
-                             std::uint32_t{b[p + 2]} << 8 | std::uint32_t{b[p + 3]});
+    x = ReadBeSingle(frame, c.position);
   } else if constexpr (c.code == FieldCode::BeInt16) {
-    x = std::bit_cast<std::int16_t>(static_cast<std::uint16_t>(b[p] << 8 | b[p + 1]));
+    x = ReadBeInt16(frame, c.position);
   } else if constexpr (c.code == FieldCode::Byte) {
-    x = b[p];
+    x = FrameByte(frame, c.position);
   } else if constexpr (c.code == FieldCode::Azimuth) {
     x = pointing.azimuth;
   } else if constexpr (c.code == FieldCode::Elevation) {

@@ -159,7 +159,7 @@ constexpr bool FieldsLieInTelemetryArea() {
   }
   return true;
 }
-constexpr bool OnlyChannelsWithAFieldAreScaled() {
+constexpr bool ScaledChannelsReadSignedFields() {
   for (const Channel& c : ChannelTable)
     if (c.scaling != Scaling::Raw && c.code != FieldCode::BeInt16) return false;
   return true;
@@ -168,7 +168,7 @@ constexpr bool OnlyChannelsWithAFieldAreScaled() {
 
 static_assert(channel_table_checks::IndicesAscendAndSkip88To99());
 static_assert(channel_table_checks::FieldsLieInTelemetryArea());
-static_assert(channel_table_checks::OnlyChannelsWithAFieldAreScaled());
+static_assert(channel_table_checks::ScaledChannelsReadSignedFields());
 static_assert(ChannelTable.back().index == kChannelSlots - 1);
 
 // The row of a channel index, or nothing for 88 to 99 and out-of-range indices.

@@ -18,7 +18,6 @@ inline constexpr std::uint8_t kFend = 0xC0;   // frame delimiter
 inline constexpr std::uint8_t kFesc = 0xDB;   // frame escape
 inline constexpr std::uint8_t kTfend = 0xDC;  // after FESC: the data byte FEND
 inline constexpr std::uint8_t kTfesc = 0xDD;  // after FESC: the data byte FESC
-inline constexpr std::size_t kFrameCapacity = 512;
 
 // One unescaped frame as handed on. Position 1 is the KISS command byte,
 // positions 2 to length-1 the content; position `length` holds the closing

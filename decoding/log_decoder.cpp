@@ -1,6 +1,7 @@
 #include "log_decoder.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,9 +153,9 @@ void LogDecoder::TakePointingRecord(const Frame& frame) {
   // The text runs from position 2 up to the position before the closing
   // FEND, as far as the frame stored it; one byte is one (Latin-1) character.
   const std::int64_t last = std::min<std::int64_t>(frame.length - 1, static_cast<std::int64_t>(frame.bytes.size()));
-  const std::string_view text =
-      last >= 2 ? std::string_view(reinterpret_cast<const char*>(frame.bytes.data()) + 1, static_cast<std::size_t>(last - 1))
-                : std::string_view();
+  pointingText_.clear();
+  if (last >= 2) pointingText_.assign(frame.bytes.begin() + 1, frame.bytes.begin() + last);
+  const std::string_view text = pointingText_;
   if (text.find("UTC") == std::string_view::npos) {
     lastUtc_.clear();
     records_.SetUtc(lastUtc_);
@@ -192,36 +193,68 @@ void LogDecoder::AcceptRecord(const Frame& frame) {
   }
 }
 
+namespace {
+
+// Closes the log however the scan ends.
+class FileHandle {
+ public:
+  explicit FileHandle(int fd) : fd_(fd) {}
+  ~FileHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
 FileSummary LogDecoder::DecodeLogFile(const std::string& path) {
   BeginInput(path);
-  // O_NONBLOCK keeps a FIFO without a writer from hanging the open.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
+  // Non-blocking: a FIFO without a writer neither hangs the open nor, while
+  // its writer is silent, the reads, so a stop request is always heard.
+  const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (file.fd() < 0) {
     summary_.error = std::strerror(errno);
     if (observer_) observer_->OnFileEnded(summary_);
     return summary_;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) fileSize_ = static_cast<std::uint64_t>(info.st_size);
+  if (::fstat(file.fd(), &info) == 0 && S_ISREG(info.st_mode)) fileSize_ = static_cast<std::uint64_t>(info.st_size);
 
-  std::vector<std::uint8_t> block(kReadBlock);
-  for (;;) {
-    if (StopRequested()) {
-      summary_.stopped = true;
-      break;
+  try {
+    std::vector<std::uint8_t> block(kReadBlock);
+    for (;;) {
+      if (StopRequested()) {
+        summary_.stopped = true;
+        break;
+      }
+      const ssize_t got = ::read(file.fd(), block.data(), block.size());
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+          pollfd waiting{file.fd(), POLLIN, 0};
+          ::poll(&waiting, 1, 100);
+          continue;
+        }
+        summary_.error = std::strerror(errno);
+        break;
+      }
+      if (got == 0) break;
+      Feed(std::span(block.data(), static_cast<std::size_t>(got)));
     }
-    const ssize_t got = ::read(fd, block.data(), block.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      summary_.error = std::strerror(errno);
-      break;
-    }
-    if (got == 0) break;
-    Feed(std::span(block.data(), static_cast<std::size_t>(got)));
+    return EndInput();
+  } catch (const std::bad_alloc&) {
+    // The records decoded so far stay; the file is reported as not read in full.
+    summary_.error = "out of memory";
+  } catch (const std::exception& e) {
+    summary_.error = e.what();
   }
-  ::close(fd);
-  return EndInput();
+  if (observer_) observer_->OnFileEnded(summary_);
+  return summary_;
 }
 
 }  // namespace corvane

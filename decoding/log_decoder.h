@@ -70,7 +70,8 @@ class LogDecoder {
   // Interprets one unescaped frame (address texts, pointing record, acceptance).
   void InterpretFrame(const Frame& frame);
 
-  // Asks a running decode (on another thread) to stop soon.
+  // Asks a running decode (on another thread) to stop soon. The request holds
+  // for the decoder's life: later decodes end at once with `stopped` set.
   void RequestStop() { stopRequested_.store(true, std::memory_order_relaxed); }
   bool StopRequested() const { return stopRequested_.load(std::memory_order_relaxed); }
 
@@ -78,7 +79,6 @@ class LogDecoder {
   double LastAzimuth() const { return lastAzimuth_; }
   double LastElevation() const { return lastElevation_; }
   double LastIllumination() const { return lastIllumination_; }
-  Records& Store() { return records_; }
 
  private:
   class FrameSink : public FrameHandler {
@@ -103,6 +103,7 @@ class LogDecoder {
   double lastAzimuth_ = 0;
   double lastElevation_ = 0;
   double lastIllumination_ = 0;
+  std::string pointingText_;  // reused: one pointing record's text
   std::atomic<bool> stopRequested_{false};
 };
 

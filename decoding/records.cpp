@@ -79,7 +79,7 @@ TelemetryRecord Records::At(std::int64_t n) const {
   return TelemetryRecord(ChunkAt(i / kChunkRecords)[i % kChunkRecords]);
 }
 
-// Records lie some 850 bytes apart, so every value is a line of its own that
+// Records lie some 670 bytes apart, so every value is a line of its own that
 // the hardware does not fetch ahead across pages; asking for it a few dozen
 // records early keeps several loads in flight.
 void Records::CopyChannel(int channel, std::int64_t first, std::span<double> out) const {
@@ -126,7 +126,7 @@ const std::uint8_t* Records::CopyFrame(FrameBytes frame) {
 }
 
 void Records::Append(FrameBytes frame, std::span<const double, kChannelSlots> values) {
-  static_assert(kFrameCapacityForStore <= UINT16_MAX);
+  static_assert(kFrameCapacity <= UINT16_MAX);
   const auto n = static_cast<std::size_t>(count_.load(std::memory_order_relaxed));
   const std::size_t chunk = n / kChunkRecords;
   if (chunk >= kMaxChunks) throw std::length_error("the record store is full");
@@ -134,7 +134,7 @@ void Records::Append(FrameBytes frame, std::span<const double, kChannelSlots> va
     chunks_[chunk] = AllocateBlock();
     ++chunkCount_;
   }
-  frame = frame.first(std::min(frame.size(), kFrameCapacityForStore));
+  frame = frame.first(std::min(frame.size(), kFrameCapacity));
   StoredRecord& slot = *new (ChunkAt(chunk) + n % kChunkRecords) StoredRecord;
   std::copy(values.begin() + 1, values.begin() + 78, slot.values.begin());
   std::copy(values.begin() + kFirstPointingChannel, values.end(), slot.values.begin() + 77);

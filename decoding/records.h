@@ -99,7 +99,6 @@ class Records {
   static constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
   static constexpr std::size_t kChunkRecords = kBlockBytes / sizeof(StoredRecord);
   static constexpr std::size_t kMaxChunks = 1u << 16;
-  static constexpr std::size_t kFrameCapacityForStore = 512;
   struct BlockDeleter {
     void operator()(void* block) const;
   };

@@ -93,7 +93,12 @@ void DecodeRun::Run() {
     const FileSummary summary = decoder_->DecodeLogFile(QFile::encodeName(path).toStdString());
     if (summary.stopped || stop_.load()) return;
     const std::int64_t count = records_->RecordCount();
-    auto chart = std::make_shared<const ChartSeries>(MakeChartSeries(*records_, count, chartChannel_, chartBars_.load()));
+    std::shared_ptr<const ChartSeries> chart;
+    try {
+      chart = std::make_shared<const ChartSeries>(MakeChartSeries(*records_, count, chartChannel_, chartBars_.load()));
+    } catch (const std::bad_alloc&) {
+      // No memory for the prepared chart: the window draws it itself.
+    }
     if (stop_.load()) return;
     emit FileEnded(path, count, QString::fromStdString(summary.error), std::move(chart));
   }

@@ -8,6 +8,12 @@
 #include <fstream>
 #include <limits>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
 #include "test_frames.h"
 
 namespace corvane {
@@ -232,7 +238,7 @@ TEST(LeadingNumberTest, ReadsTheNumberAtTheStart) {
 }
 
 TEST(DecodeLogFileTest, ReadsAFileAndCountsWhatItHeld) {
-  const auto path = std::filesystem::temp_directory_path() / "corvane_decode_test.kss";
+  const auto path = std::filesystem::temp_directory_path() / ("corvane_decode_test_" + std::to_string(::getpid()) + ".kss");
   {
     std::ofstream out(path, std::ios::binary);
     const Bytes bytes = test::Concat({Kiss(PointingFrame("a UTC;1;2;3")), Kiss(DataFrame()), Kiss(DataFrame("QB1XYZ")),
@@ -260,6 +266,28 @@ TEST(DecodeLogFileTest, UnreadableInputGivesTheSystemsReason) {
   const FileSummary directory = decoder.DecodeLogFile(std::filesystem::temp_directory_path().string());
   EXPECT_EQ(directory.error, "Is a directory");
   EXPECT_EQ(records.RecordCount(), 0);
+}
+
+TEST(DecodeLogFileTest, StopIsHeardWhileASilentWriterHoldsTheInputOpen) {
+  const auto fifo = std::filesystem::temp_directory_path() / ("corvane_fifo_" + std::to_string(::getpid()));
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);  // a writer that never writes
+  ASSERT_GE(writer, 0);
+  const Bytes frame = Kiss(DataFrame());
+  ASSERT_EQ(::write(writer, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+
+  Records records;
+  LogDecoder decoder(records);
+  FileSummary summary;
+  std::thread decode([&] { summary = decoder.DecodeLogFile(fifo.string()); });
+  while (records.RecordCount() == 0) std::this_thread::yield();
+  decoder.RequestStop();
+  decode.join();  // hangs here if the scan blocks in a read
+  ::close(writer);
+  std::filesystem::remove(fifo);
+  EXPECT_TRUE(summary.stopped);
+  EXPECT_TRUE(summary.ok());
+  EXPECT_EQ(records.RecordCount(), 1);
 }
 
 }  // namespace

@@ -76,15 +76,17 @@ TEST(RecordsTest, ReaderSeesOnlyCompleteRecordsWhileTheWriterAppends) {
     }
   });
   std::int64_t seen = 0;
+  std::int64_t wrong = 0;
   while (seen < kRecords) {
     const std::int64_t count = records.RecordCount();
     for (; seen < count; ++seen) {
       const TelemetryRecord record = records.At(seen + 1);
-      ASSERT_EQ(record.Values()[102], static_cast<double>(seen + 1));
-      ASSERT_EQ(record.Frame()[299], static_cast<std::uint8_t>(seen + 1));
+      if (record.Values()[102] != static_cast<double>(seen + 1) || record.Frame()[299] != static_cast<std::uint8_t>(seen + 1))
+        ++wrong;
     }
   }
   writer.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

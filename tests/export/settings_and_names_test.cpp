@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "output_names.h"
 #include "settings_file.h"
 
@@ -40,7 +42,7 @@ TEST(SettingsFile, LineRules) {
 }
 
 TEST(SettingsFile, TheLastLineWinsAndAMissingFileKeepsTheDefaults) {
-  const auto path = std::filesystem::temp_directory_path() / "corvane_conf_test.ini";
+  const auto path = std::filesystem::temp_directory_path() / ("corvane_conf_test_" + std::to_string(::getpid()) + ".ini");
   std::ofstream(path) << "SCREENSHOT = NO\r\nIMAGE_PATH = /tmp/a\r\n# IMAGE_PATH = /nope\r\nSCREENSHOT = Yes\r\nimage_path=/tmp/b/";
   const Settings read = ReadSettingsFile(path.string(), Settings{"/default/", false});
   std::filesystem::remove(path);
