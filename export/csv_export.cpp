@@ -10,6 +10,9 @@ namespace {
 // Lines are collected into blocks of about this size before they are written:
 // an export of millions of records then costs a few hundred writes.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+// A few milliseconds of formatting: a smooth percentage and a quick stop,
+// at no measurable cost.
+constexpr std::int64_t kRecordsPerProgress = 4096;
 
 void AppendDataLine(std::string& line, const TelemetryRecord& record, char decimalSeparator) {
   // A fifth of every line is the never-written slots 78 to 99: zeros skip
@@ -43,12 +46,16 @@ std::string CsvDataLine(const TelemetryRecord& record, char decimalSeparator) {
 }
 
 void WriteCsv(std::ostream& out, const Records& records, char decimalSeparator) {
+  WriteCsv(out, records, decimalSeparator, records.RecordCount(), {});
+}
+
+void WriteCsv(std::ostream& out, const Records& records, char decimalSeparator, std::int64_t recordCount,
+              const CsvProgress& progress) {
   std::string block;
   block.reserve(kBlockBytes + 4096);
   block += CsvHeaderLine();
   block += "\r\n";
-  const std::int64_t count = records.RecordCount();
-  for (std::int64_t n = 1; n <= count; ++n) {
+  for (std::int64_t n = 1; n <= recordCount; ++n) {
     AppendDataLine(block, records.At(n), decimalSeparator);
     block += "\r\n";
     if (block.size() >= kBlockBytes) {
@@ -56,8 +63,10 @@ void WriteCsv(std::ostream& out, const Records& records, char decimalSeparator) 
       if (!out) return;  // a full disk: formatting the rest would be wasted
       block.clear();
     }
+    if (progress && n % kRecordsPerProgress == 0 && n < recordCount) progress(n, recordCount);
   }
   out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  if (progress) progress(recordCount, recordCount);
 }
 
 }  // namespace corvane

@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include <QApplication>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
@@ -14,6 +16,7 @@
 #include "about_box.h"
 #include "channel_grid.h"
 #include "chart_panel.h"
+#include "csv_export_run.h"
 #include "decode_run.h"
 #include "log_file_dialog.h"
 #include "message_boxes.h"
@@ -44,7 +47,8 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
       dialog_(seams.dialog ? std::move(seams.dialog) : std::make_unique<QtLogFileDialog>()),
       messages_(seams.messages ? std::move(seams.messages) : std::make_unique<QtMessageBoxes>()),
       decimalPoint_(QLocale().decimalPoint()),
-      records_(std::make_shared<Records>()) {
+      records_(std::make_shared<Records>()),
+      csvExportStep_(std::move(seams.csvExportStep)) {
   setObjectName("Form1");
   setWindowTitle(kWindowTitle);
   setWindowIcon(ProgramIcon());
@@ -59,7 +63,7 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
     move(screen->availableGeometry().center() - rect().center());
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() { ShowBusyPointer(false); }
 
 const GridTexts& MainWindow::Texts() const { return grid_->Texts(); }
 
@@ -125,12 +129,27 @@ void MainWindow::ReadSettings(const QString& programFolder) {
   snapshotButton_->setVisible(settings.snapshotButton);
 }
 
-// Commands that would disturb a running decode wait for its end; the
-// exports need a decoded log to be named after.
+// Commands that would disturb a running decode or CSV export wait for its
+// end; the exports need a decoded log to be named after.
 void MainWindow::UpdateCommandStates() {
-  openAction_->setEnabled(!Decoding());
-  tlmFileMenu_->menuAction()->setEnabled(!Decoding() && !currentFile_.isEmpty());
-  if (snapshotButton_) snapshotButton_->setEnabled(!Decoding());
+  openAction_->setEnabled(!Busy());
+  tlmFileMenu_->menuAction()->setEnabled(!Busy() && !currentFile_.isEmpty());
+  if (snapshotButton_) snapshotButton_->setEnabled(!Busy());
+  ShowBusyPointer(Busy());
+}
+
+// The busy pointer over the whole program, also over the value boxes and
+// status line, which have pointers of their own.
+void MainWindow::ShowBusyPointer(bool busy) {
+  if (busy == busyPointer_) return;
+  busyPointer_ = busy;
+  if (busy) {
+    setCursor(Qt::BusyCursor);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+  } else {
+    unsetCursor();
+    QApplication::restoreOverrideCursor();
+  }
 }
 
 void MainWindow::ShowAbout() {
@@ -145,20 +164,23 @@ void MainWindow::ShowAbout() {
   about_->show();
 }
 
-// Ends the program at once: a running decode stops where it is.
+// Ends the program at once: a running decode stops where it is, a running
+// CSV export is abandoned without leaving a file.
 void MainWindow::closeEvent(QCloseEvent* event) {
   run_.reset();
+  exportRun_.reset();
+  ShowBusyPointer(false);
   if (about_) about_->close();
   event->accept();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (!Decoding() && !DroppedLogs(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  if (!Busy() && !DroppedLogs(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
   const QStringList paths = DroppedLogs(event->mimeData());
-  if (Decoding() || paths.isEmpty()) return;
+  if (Busy() || paths.isEmpty()) return;
   event->acceptProposedAction();
   OpenFiles(paths);
 }

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,6 +30,7 @@ namespace corvane::ui {
 
 class ChannelGrid;
 class ChartPanel;
+class CsvExportRun;
 class DecodeRun;
 class Navigator;
 struct ChartSeries;
@@ -48,6 +50,9 @@ class MainWindow : public QMainWindow {
     // The folder conf.ini is read from and snapshots go to unless it names
     // another; the executable's folder when empty.
     QString programFolder;
+    // Called on a CSV export's thread at every progress step with the flag
+    // that asks it to stop: a test holds an export there.
+    std::function<void(const std::atomic<bool>& stopping)> csvExportStep;
   };
 
   explicit MainWindow(Seams seams = {}, QWidget* parent = nullptr);
@@ -67,6 +72,8 @@ class MainWindow : public QMainWindow {
   const HexLog& HexLogLines() const { return hexLog_; }
   QString AddressPair() const { return addressPair_; }
   bool Decoding() const { return run_ != nullptr; }
+  // A "Write CSV File" is being written.
+  bool Exporting() const { return exportRun_ != nullptr; }
 
   ChannelGrid& Grid() const { return *grid_; }
   Navigator& Nav() const { return *navigator_; }
@@ -93,6 +100,8 @@ class MainWindow : public QMainWindow {
  signals:
   // An Open's decode has ended and the window shows its last file.
   void DecodeFinished();
+  // A "Write CSV File" has ended and the window has said how.
+  void CsvExportEnded();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -104,12 +113,17 @@ class MainWindow : public QMainWindow {
   void BuildClientArea();
   void ReadSettings(const QString& programFolder);
   void UpdateCommandStates();
+  void ShowBusyPointer(bool busy);
+  // A decode or an export runs: commands that would disturb it wait.
+  bool Busy() const { return Decoding() || Exporting(); }
 
   // Output files (write_commands.cpp, snapshot_command.cpp).
   // Reports a failure with the system's reason (and `note`) and gives false.
   bool WriteOutput(const QString& path, const std::function<void(std::ostream&)>& write, const QString& note = {});
   void ReportWriteFailure(const QString& path, const QString& reason, const QString& note = {});
   QString SnapshotPath(const char* extension) const;
+  void OnCsvExportProgress();
+  void OnCsvExportFinished(bool written, const QString& reason);
 
   // The Open command (open_command.cpp).
   void BeginOpen();
@@ -144,6 +158,8 @@ class MainWindow : public QMainWindow {
 
   std::shared_ptr<Records> records_;
   std::unique_ptr<DecodeRun> run_;
+  std::unique_ptr<CsvExportRun> exportRun_;
+  std::function<void(const std::atomic<bool>&)> csvExportStep_;
   QStringList selection_;  // List3
   QString currentFile_;
   QString imagePath_;
@@ -152,6 +168,7 @@ class MainWindow : public QMainWindow {
   std::int64_t loggedRecords_ = 0;  // records whose dump line the hex log has
   QString addressPair_;  // Label5
   std::uint64_t timeStampSerial_ = 0;
+  bool busyPointer_ = false;
   QStringList failures_;  // logs of this Open that could not be read
 };
 

@@ -14,7 +14,7 @@
 namespace corvane::ui {
 
 void MainWindow::Open() {
-  if (Decoding()) return;
+  if (Busy()) return;
   BeginOpen();
   const LogFileChoice choice = dialog_->ChooseLogFiles(this);
   switch (choice.outcome) {
@@ -31,7 +31,7 @@ void MainWindow::Open() {
 }
 
 void MainWindow::OpenFiles(const QStringList& paths) {
-  if (Decoding() || paths.isEmpty()) return;
+  if (Busy() || paths.isEmpty()) return;
   BeginOpen();
   SetSelection(paths);
   DecodeSelection();
@@ -60,7 +60,7 @@ void MainWindow::DecodeSelection() {
   connect(run_.get(), &DecodeRun::ProgressAvailable, this, &MainWindow::OnProgress);
   connect(run_.get(), &DecodeRun::FileEnded, this, &MainWindow::OnFileEnded);
   connect(run_.get(), &DecodeRun::Finished, this, &MainWindow::OnDecodeFinished);
-  setCursor(Qt::BusyCursor);
+  timeStampSerial_ = 0;  // the new decode counts its time stamps from 0
   UpdateCommandStates();
   run_->Start();
 }
@@ -99,7 +99,6 @@ void MainWindow::OnFileEnded(const QString& path, qint64 recordCount, const QStr
 void MainWindow::OnDecodeFinished() {
   run_.reset();
   if (!failures_.isEmpty()) navigator_->SetStatus(failures_.join("; "));
-  unsetCursor();
   UpdateCommandStates();
   emit DecodeFinished();
 }

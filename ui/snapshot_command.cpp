@@ -64,7 +64,7 @@ QString MainWindow::SnapshotPath(const char* extension) const {
 }
 
 void MainWindow::TakeSnapshot() {
-  if (Decoding()) return;
+  if (Busy()) return;
   const HiddenWhileAlive hidden{chart_->BarsSwitch(), snapshotButton_};
   // The screen catches up with the two hidden, as the copy will show them.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -90,7 +90,14 @@ void MainWindow::TakeSnapshot() {
     return;
   }
   if (!WriteOutput(pngPath, Bytes(*png), kept)) return;
-  QFile::remove(bmpPath);
+  QFile bmpFile(bmpPath);
+  if (!bmpFile.remove()) {
+    const QString failure =
+        QStringLiteral("%1 converted and saved, but %2 could not be deleted: %3").arg(pngPath, bmpPath, bmpFile.errorString());
+    navigator_->SetStatus(failure);
+    messages_->ShowMessage(this, QStringLiteral("Error"), failure);
+    return;
+  }
   navigator_->SetStatus(pngPath + " converted and saved");
 }
 

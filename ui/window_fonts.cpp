@@ -29,12 +29,6 @@ QFont BoldFont(double points) {
   return font;
 }
 
-QFont FixedFont() {
-  QFont font = FontOf({"Courier New", "Liberation Mono", "Nimbus Mono PS", "Courier"}, QFont::TypeWriter, 8.25);
-  font.setFixedPitch(true);
-  return font;
-}
-
 QFont ArialFont() { return FontOf({"Arial", "Liberation Sans", "Nimbus Sans", "Helvetica"}, QFont::SansSerif, 8.25); }
 
 }  // namespace corvane::ui

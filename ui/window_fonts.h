@@ -10,8 +10,6 @@ namespace corvane::ui {
 QFont DefaultFont();
 QFont BoldFont(double points = 8.25);
 QFont SansFont(double points);
-// Courier New 8.25 pt.
-QFont FixedFont();
 // Arial 8.25 pt.
 QFont ArialFont();
 

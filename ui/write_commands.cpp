@@ -1,8 +1,9 @@
 // "Write CSV File" and "Write TLM File": the records and the shown record
 // beside the log decoded last, and how a file that cannot be written is
-// reported.
+// reported. The CSV of a large store takes seconds and is written on a
+// thread of its own; the report is a few kilobytes and is written at once.
 #include "channel_grid.h"
-#include "csv_export.h"
+#include "csv_export_run.h"
 #include "local_path.h"
 #include "main_window.h"
 #include "message_boxes.h"
@@ -24,27 +25,50 @@ char CsvDecimalSeparator(const QString& decimalPoint) {
   return '.';
 }
 
+QString ProgressText(const QString& path, int percent) { return QStringLiteral("%1 (%2 %)").arg(path).arg(percent); }
+
 }  // namespace
 
+// The export reads the store and the record count of this moment on a
+// thread of its own; Open, the exports and the snapshot wait for its end.
 void MainWindow::WriteCsvFile() {
-  if (Decoding()) return;
+  if (Busy()) return;
   if (currentFile_.isEmpty()) {
     navigator_->SetStatus(kNoInputFile);
     return;
   }
   const QString path = FromLocalPath(ExportPathFor(LocalPath(currentFile_), ".csv"));
-  const char separator = CsvDecimalSeparator(decimalPoint_);
-  const Records& records = *records_;
-  setCursor(Qt::BusyCursor);
-  const bool written = WriteOutput(path, [&](std::ostream& out) { WriteCsv(out, records, separator); });
-  unsetCursor();
-  if (written) navigator_->SetStatus(path + " has been written");
+  exportRun_ = std::make_unique<CsvExportRun>(records_, records_->RecordCount(), path,
+                                              CsvDecimalSeparator(decimalPoint_), csvExportStep_);
+  connect(exportRun_.get(), &CsvExportRun::ProgressAvailable, this, &MainWindow::OnCsvExportProgress);
+  connect(exportRun_.get(), &CsvExportRun::Finished, this, &MainWindow::OnCsvExportFinished);
+  navigator_->SetStatus(ProgressText(path, 0));
+  UpdateCommandStates();
+  exportRun_->Start();
+}
+
+void MainWindow::OnCsvExportProgress() {
+  if (!exportRun_) return;
+  navigator_->SetStatus(ProgressText(exportRun_->Path(), exportRun_->TakePercent()));
+}
+
+// Success is told only now: the file has taken its name.
+void MainWindow::OnCsvExportFinished(bool written, const QString& reason) {
+  if (!exportRun_) return;  // the window was closed meanwhile
+  const QString path = exportRun_->Path();
+  exportRun_.reset();
+  UpdateCommandStates();
+  if (written)
+    navigator_->SetStatus(path + " has been written");
+  else
+    ReportWriteFailure(path, reason);
+  emit CsvExportEnded();
 }
 
 // The report is made from the grid's texts as they are now: after an Open
 // that was refused its value boxes are empty, and so are the values here.
 void MainWindow::WriteTlmFile() {
-  if (Decoding()) return;
+  if (Busy()) return;
   if (currentFile_.isEmpty()) {
     navigator_->SetStatus(kNoInputFile);
     return;

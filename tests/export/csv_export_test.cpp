@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "export_fixture.h"
 
@@ -90,6 +92,51 @@ TEST(Csv, KeepsEveryLineAcrossWriteBlocks) {
   WriteCsv(out, records, '.');
   ASSERT_EQ(out.str().size(), expected.size());
   EXPECT_TRUE(out.str() == expected);  // not EXPECT_EQ: a 4 MB diff helps no one
+}
+
+TEST(Csv, ProgressComesInStepsUpToTheCountGivenAndMayAbandonTheWrite) {
+  Records records;
+  const std::vector<std::uint8_t> frame(259, 0);
+  test::Values values{};
+  for (int n = 1; n <= 10000; ++n) {
+    values.fill(n + 0.25);
+    records.Append(frame, values);
+  }
+  // Records stored after the count was taken are not part of the file.
+  constexpr std::int64_t kCount = 9000;
+  std::string expected = CsvHeaderLine() + "\r\n";
+  for (int n = 1; n <= kCount; ++n) expected += CsvDataLine(records.At(n), '.') + "\r\n";
+
+  std::vector<std::pair<std::int64_t, std::int64_t>> steps;
+  std::ostringstream out;
+  WriteCsv(out, records, '.', kCount, [&](std::int64_t done, std::int64_t total) { steps.emplace_back(done, total); });
+  EXPECT_TRUE(out.str() == expected);
+  ASSERT_GE(steps.size(), 2u);
+  EXPECT_LE(steps.size(), 10u) << "steps of a few thousand records, not one per record";
+  EXPECT_EQ(steps.back(), std::make_pair(kCount, kCount));
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_EQ(steps[i].second, kCount);
+    if (i > 0) {
+      EXPECT_GT(steps[i].first, steps[i - 1].first);
+    }
+  }
+
+  std::ostringstream none;
+  steps.clear();
+  WriteCsv(none, records, '.', 0, [&](std::int64_t done, std::int64_t total) { steps.emplace_back(done, total); });
+  EXPECT_EQ(none.str(), CsvHeaderLine() + "\r\n");
+  EXPECT_EQ(steps, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 0}}));
+
+  struct Abandoned {};
+  std::ostringstream abandoned;
+  std::int64_t reached = 0;
+  EXPECT_THROW(WriteCsv(abandoned, records, '.', kCount,
+                        [&](std::int64_t done, std::int64_t) {
+                          reached = done;
+                          throw Abandoned{};
+                        }),
+               Abandoned);
+  EXPECT_LT(reached, kCount) << "abandoned at the first step, not after the last record";
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // "Write CSV File" and "Write TLM File" from the window: named after the log,
 // the core writers' bytes for the store and for the grid as shown, "no input
-// file" before any Open, and a write the system refuses.
+// file" before any Open, a write the system refuses, and the commands that
+// wait while a CSV is written on its own thread.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <sstream>
@@ -77,9 +82,11 @@ TEST(Exports, TheStoreAndTheShownRecordBesideTheLog) {
   const QString csv = folder.Path("run.2/day1.csv");
   const QString tlm = folder.Path("run.2/day1.tlm");
 
-  w->findChild<QAction*>("WriteCSVFile")->trigger();
+  ASSERT_TRUE(ExportAndWait(*w, [&] { w->findChild<QAction*>("WriteCSVFile")->trigger(); }));
   EXPECT_EQ(ReadWhole(csv), CsvOf(w->Store()));
   EXPECT_EQ(w->Nav().StatusText(), csv + " has been written");
+  EXPECT_TRUE(w->findChild<QMenu*>("MnuSettings")->menuAction()->isEnabled());
+  EXPECT_EQ(w->cursor().shape(), Qt::ArrowCursor);
 
   // The record at the scroll bar's position, as the grid shows it.
   w->Nav().SetPosition(17);
@@ -103,13 +110,13 @@ TEST(Exports, RefusedWriteKeepsTheEarlierFileAndSaysWhy) {
   LogFolder folder;
   ASSERT_TRUE(OpenAndWait(w, Chosen({folder.WriteLog("day1.kss", 50)})));
   const QString csv = folder.Path("day1.csv");
-  w->WriteCsvFile();
+  ASSERT_TRUE(ExportAndWait(*w, [&] { w->WriteCsvFile(); }));
   const QByteArray earlier = ReadWhole(csv);
   ASSERT_GT(earlier.size(), 4096);
 
   {
     const FileSizeLimit limit(4096);
-    w->WriteCsvFile();
+    ASSERT_TRUE(ExportAndWait(*w, [&] { w->WriteCsvFile(); }));
   }
   const QString failure = csv + " could not be written: " + std::strerror(EFBIG);
   EXPECT_EQ(w->Nav().StatusText(), failure);
@@ -118,6 +125,50 @@ TEST(Exports, RefusedWriteKeepsTheEarlierFileAndSaysWhy) {
   EXPECT_EQ(w.messages->shown[0].second, failure);
   EXPECT_EQ(ReadWhole(csv), earlier);
   EXPECT_EQ(QDir(folder.Path(".")).entryList(QDir::Files | QDir::Hidden), QStringList({"day1.csv", "day1.kss"}));
+}
+
+TEST(Exports, CommandsWaitWhileTheCsvIsWrittenAndExitLeavesNoFile) {
+  // The export is held at its first progress step until it is asked to stop.
+  std::atomic<int> steps{0};
+  TestWindow w = MakeWindow({}, [&](const std::atomic<bool>& stopping) {
+    ++steps;
+    stopping.wait(false);
+  });
+  LogFolder folder;
+  ASSERT_TRUE(OpenAndWait(w, Chosen({folder.WriteLog("day1.kss", 10000)})));
+  w->show();
+  const QString csv = folder.Path("day1.csv");
+
+  w->findChild<QAction*>("WriteCSVFile")->trigger();
+  ASSERT_TRUE(w->Exporting());
+  EXPECT_FALSE(w->findChild<QAction*>("MenuFileOpen")->isEnabled());
+  EXPECT_FALSE(w->findChild<QMenu*>("MnuSettings")->menuAction()->isEnabled());
+  EXPECT_FALSE(w->findChild<QPushButton*>("Command1")->isEnabled());
+  EXPECT_EQ(w->cursor().shape(), Qt::BusyCursor);
+  w->WriteTlmFile();  // refused, not only greyed out
+  w->WriteCsvFile();
+
+  // The window keeps answering and shows how far the export has come.
+  const QRegularExpression progress("^" + QRegularExpression::escape(csv) + R"( \((\d+) %\)$)");
+  int percent = 0;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QRegularExpressionMatch match = progress.match(w->Nav().StatusText());
+        percent = match.hasMatch() ? match.captured(1).toInt() : 0;
+        return percent > 0;
+      },
+      10000))
+      << w->Nav().StatusText().toStdString();
+  EXPECT_LT(percent, 100) << "a step within the records";
+
+  w->findChild<QAction*>("MenuFileExit")->trigger();
+  EXPECT_FALSE(w->Exporting());
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(steps.load(), 1) << "stopped where it was held";
+  QCoreApplication::processEvents();
+  EXPECT_NE(w->Nav().StatusText(), csv + " has been written");
+  EXPECT_TRUE(w.messages->shown.empty());
+  EXPECT_EQ(QDir(folder.Path(".")).entryList(QDir::Files | QDir::Hidden), QStringList({"day1.kss"}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "channel_grid.h"
+#include "channel_table.h"
 #include "log_file_dialog.h"
 #include "window_layout.h"
 
@@ -21,6 +22,9 @@ TEST(GridLayout, EveryChannelRowOnceAndTheVisibleOnesAsWidgets) {
     visible += row.visible ? 1 : 0;
     // A row lies in the client area exactly when its value box does.
     EXPECT_EQ(row.visible, RowGeometry(row).value.right() < Px(kClientWidthTwips)) << row.channel;
+    // The layout and the channel table agree on which rows are seen.
+    ASSERT_NE(FindChannel(row.channel), nullptr) << row.channel;
+    EXPECT_EQ(row.visible, FindChannel(row.channel)->inGrid) << row.channel;
   }
   EXPECT_EQ(rows.size(), 91u);
   EXPECT_EQ(channels.size(), 91u);

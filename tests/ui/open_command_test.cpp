@@ -3,6 +3,7 @@
 // decode runs.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
 #include <QPushButton>
@@ -178,18 +179,23 @@ TEST(OpenCommand, WindowAnswersWhileADecodeRuns) {
   EXPECT_EQ(w->Chart().CategoryCount(), 7);
 }
 
+// The log's writer has gone silent, so the decode waits in a read: Exit must
+// still end it at once.
 TEST(OpenCommand, ClosingTheWindowStopsTheDecode) {
   TestWindow w = MakeWindow();
   LogFolder folder;
-  const logsynth::LogStats stats = logsynth::WriteLogFile({0, 20'000'000, 1}, folder.Path("big.kss").toStdString());
-  w.dialog->answers.push_back(Chosen({folder.Path("big.kss")}));
+  OpenFifo fifo(folder.Path("silent.kss"));
+  ASSERT_TRUE(fifo.Valid());
+  w.dialog->answers.push_back(Chosen({folder.Path("silent.kss")}));
   w->show();
   w->Open();
   ASSERT_TRUE(w->Decoding());
+  ASSERT_TRUE(fifo.Write(logsynth::GenerateLog({5, 0, 1}).bytes));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->RecordCount() == 5; }, 10000));
   w->findChild<QAction*>("MenuFileExit")->trigger();
   EXPECT_FALSE(w->Decoding());
   EXPECT_FALSE(w->isVisible());
-  EXPECT_LT(static_cast<std::uint64_t>(w->RecordCount()), stats.records);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace

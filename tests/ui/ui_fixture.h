@@ -1,9 +1,11 @@
 // Shared pieces of the window tests: log files made for a test, stand-ins
-// for the file dialog and the message boxes, and waiting for a decode.
+// for the file dialog and the message boxes, and waiting for a decode or a
+// CSV export.
 #pragma once
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -65,12 +67,15 @@ struct TestWindow {
 };
 
 // `programFolder` is where the window looks for conf.ini; the test
-// program's own folder when empty.
-inline TestWindow MakeWindow(const QString& programFolder = {}) {
+// program's own folder when empty. `csvExportStep` runs on a CSV export's
+// thread at every progress step.
+inline TestWindow MakeWindow(const QString& programFolder = {},
+                             std::function<void(const std::atomic<bool>&)> csvExportStep = {}) {
   auto dialog = std::make_unique<FakeDialog>();
   auto messages = std::make_unique<FakeMessages>();
   TestWindow test{dialog.get(), messages.get(), nullptr};
-  test.window = std::make_unique<MainWindow>(MainWindow::Seams{std::move(dialog), std::move(messages), programFolder});
+  test.window = std::make_unique<MainWindow>(
+      MainWindow::Seams{std::move(dialog), std::move(messages), programFolder, std::move(csvExportStep)});
   return test;
 }
 
@@ -80,6 +85,14 @@ inline bool DecodeAndWait(MainWindow& window, const std::function<void()>& start
   QSignalSpy finished(&window, &MainWindow::DecodeFinished);
   start();
   return !window.Decoding() || finished.wait(timeoutMs);
+}
+
+// Runs `start` and, when it began a CSV export, waits until the window has
+// told its end. False when it did not end in time.
+inline bool ExportAndWait(MainWindow& window, const std::function<void()>& start, int timeoutMs = 30000) {
+  QSignalSpy ended(&window, &MainWindow::CsvExportEnded);
+  start();
+  return !window.Exporting() || ended.wait(timeoutMs);
 }
 
 inline bool OpenAndWait(TestWindow& test, LogFileChoice answer) {
