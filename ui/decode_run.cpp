@@ -80,18 +80,17 @@ DecodeRun::~DecodeRun() { Stop(); }
 void DecodeRun::Start() { thread_ = std::thread([this] { Run(); }); }
 
 void DecodeRun::Stop() {
-  stop_.store(true);
   decoder_->RequestStop();
   if (thread_.joinable()) thread_.join();
 }
 
 void DecodeRun::Run() {
   for (const QString& path : paths_) {
-    if (stop_.load()) return;
+    if (decoder_->StopRequested()) return;
     emit FileStarted(path);
     observer_->BeginFile(path);
     const FileSummary summary = decoder_->DecodeLogFile(QFile::encodeName(path).toStdString());
-    if (summary.stopped || stop_.load()) return;
+    if (summary.stopped || decoder_->StopRequested()) return;
     const std::int64_t count = records_->RecordCount();
     std::shared_ptr<const ChartSeries> chart;
     try {
@@ -99,7 +98,7 @@ void DecodeRun::Run() {
     } catch (const std::bad_alloc&) {
       // No memory for the prepared chart: the window draws it itself.
     }
-    if (stop_.load()) return;
+    if (decoder_->StopRequested()) return;
     emit FileEnded(path, count, QString::fromStdString(summary.error), std::move(chart));
   }
   emit Finished();

@@ -70,7 +70,6 @@ class DecodeRun : public QObject {
   std::unique_ptr<LogDecoder> decoder_;
   int chartChannel_;
   std::atomic<bool> chartBars_;
-  std::atomic<bool> stop_{false};
   std::thread thread_;
 
   std::mutex mailboxMutex_;
