@@ -62,10 +62,9 @@ void DecodeRows(const PaddedFrame& b, const Pointing& pointing, std::span<double
 }  // namespace
 
 const Channel* FindChannel(int index) {
-  if (index >= 0 && index <= 87) return &ChannelTable[static_cast<std::size_t>(index)];
-  if (index >= kFirstPointingChannel && index < kChannelSlots)
-    return &ChannelTable[static_cast<std::size_t>(index - 12)];
-  return nullptr;
+  if (index < 0 || index >= kChannelSlots) return nullptr;
+  const Channel& channel = ChannelTable[static_cast<std::size_t>(index)];
+  return channel.HasGridRow() ? &channel : nullptr;
 }
 
 double ScaleValue(Scaling scaling, double x) { return Scale(scaling, x); }
@@ -76,7 +75,6 @@ void DecodeChannels(FrameBytes frame, double azimuth, double elevation, double i
   const std::size_t stored = std::min(frame.size(), padded.size());
   if (stored > 0) std::memcpy(padded.data(), frame.data(), stored);
   std::fill(padded.begin() + static_cast<std::ptrdiff_t>(stored), padded.end(), std::uint8_t{0});
-  std::fill(values.begin() + 88, values.begin() + kFirstPointingChannel, 0.0);  // no channel
   DecodeRows(padded, Pointing{azimuth, elevation, illumination}, values,
              std::make_index_sequence<ChannelTable.size()>{});
 }

@@ -13,7 +13,6 @@
 namespace corvane {
 
 inline constexpr int kChannelSlots = 103;       // channel indices 0 to 102
-inline constexpr int kFirstPointingChannel = 100;  // 100 Az, 101 El, 102 Illum
 inline constexpr int kLastTelemetryPosition = 259;  // the panel switch byte
 
 enum class FieldCode { None, LeUInt32, BeSingle, BeInt16, Byte, Azimuth, Elevation, Illumination };
@@ -28,6 +27,21 @@ enum class Scaling {
   SunAngle,     // 180 - 2.7 * x
 };
 
+// How the grid, the TLM report and the window's tooltips write a value.
+enum class TextForm {
+  None,         // a slot without a channel: no text
+  Whole,        // rounded to an integer, half to even
+  TwoDecimals,  // "0.00"
+  General,      // up to 15 significant digits
+};
+
+// Where a channel's row of controls lies in the window's grid.
+enum class GridPlace {
+  None,     // no row: the slots 88 to 99
+  Hidden,   // a row right of the client area, never seen
+  Visible,  // a row in the client area
+};
+
 struct Channel {
   int index;
   std::string_view name;
@@ -35,111 +49,126 @@ struct Channel {
   int position;  // first frame position of the field, 0 when the channel reads none
   FieldCode code;
   Scaling scaling;
-  bool inGrid;  // the row lies in the visible part of the window
+  TextForm text;
+  GridPlace place;
+
+  // The slot is decoded from the frame or the pointing numbers; the others read 0.
+  constexpr bool HoldsField() const { return code != FieldCode::None; }
+  constexpr bool HasGridRow() const { return place != GridPlace::None; }
 };
 
-// One row for every channel index that has a row in the grid: 0 to 87 and
-// 100 to 102. Rows 78 to 87 exist but carry no channel.
-inline constexpr std::array<Channel, 91> ChannelTable{{
-    {0, "RTC", "s", 0, FieldCode::None, Scaling::Raw, false},
-    {1, "UserTime", "", 103, FieldCode::LeUInt32, Scaling::Raw, true},
-    {2, "SystemTime", "", 107, FieldCode::LeUInt32, Scaling::Raw, true},
-    {3, "Processes", "", 115, FieldCode::LeUInt32, Scaling::Raw, true},
-    {4, "Processes_Running", "", 119, FieldCode::LeUInt32, Scaling::Raw, true},
-    {5, "Processes_Blocked", "", 123, FieldCode::LeUInt32, Scaling::Raw, true},
-    {6, "Uplink_RX_Counter", "", 127, FieldCode::LeUInt32, Scaling::Raw, true},
-    {7, "Atmel_Volt", "V", 43, FieldCode::BeSingle, Scaling::Raw, false},
-    {8, "Atmel_Curr", "A", 47, FieldCode::BeSingle, Scaling::Raw, false},
-    {9, "daughter_aPwrBusV", "V", 51, FieldCode::BeSingle, Scaling::Raw, false},
-    {10, "daughter_aPwrCurr", "A", 91, FieldCode::BeSingle, Scaling::Raw, false},
-    {11, "daughter_aTemp", "C", 87, FieldCode::BeSingle, Scaling::Raw, false},
-    {12, "daughter_bPwrBusV", "V", 62, FieldCode::BeSingle, Scaling::Raw, false},
-    {13, "daughter_bPwrCurr", "A", 99, FieldCode::BeSingle, Scaling::Raw, false},
-    {14, "daughter_bTemp", "C", 95, FieldCode::BeSingle, Scaling::Raw, false},
-    {15, "fiveV_plPwrBusV", "V", 74, FieldCode::BeSingle, Scaling::Raw, false},
-    {16, "fiveV_plPwrCurr", "A", 78, FieldCode::BeSingle, Scaling::Raw, false},
-    {17, "threeV_plPwrBusV", "V", 82, FieldCode::BeSingle, Scaling::Raw, false},
-    {18, "threeV_plPwrCurr", "A", 86, FieldCode::BeSingle, Scaling::Raw, false},
-    {19, "SP1 Temp", "C", 139, FieldCode::BeInt16, Scaling::SpTemp, true},
-    {20, "SP2 Temp", "C", 141, FieldCode::BeInt16, Scaling::SpTemp, true},
-    {21, "SP3 Temp", "C", 143, FieldCode::BeInt16, Scaling::SpTemp, true},
-    {22, "SP4 Temp", "C", 145, FieldCode::BeInt16, Scaling::SpTemp, true},
-    {23, "SP5 Temp", "C", 147, FieldCode::BeInt16, Scaling::SpTemp, true},
-    {24, "Power0 in", "mA", 149, FieldCode::BeInt16, Scaling::PowerMilliamp, true},
-    {25, "Power1 out", "mA", 151, FieldCode::BeInt16, Scaling::PowerMilliamp, true},
-    {26, "Power2 in", "mA", 153, FieldCode::BeInt16, Scaling::PowerMilliamp, true},
-    {27, "Power3 out", "mA", 155, FieldCode::BeInt16, Scaling::PowerMilliamp, true},
-    {28, "Power4 in", "mA", 157, FieldCode::BeInt16, Scaling::PowerMilliamp, true},
-    {29, "Power5 out", "mA", 159, FieldCode::BeInt16, Scaling::PowerMilliamp, true},
-    {30, "Power6 in", "mA", 161, FieldCode::BeInt16, Scaling::PowerMilliamp, true},
-    {31, "Power7 out", "mA", 163, FieldCode::BeInt16, Scaling::PowerMilliamp, true},
-    {32, "Power8", "mA", 165, FieldCode::BeInt16, Scaling::PowerMilliamp, true},
-    {33, "Batt0 Volt", "V", 167, FieldCode::BeInt16, Scaling::BattVolt, true},
-    {34, "Batt0 Curr", "mA", 169, FieldCode::BeInt16, Scaling::BattCurr, true},
-    {35, "Batt1 Volt", "V", 171, FieldCode::BeInt16, Scaling::BattVolt, true},
-    {36, "Batt1 Curr", "mA", 173, FieldCode::BeInt16, Scaling::BattCurr, true},
-    {37, "Batt2 Volt", "V", 175, FieldCode::BeInt16, Scaling::BattVolt, true},
-    {38, "Batt2 Curr", "mA", 177, FieldCode::BeInt16, Scaling::BattCurr, true},
-    {39, "Batt3 Volt", "V", 179, FieldCode::BeInt16, Scaling::BattVolt, true},
-    {40, "Batt3 Curr", "mA", 181, FieldCode::BeInt16, Scaling::BattCurr, true},
-    {41, "Batt4 Volt", "V", 183, FieldCode::BeInt16, Scaling::BattVolt, true},
-    {42, "Batt4 Curr", "mA", 185, FieldCode::BeInt16, Scaling::BattCurr, true},
-    {43, "Batt5 Volt", "V", 187, FieldCode::BeInt16, Scaling::BattVolt, true},
-    {44, "Batt5 Curr", "mA", 189, FieldCode::BeInt16, Scaling::BattCurr, true},
-    {45, "Batt6 Volt", "V", 191, FieldCode::BeInt16, Scaling::BattVolt, true},
-    {46, "Batt6 Curr", "mA", 193, FieldCode::BeInt16, Scaling::BattCurr, true},
-    {47, "Batt7 Volt", "V", 195, FieldCode::BeInt16, Scaling::BattVolt, true},
-    {48, "Batt7 Curr", "mA", 197, FieldCode::BeInt16, Scaling::BattCurr, true},
-    {49, "Gyro #1", "d/s", 199, FieldCode::BeInt16, Scaling::Gyro, true},
-    {50, "Gyro #2", "d/s", 201, FieldCode::BeInt16, Scaling::Gyro, true},
-    {51, "Gyro #3", "d/s", 203, FieldCode::BeInt16, Scaling::Gyro, true},
-    {52, "Sun #1 X", "deg", 205, FieldCode::BeInt16, Scaling::SunAngle, true},
-    {53, "Sun #1 Y", "deg", 207, FieldCode::BeInt16, Scaling::SunAngle, true},
-    {54, "Sun #2 X", "deg", 209, FieldCode::BeInt16, Scaling::SunAngle, true},
-    {55, "Sun #2 Y", "deg", 211, FieldCode::BeInt16, Scaling::SunAngle, true},
-    {56, "Sun #3 X", "deg", 213, FieldCode::BeInt16, Scaling::SunAngle, true},
-    {57, "Sun #3 Y", "deg", 215, FieldCode::BeInt16, Scaling::SunAngle, true},
-    {58, "Sun #4 X", "deg", 217, FieldCode::BeInt16, Scaling::SunAngle, true},
-    {59, "Sun #4 Y", "deg", 219, FieldCode::BeInt16, Scaling::SunAngle, true},
-    {60, "Sun #5 X", "deg", 221, FieldCode::BeInt16, Scaling::SunAngle, true},
-    {61, "Sun #5 Y", "deg", 223, FieldCode::BeInt16, Scaling::SunAngle, true},
-    {62, "Mag #1 X", "mG", 225, FieldCode::BeInt16, Scaling::Raw, true},
-    {63, "Mag #1 Y", "mG", 227, FieldCode::BeInt16, Scaling::Raw, true},
-    {64, "Mag #1 Z", "mG", 229, FieldCode::BeInt16, Scaling::Raw, true},
-    {65, "Mag #2 X", "mG", 231, FieldCode::BeInt16, Scaling::Raw, true},
-    {66, "Mag #2 Y", "mG", 233, FieldCode::BeInt16, Scaling::Raw, true},
-    {67, "Mag #2 Z", "mG", 235, FieldCode::BeInt16, Scaling::Raw, true},
-    {68, "Mag #3 X", "mG", 237, FieldCode::BeInt16, Scaling::Raw, true},
-    {69, "Mag #3 Y", "mG", 239, FieldCode::BeInt16, Scaling::Raw, true},
-    {70, "Mag #3 Z", "mG", 241, FieldCode::BeInt16, Scaling::Raw, true},
-    {71, "Mag #4 X", "mG", 243, FieldCode::BeInt16, Scaling::Raw, true},
-    {72, "Mag #4 Y", "mG", 245, FieldCode::BeInt16, Scaling::Raw, true},
-    {73, "Mag #4 Z", "mG", 247, FieldCode::BeInt16, Scaling::Raw, true},
-    {74, "Torq Curr X", "A", 249, FieldCode::BeInt16, Scaling::Raw, true},
-    {75, "Torq Curr Y", "A", 251, FieldCode::BeInt16, Scaling::Raw, true},
-    {76, "Torq Curr Z", "A", 253, FieldCode::BeInt16, Scaling::Raw, true},
-    {77, "Panel Switch", "", 259, FieldCode::Byte, Scaling::Raw, true},
-    {78, "", "", 0, FieldCode::None, Scaling::Raw, false},
-    {79, "", "", 0, FieldCode::None, Scaling::Raw, false},
-    {80, "", "", 0, FieldCode::None, Scaling::Raw, false},
-    {81, "", "", 0, FieldCode::None, Scaling::Raw, false},
-    {82, "", "", 0, FieldCode::None, Scaling::Raw, false},
-    {83, "", "", 0, FieldCode::None, Scaling::Raw, false},
-    {84, "", "", 0, FieldCode::None, Scaling::Raw, false},
-    {85, "", "", 0, FieldCode::None, Scaling::Raw, false},
-    {86, "", "", 0, FieldCode::None, Scaling::Raw, false},
-    {87, "", "", 0, FieldCode::None, Scaling::Raw, false},
-    {100, "Az", "deg", 0, FieldCode::Azimuth, Scaling::Raw, false},
-    {101, "El", "deg", 0, FieldCode::Elevation, Scaling::Raw, false},
-    {102, "Illum", "%", 0, FieldCode::Illumination, Scaling::Raw, false},
+// One row for every value slot, in the order of the channel index. Rows 78 to
+// 87 are grid rows that carry no channel; 88 to 99 have no row at all.
+inline constexpr std::array<Channel, kChannelSlots> ChannelTable{{
+    {0, "RTC", "s", 0, FieldCode::None, Scaling::Raw, TextForm::Whole, GridPlace::Hidden},
+    {1, "UserTime", "", 103, FieldCode::LeUInt32, Scaling::Raw, TextForm::Whole, GridPlace::Visible},
+    {2, "SystemTime", "", 107, FieldCode::LeUInt32, Scaling::Raw, TextForm::Whole, GridPlace::Visible},
+    {3, "Processes", "", 115, FieldCode::LeUInt32, Scaling::Raw, TextForm::Whole, GridPlace::Visible},
+    {4, "Processes_Running", "", 119, FieldCode::LeUInt32, Scaling::Raw, TextForm::Whole, GridPlace::Visible},
+    {5, "Processes_Blocked", "", 123, FieldCode::LeUInt32, Scaling::Raw, TextForm::Whole, GridPlace::Visible},
+    {6, "Uplink_RX_Counter", "", 127, FieldCode::LeUInt32, Scaling::Raw, TextForm::Whole, GridPlace::Visible},
+    {7, "Atmel_Volt", "V", 43, FieldCode::BeSingle, Scaling::Raw, TextForm::TwoDecimals, GridPlace::Hidden},
+    {8, "Atmel_Curr", "A", 47, FieldCode::BeSingle, Scaling::Raw, TextForm::TwoDecimals, GridPlace::Hidden},
+    {9, "daughter_aPwrBusV", "V", 51, FieldCode::BeSingle, Scaling::Raw, TextForm::TwoDecimals, GridPlace::Hidden},
+    {10, "daughter_aPwrCurr", "A", 91, FieldCode::BeSingle, Scaling::Raw, TextForm::TwoDecimals, GridPlace::Hidden},
+    {11, "daughter_aTemp", "C", 87, FieldCode::BeSingle, Scaling::Raw, TextForm::TwoDecimals, GridPlace::Hidden},
+    {12, "daughter_bPwrBusV", "V", 62, FieldCode::BeSingle, Scaling::Raw, TextForm::TwoDecimals, GridPlace::Hidden},
+    {13, "daughter_bPwrCurr", "A", 99, FieldCode::BeSingle, Scaling::Raw, TextForm::TwoDecimals, GridPlace::Hidden},
+    {14, "daughter_bTemp", "C", 95, FieldCode::BeSingle, Scaling::Raw, TextForm::TwoDecimals, GridPlace::Hidden},
+    {15, "fiveV_plPwrBusV", "V", 74, FieldCode::BeSingle, Scaling::Raw, TextForm::TwoDecimals, GridPlace::Hidden},
+    {16, "fiveV_plPwrCurr", "A", 78, FieldCode::BeSingle, Scaling::Raw, TextForm::TwoDecimals, GridPlace::Hidden},
+    {17, "threeV_plPwrBusV", "V", 82, FieldCode::BeSingle, Scaling::Raw, TextForm::TwoDecimals, GridPlace::Hidden},
+    {18, "threeV_plPwrCurr", "A", 86, FieldCode::BeSingle, Scaling::Raw, TextForm::TwoDecimals, GridPlace::Hidden},
+    {19, "SP1 Temp", "C", 139, FieldCode::BeInt16, Scaling::SpTemp, TextForm::TwoDecimals, GridPlace::Visible},
+    {20, "SP2 Temp", "C", 141, FieldCode::BeInt16, Scaling::SpTemp, TextForm::TwoDecimals, GridPlace::Visible},
+    {21, "SP3 Temp", "C", 143, FieldCode::BeInt16, Scaling::SpTemp, TextForm::TwoDecimals, GridPlace::Visible},
+    {22, "SP4 Temp", "C", 145, FieldCode::BeInt16, Scaling::SpTemp, TextForm::TwoDecimals, GridPlace::Visible},
+    {23, "SP5 Temp", "C", 147, FieldCode::BeInt16, Scaling::SpTemp, TextForm::TwoDecimals, GridPlace::Visible},
+    {24, "Power0 in", "mA", 149, FieldCode::BeInt16, Scaling::PowerMilliamp, TextForm::TwoDecimals, GridPlace::Visible},
+    {25, "Power1 out", "mA", 151, FieldCode::BeInt16, Scaling::PowerMilliamp, TextForm::TwoDecimals, GridPlace::Visible},
+    {26, "Power2 in", "mA", 153, FieldCode::BeInt16, Scaling::PowerMilliamp, TextForm::TwoDecimals, GridPlace::Visible},
+    {27, "Power3 out", "mA", 155, FieldCode::BeInt16, Scaling::PowerMilliamp, TextForm::TwoDecimals, GridPlace::Visible},
+    {28, "Power4 in", "mA", 157, FieldCode::BeInt16, Scaling::PowerMilliamp, TextForm::TwoDecimals, GridPlace::Visible},
+    {29, "Power5 out", "mA", 159, FieldCode::BeInt16, Scaling::PowerMilliamp, TextForm::TwoDecimals, GridPlace::Visible},
+    {30, "Power6 in", "mA", 161, FieldCode::BeInt16, Scaling::PowerMilliamp, TextForm::TwoDecimals, GridPlace::Visible},
+    {31, "Power7 out", "mA", 163, FieldCode::BeInt16, Scaling::PowerMilliamp, TextForm::TwoDecimals, GridPlace::Visible},
+    {32, "Power8", "mA", 165, FieldCode::BeInt16, Scaling::PowerMilliamp, TextForm::TwoDecimals, GridPlace::Visible},
+    {33, "Batt0 Volt", "V", 167, FieldCode::BeInt16, Scaling::BattVolt, TextForm::TwoDecimals, GridPlace::Visible},
+    {34, "Batt0 Curr", "mA", 169, FieldCode::BeInt16, Scaling::BattCurr, TextForm::TwoDecimals, GridPlace::Visible},
+    {35, "Batt1 Volt", "V", 171, FieldCode::BeInt16, Scaling::BattVolt, TextForm::TwoDecimals, GridPlace::Visible},
+    {36, "Batt1 Curr", "mA", 173, FieldCode::BeInt16, Scaling::BattCurr, TextForm::TwoDecimals, GridPlace::Visible},
+    {37, "Batt2 Volt", "V", 175, FieldCode::BeInt16, Scaling::BattVolt, TextForm::TwoDecimals, GridPlace::Visible},
+    {38, "Batt2 Curr", "mA", 177, FieldCode::BeInt16, Scaling::BattCurr, TextForm::TwoDecimals, GridPlace::Visible},
+    {39, "Batt3 Volt", "V", 179, FieldCode::BeInt16, Scaling::BattVolt, TextForm::TwoDecimals, GridPlace::Visible},
+    {40, "Batt3 Curr", "mA", 181, FieldCode::BeInt16, Scaling::BattCurr, TextForm::TwoDecimals, GridPlace::Visible},
+    {41, "Batt4 Volt", "V", 183, FieldCode::BeInt16, Scaling::BattVolt, TextForm::TwoDecimals, GridPlace::Visible},
+    {42, "Batt4 Curr", "mA", 185, FieldCode::BeInt16, Scaling::BattCurr, TextForm::TwoDecimals, GridPlace::Visible},
+    {43, "Batt5 Volt", "V", 187, FieldCode::BeInt16, Scaling::BattVolt, TextForm::TwoDecimals, GridPlace::Visible},
+    {44, "Batt5 Curr", "mA", 189, FieldCode::BeInt16, Scaling::BattCurr, TextForm::TwoDecimals, GridPlace::Visible},
+    {45, "Batt6 Volt", "V", 191, FieldCode::BeInt16, Scaling::BattVolt, TextForm::TwoDecimals, GridPlace::Visible},
+    {46, "Batt6 Curr", "mA", 193, FieldCode::BeInt16, Scaling::BattCurr, TextForm::TwoDecimals, GridPlace::Visible},
+    {47, "Batt7 Volt", "V", 195, FieldCode::BeInt16, Scaling::BattVolt, TextForm::TwoDecimals, GridPlace::Visible},
+    {48, "Batt7 Curr", "mA", 197, FieldCode::BeInt16, Scaling::BattCurr, TextForm::TwoDecimals, GridPlace::Visible},
+    {49, "Gyro #1", "d/s", 199, FieldCode::BeInt16, Scaling::Gyro, TextForm::TwoDecimals, GridPlace::Visible},
+    {50, "Gyro #2", "d/s", 201, FieldCode::BeInt16, Scaling::Gyro, TextForm::TwoDecimals, GridPlace::Visible},
+    {51, "Gyro #3", "d/s", 203, FieldCode::BeInt16, Scaling::Gyro, TextForm::TwoDecimals, GridPlace::Visible},
+    {52, "Sun #1 X", "deg", 205, FieldCode::BeInt16, Scaling::SunAngle, TextForm::TwoDecimals, GridPlace::Visible},
+    {53, "Sun #1 Y", "deg", 207, FieldCode::BeInt16, Scaling::SunAngle, TextForm::TwoDecimals, GridPlace::Visible},
+    {54, "Sun #2 X", "deg", 209, FieldCode::BeInt16, Scaling::SunAngle, TextForm::TwoDecimals, GridPlace::Visible},
+    {55, "Sun #2 Y", "deg", 211, FieldCode::BeInt16, Scaling::SunAngle, TextForm::TwoDecimals, GridPlace::Visible},
+    {56, "Sun #3 X", "deg", 213, FieldCode::BeInt16, Scaling::SunAngle, TextForm::TwoDecimals, GridPlace::Visible},
+    {57, "Sun #3 Y", "deg", 215, FieldCode::BeInt16, Scaling::SunAngle, TextForm::TwoDecimals, GridPlace::Visible},
+    {58, "Sun #4 X", "deg", 217, FieldCode::BeInt16, Scaling::SunAngle, TextForm::TwoDecimals, GridPlace::Visible},
+    {59, "Sun #4 Y", "deg", 219, FieldCode::BeInt16, Scaling::SunAngle, TextForm::TwoDecimals, GridPlace::Visible},
+    {60, "Sun #5 X", "deg", 221, FieldCode::BeInt16, Scaling::SunAngle, TextForm::TwoDecimals, GridPlace::Visible},
+    {61, "Sun #5 Y", "deg", 223, FieldCode::BeInt16, Scaling::SunAngle, TextForm::TwoDecimals, GridPlace::Visible},
+    {62, "Mag #1 X", "mG", 225, FieldCode::BeInt16, Scaling::Raw, TextForm::Whole, GridPlace::Visible},
+    {63, "Mag #1 Y", "mG", 227, FieldCode::BeInt16, Scaling::Raw, TextForm::Whole, GridPlace::Visible},
+    {64, "Mag #1 Z", "mG", 229, FieldCode::BeInt16, Scaling::Raw, TextForm::Whole, GridPlace::Visible},
+    {65, "Mag #2 X", "mG", 231, FieldCode::BeInt16, Scaling::Raw, TextForm::Whole, GridPlace::Visible},
+    {66, "Mag #2 Y", "mG", 233, FieldCode::BeInt16, Scaling::Raw, TextForm::Whole, GridPlace::Visible},
+    {67, "Mag #2 Z", "mG", 235, FieldCode::BeInt16, Scaling::Raw, TextForm::Whole, GridPlace::Visible},
+    {68, "Mag #3 X", "mG", 237, FieldCode::BeInt16, Scaling::Raw, TextForm::Whole, GridPlace::Visible},
+    {69, "Mag #3 Y", "mG", 239, FieldCode::BeInt16, Scaling::Raw, TextForm::Whole, GridPlace::Visible},
+    {70, "Mag #3 Z", "mG", 241, FieldCode::BeInt16, Scaling::Raw, TextForm::Whole, GridPlace::Visible},
+    {71, "Mag #4 X", "mG", 243, FieldCode::BeInt16, Scaling::Raw, TextForm::Whole, GridPlace::Visible},
+    {72, "Mag #4 Y", "mG", 245, FieldCode::BeInt16, Scaling::Raw, TextForm::Whole, GridPlace::Visible},
+    {73, "Mag #4 Z", "mG", 247, FieldCode::BeInt16, Scaling::Raw, TextForm::Whole, GridPlace::Visible},
+    {74, "Torq Curr X", "A", 249, FieldCode::BeInt16, Scaling::Raw, TextForm::Whole, GridPlace::Visible},
+    {75, "Torq Curr Y", "A", 251, FieldCode::BeInt16, Scaling::Raw, TextForm::Whole, GridPlace::Visible},
+    {76, "Torq Curr Z", "A", 253, FieldCode::BeInt16, Scaling::Raw, TextForm::Whole, GridPlace::Visible},
+    {77, "Panel Switch", "", 259, FieldCode::Byte, Scaling::Raw, TextForm::Whole, GridPlace::Visible},
+    {78, "", "", 0, FieldCode::None, Scaling::Raw, TextForm::Whole, GridPlace::Hidden},
+    {79, "", "", 0, FieldCode::None, Scaling::Raw, TextForm::Whole, GridPlace::Hidden},
+    {80, "", "", 0, FieldCode::None, Scaling::Raw, TextForm::Whole, GridPlace::Hidden},
+    {81, "", "", 0, FieldCode::None, Scaling::Raw, TextForm::Whole, GridPlace::Hidden},
+    {82, "", "", 0, FieldCode::None, Scaling::Raw, TextForm::Whole, GridPlace::Hidden},
+    {83, "", "", 0, FieldCode::None, Scaling::Raw, TextForm::Whole, GridPlace::Hidden},
+    {84, "", "", 0, FieldCode::None, Scaling::Raw, TextForm::Whole, GridPlace::Hidden},
+    {85, "", "", 0, FieldCode::None, Scaling::Raw, TextForm::Whole, GridPlace::Hidden},
+    {86, "", "", 0, FieldCode::None, Scaling::Raw, TextForm::Whole, GridPlace::Hidden},
+    {87, "", "", 0, FieldCode::None, Scaling::Raw, TextForm::Whole, GridPlace::Hidden},
+    {88, "", "", 0, FieldCode::None, Scaling::Raw, TextForm::None, GridPlace::None},
+    {89, "", "", 0, FieldCode::None, Scaling::Raw, TextForm::None, GridPlace::None},
+    {90, "", "", 0, FieldCode::None, Scaling::Raw, TextForm::None, GridPlace::None},
+    {91, "", "", 0, FieldCode::None, Scaling::Raw, TextForm::None, GridPlace::None},
+    {92, "", "", 0, FieldCode::None, Scaling::Raw, TextForm::None, GridPlace::None},
+    {93, "", "", 0, FieldCode::None, Scaling::Raw, TextForm::None, GridPlace::None},
+    {94, "", "", 0, FieldCode::None, Scaling::Raw, TextForm::None, GridPlace::None},
+    {95, "", "", 0, FieldCode::None, Scaling::Raw, TextForm::None, GridPlace::None},
+    {96, "", "", 0, FieldCode::None, Scaling::Raw, TextForm::None, GridPlace::None},
+    {97, "", "", 0, FieldCode::None, Scaling::Raw, TextForm::None, GridPlace::None},
+    {98, "", "", 0, FieldCode::None, Scaling::Raw, TextForm::None, GridPlace::None},
+    {99, "", "", 0, FieldCode::None, Scaling::Raw, TextForm::None, GridPlace::None},
+    {100, "Az", "deg", 0, FieldCode::Azimuth, Scaling::Raw, TextForm::General, GridPlace::Hidden},
+    {101, "El", "deg", 0, FieldCode::Elevation, Scaling::Raw, TextForm::General, GridPlace::Hidden},
+    {102, "Illum", "%", 0, FieldCode::Illumination, Scaling::Raw, TextForm::General, GridPlace::Hidden},
 }};
 
 namespace channel_table_checks {
-constexpr bool IndicesAscendAndSkip88To99() {
-  for (std::size_t i = 0; i < ChannelTable.size(); ++i) {
-    const int expected = i < 88 ? static_cast<int>(i) : static_cast<int>(i) + 12;
-    if (ChannelTable[i].index != expected) return false;
-  }
+constexpr bool RowsAreInIndexOrder() {
+  for (std::size_t i = 0; i < ChannelTable.size(); ++i)
+    if (ChannelTable[i].index != static_cast<int>(i)) return false;
   return true;
 }
 constexpr int FieldWidth(FieldCode code) {
@@ -164,14 +193,31 @@ constexpr bool ScaledChannelsReadSignedFields() {
     if (c.scaling != Scaling::Raw && c.code != FieldCode::BeInt16) return false;
   return true;
 }
+// A slot has a text exactly when the grid has a row for it.
+constexpr bool TextsBelongToRows() {
+  for (const Channel& c : ChannelTable)
+    if ((c.text == TextForm::None) == c.HasGridRow()) return false;
+  return true;
+}
 }  // namespace channel_table_checks
 
-static_assert(channel_table_checks::IndicesAscendAndSkip88To99());
+static_assert(channel_table_checks::RowsAreInIndexOrder());
 static_assert(channel_table_checks::FieldsLieInTelemetryArea());
 static_assert(channel_table_checks::ScaledChannelsReadSignedFields());
-static_assert(ChannelTable.back().index == kChannelSlots - 1);
+static_assert(channel_table_checks::TextsBelongToRows());
 
-// The row of a channel index, or nothing for 88 to 99 and out-of-range indices.
+// The channel that holds the field of `code`, for the pointing numbers.
+constexpr int ChannelOfCode(FieldCode code) {
+  for (const Channel& c : ChannelTable)
+    if (c.code == code) return c.index;
+  return -1;
+}
+inline constexpr int kAzimuthChannel = ChannelOfCode(FieldCode::Azimuth);
+inline constexpr int kElevationChannel = ChannelOfCode(FieldCode::Elevation);
+inline constexpr int kIlluminationChannel = ChannelOfCode(FieldCode::Illumination);
+
+// The row of a channel index that has a grid row, or nothing for 88 to 99
+// and out-of-range indices.
 const Channel* FindChannel(int index);
 
 // Applies a channel's scaling to its raw field value, in double precision and
@@ -179,7 +225,7 @@ const Channel* FindChannel(int index);
 double ScaleValue(Scaling scaling, double x);
 
 // Fills values[0..102] from a frame and the record's pointing numbers. Slots
-// without a channel (78 to 99) are set to 0.
+// that hold no field are set to 0.
 void DecodeChannels(FrameBytes frame, double azimuth, double elevation, double illumination,
                     std::span<double, kChannelSlots> values);
 

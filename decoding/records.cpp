@@ -47,9 +47,8 @@ std::string LinkSummaryText(FrameBytes frame) {
 
 std::array<double, kChannelSlots> TelemetryRecord::Values() const {
   std::array<double, kChannelSlots> values{};
-  const auto& kept = stored_->values;
-  std::copy(kept.begin(), kept.begin() + 77, values.begin() + 1);
-  std::copy(kept.begin() + 77, kept.end(), values.begin() + kFirstPointingChannel);
+  for (std::size_t slot = 0; slot < kKeptChannelIndices.size(); ++slot)
+    values[static_cast<std::size_t>(kKeptChannelIndices[slot])] = stored_->values[slot];
   return values;
 }
 
@@ -136,8 +135,8 @@ void Records::Append(FrameBytes frame, std::span<const double, kChannelSlots> va
   }
   frame = frame.first(std::min(frame.size(), kFrameCapacity));
   StoredRecord& slot = *new (ChunkAt(chunk) + n % kChunkRecords) StoredRecord;
-  std::copy(values.begin() + 1, values.begin() + 78, slot.values.begin());
-  std::copy(values.begin() + kFirstPointingChannel, values.end(), slot.values.begin() + 77);
+  for (std::size_t kept = 0; kept < kKeptChannelIndices.size(); ++kept)
+    slot.values[kept] = values[static_cast<std::size_t>(kKeptChannelIndices[kept])];
   slot.utc = currentUtc_;
   slot.file = currentFile_;
   slot.frame = CopyFrame(frame);

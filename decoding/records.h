@@ -19,15 +19,39 @@
 
 namespace corvane {
 
-// Channel 0 and the slots 78 to 99 hold no field and are always 0, so a
-// record keeps only channels 1 to 77 and the pointing numbers 100 to 102.
-inline constexpr int kKeptChannels = 77 + 3;
+// A record keeps only the slots that hold a field (the others read 0), in
+// the order of the channel index.
+namespace kept_slots {
+constexpr int Count() {
+  int count = 0;
+  for (const Channel& c : ChannelTable) count += c.HoldsField() ? 1 : 0;
+  return count;
+}
+}  // namespace kept_slots
+inline constexpr int kKeptChannels = kept_slots::Count();
+
+// The channel index of every kept slot.
+inline constexpr std::array<int, kKeptChannels> kKeptChannelIndices = [] {
+  std::array<int, kKeptChannels> indices{};
+  std::size_t next = 0;
+  for (const Channel& c : ChannelTable)
+    if (c.HoldsField()) indices[next++] = c.index;
+  return indices;
+}();
+
+// The kept slot of every channel index, -1 for a slot that holds no field.
+inline constexpr std::array<int, kChannelSlots> kKeptSlotOf = [] {
+  std::array<int, kChannelSlots> keptSlots{};
+  keptSlots.fill(-1);
+  for (std::size_t slot = 0; slot < kKeptChannelIndices.size(); ++slot)
+    keptSlots[static_cast<std::size_t>(kKeptChannelIndices[slot])] = static_cast<int>(slot);
+  return keptSlots;
+}();
 constexpr int KeptSlot(int channel) {
-  return channel >= 1 && channel <= 77 ? channel - 1 : channel >= kFirstPointingChannel && channel < kChannelSlots ? channel - 23 : -1;
+  return channel >= 0 && channel < kChannelSlots ? kKeptSlotOf[static_cast<std::size_t>(channel)] : -1;
 }
 
-static_assert(KeptSlot(1) == 0 && KeptSlot(77) == 76 && KeptSlot(100) == 77 && KeptSlot(102) == kKeptChannels - 1);
-static_assert(KeptSlot(0) < 0 && KeptSlot(78) < 0 && KeptSlot(99) < 0);
+static_assert(KeptSlot(0) < 0 && KeptSlot(kAzimuthChannel) >= 0);
 
 struct StoredRecord {
   std::array<double, kKeptChannels> values;
@@ -46,9 +70,9 @@ class TelemetryRecord {
   const std::string& Utc() const { return *stored_->utc; }
   std::string LinkSummary() const;
   std::string HexDump() const;
-  double Azimuth() const { return stored_->values[KeptSlot(100)]; }
-  double Elevation() const { return stored_->values[KeptSlot(101)]; }
-  double Illumination() const { return stored_->values[KeptSlot(102)]; }
+  double Azimuth() const { return stored_->values[KeptSlot(kAzimuthChannel)]; }
+  double Elevation() const { return stored_->values[KeptSlot(kElevationChannel)]; }
+  double Illumination() const { return stored_->values[KeptSlot(kIlluminationChannel)]; }
   // The 103 channel values by channel index.
   std::array<double, kChannelSlots> Values() const;
   FrameBytes Frame() const { return {stored_->frame, stored_->frameSize}; }

@@ -98,12 +98,16 @@ std::string GeneralNumberText(double value, char decimalSeparator) {
 }
 
 std::string GridValueText(const TelemetryRecord& record, int channelIndex, char decimalSeparator) {
-  if (channelIndex < 0 || (channelIndex > 87 && channelIndex < kFirstPointingChannel) || channelIndex >= kChannelSlots)
-    return {};
+  const Channel* channel = FindChannel(channelIndex);
+  if (channel == nullptr) return {};
   const double value = record.Values()[static_cast<std::size_t>(channelIndex)];
-  if (channelIndex >= kFirstPointingChannel) return GeneralNumberText(value, decimalSeparator);
-  if (channelIndex >= 7 && channelIndex <= 61) return TwoDecimalsText(value, decimalSeparator);
-  return WholeNumberText(value);
+  switch (channel->text) {
+    case TextForm::Whole: return WholeNumberText(value);
+    case TextForm::TwoDecimals: return TwoDecimalsText(value, decimalSeparator);
+    case TextForm::General: return GeneralNumberText(value, decimalSeparator);
+    case TextForm::None: break;
+  }
+  return {};
 }
 
 }  // namespace corvane

@@ -19,9 +19,8 @@ void AppendTwoDecimals(std::string& out, double value, char decimalSeparator);
 // Up to 15 significant digits, no trailing zeros, no separator when whole.
 std::string GeneralNumberText(double value, char decimalSeparator);
 
-// The text the grid shows for a channel of a record: whole numbers for 0 to 6
-// and 62 to 87, two decimals for 7 to 61, general numbers for 100 to 102, and
-// nothing for indices without a channel.
+// The text the grid shows for a channel of a record, in the channel's text
+// form; nothing for indices without a grid row.
 std::string GridValueText(const TelemetryRecord& record, int channelIndex, char decimalSeparator);
 
 }  // namespace corvane

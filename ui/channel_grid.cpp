@@ -18,12 +18,7 @@ QString Text(const std::string& text) { return QString::fromStdString(text); }
 ChannelGrid::ChannelGrid(QWidget* parent) : QWidget(parent) {
   backgrounds_.fill(kWindowGrey);
   for (const GridRow& row : GridRows()) BuildRow(row);
-  // The pointing rows are built with their captions; InitChannelCaptions
-  // leaves them alone.
-  for (int index = kFirstPointingChannel; index < kChannelSlots; ++index) {
-    SetName(index, std::string(FindChannel(index)->name));
-    SetUnit(index, std::string(FindChannel(index)->unit));
-  }
+  InitChannelCaptions();
 }
 
 void ChannelGrid::BuildRow(const GridRow& row) {
@@ -53,8 +48,11 @@ void ChannelGrid::BuildRow(const GridRow& row) {
 bool ChannelGrid::HasRow(int index) { return FindChannel(index) != nullptr; }
 
 void ChannelGrid::InitChannelCaptions() {
-  for (int index = 0; index <= 77; ++index) SetName(index, std::string(FindChannel(index)->name));
-  for (int index = 0; index <= 87; ++index) SetUnit(index, std::string(FindChannel(index)->unit));
+  for (const Channel& channel : ChannelTable) {
+    if (!channel.HasGridRow()) continue;
+    SetName(channel.index, std::string(channel.name));
+    SetUnit(channel.index, std::string(channel.unit));
+  }
 }
 
 void ChannelGrid::SetName(int index, const std::string& name) {

@@ -29,8 +29,7 @@ class ChannelGrid : public QWidget {
  public:
   explicit ChannelGrid(QWidget* parent = nullptr);
 
-  // Names into the name labels 0..77, units into the unit labels 0..87; the
-  // rows 100 to 102 keep the captions they are built with.
+  // The channel table's names and units into every row's labels.
   void InitChannelCaptions();
   void ClearValues();
   // Indices without a row are passed over.

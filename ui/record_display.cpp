@@ -21,11 +21,10 @@ void MainWindow::OnScrollChange(std::int64_t recordCount) {
 void MainWindow::ShowRecord(std::int64_t position) {
   if (position < 1 || position > records_->RecordCount()) return;
   const TelemetryRecord record = records_->At(position);
-  for (int index = 0; index <= 87; ++index) grid_->SetValueText(index, ValueText(record, index));
+  for (const Channel& channel : ChannelTable)
+    if (channel.HasGridRow()) grid_->SetValueText(channel.index, ValueText(record, channel.index));
   const std::string_view utc = std::string_view(record.Utc()).substr(0, kTimeStampLength);
   navigator_->SetTimeStamp(QString::fromLatin1(utc.data(), static_cast<qsizetype>(utc.size())));
-  for (int index = kFirstPointingChannel; index < kChannelSlots; ++index)
-    grid_->SetValueText(index, ValueText(record, index));
   hexLog_.Append(record.HexDump());
   navigator_->SetLinkSummary(QString::fromStdString(record.LinkSummary()));
 }

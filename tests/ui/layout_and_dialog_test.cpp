@@ -24,7 +24,7 @@ TEST(GridLayout, EveryChannelRowOnceAndTheVisibleOnesAsWidgets) {
     EXPECT_EQ(row.visible, RowGeometry(row).value.right() < Px(kClientWidthTwips)) << row.channel;
     // The layout and the channel table agree on which rows are seen.
     ASSERT_NE(FindChannel(row.channel), nullptr) << row.channel;
-    EXPECT_EQ(row.visible, FindChannel(row.channel)->inGrid) << row.channel;
+    EXPECT_EQ(row.visible, FindChannel(row.channel)->place == GridPlace::Visible) << row.channel;
   }
   EXPECT_EQ(rows.size(), 91u);
   EXPECT_EQ(channels.size(), 91u);
