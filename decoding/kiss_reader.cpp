@@ -10,9 +10,13 @@
 namespace corvane {
 
 void KissReader::Reset() {
+  Discard();
+  drops_ = {};
+}
+
+void KissReader::Discard() {
   content_ = 0;
-  inFrame_ = false;
-  escape_ = false;
+  state_ = State::HuntingFirstFend;
 }
 
 void KissReader::EmitComplete(FrameHandler& handler) {
@@ -55,38 +59,40 @@ void KissReader::Feed(std::span<const std::uint8_t> input, FrameHandler& handler
   const std::uint8_t* p = input.data();
   const std::uint8_t* const end = p + input.size();
   while (p != end) {
-    if (inFrame_ && !escape_) {
+    if (state_ == State::InFrame) {
       const std::uint8_t* const run = p;
       p = FindSpecial(p, end);
       StoreRun(run, static_cast<std::size_t>(p - run));
       if (p == end) break;
+    } else if (state_ == State::HuntingFirstFend) {
+      const auto* fend = static_cast<const std::uint8_t*>(std::memchr(p, kFend, static_cast<std::size_t>(end - p)));
+      const std::uint8_t* const stop = fend ? fend : end;
+      drops_.bytesBeforeFirstFend += static_cast<std::uint64_t>(stop - p);
+      p = stop;
+      if (p == end) break;
     }
     const std::uint8_t byte = *p++;
     if (byte == kFend) {
-      if (inFrame_ && content_ > 0) EmitComplete(handler);
-      inFrame_ = true;
+      if (state_ == State::AfterFesc) ++drops_.brokenEscapes;
+      if (state_ != State::HuntingFirstFend && content_ > 0) EmitComplete(handler);
+      state_ = State::InFrame;  // the escape state starts fresh at every FEND
       content_ = 0;
-      escape_ = false;
-      continue;
-    }
-    if (!inFrame_) continue;  // before the first FEND
-    if (escape_) {
-      escape_ = false;
-      Store(byte == kTfend ? kFend : byte == kTfesc ? kFesc : byte);
-    } else if (byte == kFesc) {
-      escape_ = true;
-    } else {
-      Store(byte);
+    } else if (state_ == State::AfterFesc) {
+      state_ = State::InFrame;
+      if (byte != kTfend && byte != kTfesc) ++drops_.brokenEscapes;
+      Store(byte == kTfend ? kFend : byte == kTfesc ? kFesc : byte);  // a broken escape keeps its byte
+    } else {  // FESC in a frame
+      state_ = State::AfterFesc;
     }
   }
 }
 
 void KissReader::Finish(FrameHandler& handler) {
-  if (inFrame_ && content_ > 0) {
+  if (state_ != State::HuntingFirstFend && content_ > 0) {
     const std::size_t stored = std::min<std::uint64_t>(content_, kFrameCapacity);
     handler.OnFrame(Frame{FrameBytes(buffer_.data(), stored), static_cast<std::int64_t>(content_ + 1), true});
   }
-  Reset();
+  Discard();
 }
 
 }  // namespace corvane

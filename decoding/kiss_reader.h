@@ -36,14 +36,32 @@ class FrameHandler {
   virtual void OnFrame(const Frame& frame) = 0;
 };
 
+// What the reader passed over rather than handing on as frame content.
+struct KissDrops {
+  std::uint64_t bytesBeforeFirstFend = 0;
+  std::uint64_t brokenEscapes = 0;  // FESC followed by neither TFEND nor TFESC
+};
+
 class KissReader {
  public:
-  // Forget any frame in progress, as at the start of a file.
+  enum class State {
+    HuntingFirstFend,  // nothing before the input's first FEND belongs to a frame
+    InFrame,           // collecting a frame's bytes
+    AfterFesc,         // the previous byte was FESC
+  };
+
+  // Forget any frame in progress and the drop counts, as at the start of a file.
   void Reset();
   // Deframes the next stretch of input; complete frames go to the handler.
   void Feed(std::span<const std::uint8_t> input, FrameHandler& handler);
   // The input has ended: a frame still being collected is handed on cut off.
   void Finish(FrameHandler& handler);
+  // The connection carrying the input was lost: a frame being collected is
+  // dropped, and the next bytes are hunted for a FEND as at the start.
+  void Discard();
+
+  State CurrentState() const { return state_; }
+  const KissDrops& Drops() const { return drops_; }
 
  private:
   void Store(std::uint8_t byte) {
@@ -55,8 +73,8 @@ class KissReader {
 
   std::array<std::uint8_t, kFrameCapacity> buffer_{};
   std::uint64_t content_ = 0;  // bytes collected since the opening FEND
-  bool inFrame_ = false;
-  bool escape_ = false;
+  State state_ = State::HuntingFirstFend;
+  KissDrops drops_;
 };
 
 }  // namespace corvane

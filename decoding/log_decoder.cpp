@@ -1,16 +1,11 @@
 #include "log_decoder.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
+
+#include "file_source.h"
 
 namespace corvane {
 
@@ -121,6 +116,8 @@ void LogDecoder::Feed(std::span<const std::uint8_t> bytes) {
 
 FileSummary LogDecoder::EndInput() {
   kiss_.Finish(sink_);
+  summary_.bytesBeforeFirstFend = kiss_.Drops().bytesBeforeFirstFend;
+  summary_.brokenEscapes = kiss_.Drops().brokenEscapes;
   if (observer_) observer_->OnFileEnded(summary_);
   return summary_;
 }
@@ -193,62 +190,35 @@ void LogDecoder::AcceptRecord(const Frame& frame) {
   }
 }
 
-namespace {
-
-// Closes the log however the scan ends.
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
-
 FileSummary LogDecoder::DecodeLogFile(const std::string& path) {
-  BeginInput(path);
-  // Non-blocking: a FIFO without a writer neither hangs the open nor, while
-  // its writer is silent, the reads, so a stop request is always heard.
-  const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.fd() < 0) {
-    summary_.error = std::strerror(errno);
+  FileSource file(path);
+  if (!file.IsOpen()) {
+    BeginInput(path);
+    summary_.error = file.Error();
     if (observer_) observer_->OnFileEnded(summary_);
     return summary_;
   }
-  struct stat info {};
-  if (::fstat(file.fd(), &info) == 0 && S_ISREG(info.st_mode)) fileSize_ = static_cast<std::uint64_t>(info.st_size);
+  return Decode(file, path);
+}
 
+FileSummary LogDecoder::Decode(ByteSource& source, std::string_view name) {
+  BeginInput(name);
+  fileSize_ = source.Size();
   try {
     std::vector<std::uint8_t> block(kReadBlock);
     for (;;) {
-      if (StopRequested()) {
-        summary_.stopped = true;
-        break;
+      const ReadResult got = source.Read(block, stopRequested_);
+      if (got.status == ReadResult::Status::Data) {
+        Feed(std::span(block.data(), got.count));
+        continue;
       }
-      const ssize_t got = ::read(file.fd(), block.data(), block.size());
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-          pollfd waiting{file.fd(), POLLIN, 0};
-          ::poll(&waiting, 1, 100);
-          continue;
-        }
-        summary_.error = std::strerror(errno);
-        break;
-      }
-      if (got == 0) break;
-      Feed(std::span(block.data(), static_cast<std::size_t>(got)));
+      if (got.status == ReadResult::Status::Stopped) summary_.stopped = true;
+      if (got.status == ReadResult::Status::Error) summary_.error = got.error;
+      break;
     }
     return EndInput();
   } catch (const std::bad_alloc&) {
-    // The records decoded so far stay; the file is reported as not read in full.
+    // The records decoded so far stay; the input is reported as not read in full.
     summary_.error = "out of memory";
   } catch (const std::exception& e) {
     summary_.error = e.what();

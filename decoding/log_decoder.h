@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "byte_source.h"
 #include "kiss_reader.h"
 #include "records.h"
 
@@ -25,6 +26,8 @@ struct FileSummary {
   std::uint64_t records = 0;
   std::uint64_t cutOffFrames = 0;
   std::uint64_t rejectedFrames = 0;  // complete data frames that became no record
+  std::uint64_t bytesBeforeFirstFend = 0;  // dropped: they belong to no frame
+  std::uint64_t brokenEscapes = 0;         // FESC followed by neither TFEND nor TFESC
   std::string error;                 // the system's reason when the file could not be read
   bool stopped = false;              // RequestStop() ended the scan early
   bool ok() const { return error.empty(); }
@@ -60,6 +63,9 @@ class LogDecoder {
 
   // Decodes one file, appending its accepted frames to the store.
   FileSummary DecodeLogFile(const std::string& path);
+  // Decodes what `source` delivers until it ends, fails or a stop is asked
+  // for; the records are filed under `name`.
+  FileSummary Decode(ByteSource& source, std::string_view name);
 
   // Decoding of input that is not a file: BeginInput, Feed as often as
   // needed, EndInput. DecodeLogFile is built on these.

@@ -77,6 +77,56 @@ TEST(KissReader, FramesAndEscapes) {
   }
 }
 
+TEST(KissReader, CountsWhatItDropsWhateverThePieces) {
+  struct Case {
+    const char* what;
+    Bytes input;
+    std::uint64_t beforeFirstFend;
+    std::uint64_t brokenEscapes;
+  };
+  const Case cases[] = {
+      {"clean frames", {F, 1, E, TF, F, 2, E, TE, F}, 0, 0},
+      {"noise before the first FEND only", {0x55, E, 0x66, F, 1, F, 0x77, F}, 3, 0},
+      {"no FEND at all", {1, 2, 3}, 3, 0},
+      {"escape of an ordinary byte and of FESC", {F, E, 0x41, E, E, F}, 0, 2},
+      {"escape cut by a FEND", {F, 1, E, F, 2, F}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{1000}}) {
+      KissReader reader;
+      Collector collector;
+      for (std::size_t at = 0; at < c.input.size(); at += piece)
+        reader.Feed(std::span(c.input).subspan(at, std::min(piece, c.input.size() - at)), collector);
+      reader.Finish(collector);
+      EXPECT_EQ(reader.Drops().bytesBeforeFirstFend, c.beforeFirstFend) << c.what << ", pieces of " << piece;
+      EXPECT_EQ(reader.Drops().brokenEscapes, c.brokenEscapes) << c.what << ", pieces of " << piece;
+    }
+  }
+}
+
+TEST(KissReader, StatesFollowTheBytes) {
+  KissReader reader;
+  Collector collector;
+  using State = KissReader::State;
+  EXPECT_EQ(reader.CurrentState(), State::HuntingFirstFend);
+  const std::pair<Bytes, State> steps[] = {
+      {{0x41}, State::HuntingFirstFend}, {{F}, State::InFrame}, {{0x00, E}, State::AfterFesc},
+      {{TF}, State::InFrame},            {{F}, State::InFrame},
+  };
+  for (const auto& [bytes, state] : steps) {
+    reader.Feed(bytes, collector);
+    EXPECT_EQ(reader.CurrentState(), state);
+  }
+  // A lost connection drops the frame being collected: the next bytes are
+  // noise until a FEND.
+  reader.Feed(Bytes{0x00, 0x42}, collector);
+  reader.Discard();
+  reader.Feed(Bytes{0x43, F, 0x00, 0x44, F}, collector);
+  ASSERT_EQ(collector.frames.size(), 2u);
+  EXPECT_EQ(collector.frames[1].bytes, (Bytes{0x00, 0x44, F}));
+  EXPECT_EQ(reader.Drops().bytesBeforeFirstFend, 2u);
+}
+
 TEST(KissReader, LongFrameKeepsItsFirst512Positions) {
   Bytes input{F, 0x00};
   for (int i = 0; i < 600; ++i) input.push_back(static_cast<std::uint8_t>(i % 0xC0));

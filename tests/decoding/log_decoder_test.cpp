@@ -268,6 +268,80 @@ TEST(DecodeLogFileTest, UnreadableInputGivesTheSystemsReason) {
   EXPECT_EQ(records.RecordCount(), 0);
 }
 
+// A source that delivers a script of reads, as a disk, a pipe or a network
+// connection might.
+class ScriptedSource : public ByteSource {
+ public:
+  explicit ScriptedSource(std::vector<ReadResult> script, Bytes bytes) : script_(std::move(script)), bytes_(std::move(bytes)) {}
+  ReadResult Read(std::span<std::uint8_t> buffer, const std::atomic<bool>& /*stop*/) override {
+    if (next_ == script_.size()) return ReadResult::Ended();
+    ReadResult result = script_[next_++];
+    if (result.status == ReadResult::Status::Data) {
+      result.count = std::min({result.count, buffer.size(), bytes_.size() - offset_});
+      std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset_), result.count, buffer.begin());
+      offset_ += result.count;
+    }
+    return result;
+  }
+
+ private:
+  std::vector<ReadResult> script_;
+  Bytes bytes_;
+  std::size_t next_ = 0, offset_ = 0;
+};
+
+TEST(DecodeFromASource, ReadsEndErrorsAndStops) {
+  const Bytes log = test::Concat({Kiss(PointingFrame("a UTC;1;2;3")), Kiss(DataFrame()), Kiss(DataFrame())});
+  const std::size_t twoFrames = Kiss(PointingFrame("a UTC;1;2;3")).size() + Kiss(DataFrame()).size();
+  using R = ReadResult;
+  struct Case {
+    const char* what;
+    std::vector<ReadResult> script;
+    std::uint64_t records, cutOff;
+    std::string error;
+    bool stopped;
+  };
+  const Case cases[] = {
+      {"whole log in one read", {R::Bytes(log.size())}, 2, 0, "", false},
+      {"one byte a read", std::vector<ReadResult>(log.size(), R::Bytes(1)), 2, 0, "", false},
+      {"fails at once", {R::Failed("Input/output error")}, 0, 0, "Input/output error", false},
+      {"fails inside the last frame", {R::Bytes(twoFrames + 5), R::Failed("Input/output error")}, 1, 1,
+       "Input/output error", false},
+      {"stopped while waiting", {R::Bytes(twoFrames), R::StoppedWaiting(), R::Bytes(log.size())}, 1, 0, "", true},
+  };
+  for (const Case& c : cases) {
+    Records records;
+    LogDecoder decoder(records);
+    ScriptedSource source(c.script, log);
+    const FileSummary summary = decoder.Decode(source, "scripted.kss");
+    EXPECT_EQ(summary.records, c.records) << c.what;
+    EXPECT_EQ(records.RecordCount(), static_cast<std::int64_t>(c.records)) << c.what;
+    EXPECT_EQ(summary.cutOffFrames, c.cutOff) << c.what;
+    EXPECT_EQ(summary.error, c.error) << c.what;
+    EXPECT_EQ(summary.stopped, c.stopped) << c.what;
+    if (c.records > 0) {
+      EXPECT_EQ(records.At(1).File(), "scripted.kss") << c.what;
+    }
+  }
+}
+
+TEST(DecodeFromASource, SummaryCountsWhatTheDeframerDropped) {
+  Records records;
+  LogDecoder decoder(records);
+  decoder.BeginInput("noisy.kss");
+  decoder.Feed(Bytes{0x01, 0x02, 0x03});
+  decoder.Feed(Kiss(DataFrame()));
+  decoder.Feed(Bytes{kFend, 0x09, kFesc, 0x41, kFend});
+  const FileSummary summary = decoder.EndInput();
+  EXPECT_EQ(summary.bytesBeforeFirstFend, 3u);
+  EXPECT_EQ(summary.brokenEscapes, 1u);
+  EXPECT_EQ(summary.records, 1u);
+  // The counts belong to one input.
+  decoder.BeginInput("clean.kss");
+  decoder.Feed(Kiss(DataFrame()));
+  EXPECT_EQ(decoder.EndInput().bytesBeforeFirstFend, 0u);
+}
+
 TEST(DecodeLogFileTest, StopIsHeardWhileASilentWriterHoldsTheInputOpen) {
   const auto fifo = std::filesystem::temp_directory_path() / ("corvane_fifo_" + std::to_string(::getpid()));
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
