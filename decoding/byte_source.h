@@ -38,7 +38,4 @@ class ByteSource {
   virtual std::uint64_t Size() const { return 0; }
 };
 
-// The system's text for an error number; safe on any thread.
-std::string SystemReason(int error);
-
 }  // namespace corvane

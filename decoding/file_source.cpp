@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
+
+#include "system_reason.h"
 
 namespace corvane {
 
@@ -14,8 +15,6 @@ namespace {
 // How long a read waits for a silent writer before it looks at the stop request.
 constexpr int kPollMilliseconds = 100;
 }  // namespace
-
-std::string SystemReason(int error) { return std::generic_category().message(error); }
 
 // Non-blocking: a FIFO without a writer neither hangs the open nor, while its
 // writer is silent, the reads, so a stop request is always heard.

@@ -93,7 +93,8 @@ class CallText {
 
 std::string AddressText(FrameBytes frame, int first) { return std::string(CallText(frame, first).View()); }
 
-LogDecoder::LogDecoder(Records& records, DecodeObserver* observer) : records_(records), observer_(observer) {}
+LogDecoder::LogDecoder(Records& records, DecodeObserver* observer, std::atomic<bool>* stopRequest)
+    : records_(records), observer_(observer), stopRequest_(stopRequest ? stopRequest : &ownStopRequest_) {}
 
 void LogDecoder::FrameSink::OnFrame(const Frame& frame) { decoder_.InterpretFrame(frame); }
 
@@ -207,7 +208,7 @@ FileSummary LogDecoder::Decode(ByteSource& source, std::string_view name) {
   try {
     std::vector<std::uint8_t> block(kReadBlock);
     for (;;) {
-      const ReadResult got = source.Read(block, stopRequested_);
+      const ReadResult got = source.Read(block, *stopRequest_);
       if (got.status == ReadResult::Status::Data) {
         Feed(std::span(block.data(), got.count));
         continue;

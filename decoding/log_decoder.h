@@ -59,7 +59,9 @@ std::string AddressText(FrameBytes frame, int first);
 
 class LogDecoder {
  public:
-  explicit LogDecoder(Records& records, DecodeObserver* observer = nullptr);
+  // `stopRequest` is a stop request owned by the caller (a background job),
+  // which the decoder listens to instead of its own.
+  explicit LogDecoder(Records& records, DecodeObserver* observer = nullptr, std::atomic<bool>* stopRequest = nullptr);
 
   // Decodes one file, appending its accepted frames to the store.
   FileSummary DecodeLogFile(const std::string& path);
@@ -78,8 +80,8 @@ class LogDecoder {
 
   // Asks a running decode (on another thread) to stop soon. The request holds
   // for the decoder's life: later decodes end at once with `stopped` set.
-  void RequestStop() { stopRequested_.store(true, std::memory_order_relaxed); }
-  bool StopRequested() const { return stopRequested_.load(std::memory_order_relaxed); }
+  void RequestStop() { stopRequest_->store(true, std::memory_order_relaxed); }
+  bool StopRequested() const { return stopRequest_->load(std::memory_order_relaxed); }
 
   const std::string& LastUtc() const { return lastUtc_; }
   double LastAzimuth() const { return lastAzimuth_; }
@@ -110,7 +112,8 @@ class LogDecoder {
   double lastElevation_ = 0;
   double lastIllumination_ = 0;
   std::string pointingText_;  // reused: one pointing record's text
-  std::atomic<bool> stopRequested_{false};
+  std::atomic<bool> ownStopRequest_{false};
+  std::atomic<bool>* stopRequest_;
 };
 
 }  // namespace corvane

@@ -49,7 +49,7 @@ void WriteCsv(std::ostream& out, const Records& records, char decimalSeparator) 
   WriteCsv(out, records, decimalSeparator, records.RecordCount(), {});
 }
 
-void WriteCsv(std::ostream& out, const Records& records, char decimalSeparator, std::int64_t recordCount,
+bool WriteCsv(std::ostream& out, const Records& records, char decimalSeparator, std::int64_t recordCount,
               const CsvProgress& progress) {
   std::string block;
   block.reserve(kBlockBytes + 4096);
@@ -60,13 +60,13 @@ void WriteCsv(std::ostream& out, const Records& records, char decimalSeparator, 
     block += "\r\n";
     if (block.size() >= kBlockBytes) {
       out.write(block.data(), static_cast<std::streamsize>(block.size()));
-      if (!out) return;  // a full disk: formatting the rest would be wasted
+      if (!out) return true;  // a full disk: formatting the rest would be wasted; the stream tells
       block.clear();
     }
-    if (progress && n % kRecordsPerProgress == 0 && n < recordCount) progress(n, recordCount);
+    if (progress && n % kRecordsPerProgress == 0 && n < recordCount && !progress(n, recordCount)) return false;
   }
   out.write(block.data(), static_cast<std::streamsize>(block.size()));
-  if (progress) progress(recordCount, recordCount);
+  return !progress || progress(recordCount, recordCount);
 }
 
 }  // namespace corvane

@@ -17,14 +17,15 @@ std::string CsvHeaderLine();
 // One data line (without its CR LF): the record's 103 values in the "0.00" form.
 std::string CsvDataLine(const TelemetryRecord& record, char decimalSeparator);
 // Called now and then while a CSV is written: `done` of `total` records are
-// formatted. It may throw to abandon the export; the exception leaves WriteCsv.
-using CsvProgress = std::function<void(std::int64_t done, std::int64_t total)>;
+// formatted. It gives whether to go on.
+using CsvProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
 
 // Header and every record of the store, in order.
 void WriteCsv(std::ostream& out, const Records& records, char decimalSeparator);
 // Header and the records 1 to `recordCount`, in order, with `progress` told
-// after every few thousand records and once all are formatted.
-void WriteCsv(std::ostream& out, const Records& records, char decimalSeparator, std::int64_t recordCount,
+// after every few thousand records and once all are formatted. False when
+// `progress` asked to stop: the output is incomplete.
+bool WriteCsv(std::ostream& out, const Records& records, char decimalSeparator, std::int64_t recordCount,
               const CsvProgress& progress);
 
 }  // namespace corvane

@@ -11,11 +11,11 @@
 #include <streambuf>
 #include <vector>
 
+#include "system_reason.h"
+
 namespace corvane {
 
 namespace {
-
-std::string SystemReason(int error) { return std::strerror(error); }
 
 // A stream buffer onto a file descriptor that remembers the first failed
 // write, so that a full disk is reported with the system's own reason.
@@ -122,9 +122,9 @@ int CreateTemporary(const std::string& target, TemporaryFile& temporary) {
 
 WriteResult Failure(int error) { return {false, SystemReason(error)}; }
 
-WriteResult WriteToStandardOutput(const std::function<void(std::ostream&)>& write) {
+WriteResult WriteToStandardOutput(const std::function<bool(std::ostream&)>& write) {
   errno = 0;
-  write(std::cout);
+  if (!write(std::cout)) return {false, {}, true};
   std::cout.flush();
   if (std::cout) return {true, {}};
   return {false, errno != 0 ? SystemReason(errno) : std::string("standard output could not be written")};
@@ -133,6 +133,13 @@ WriteResult WriteToStandardOutput(const std::function<void(std::ostream&)>& writ
 }  // namespace
 
 WriteResult WriteFileAtomically(const std::string& path, const std::function<void(std::ostream&)>& write) {
+  return WriteStoppableFile(path, [&write](std::ostream& out) {
+    write(out);
+    return true;
+  });
+}
+
+WriteResult WriteStoppableFile(const std::string& path, const std::function<bool(std::ostream&)>& write) {
   if (path == "-") return WriteToStandardOutput(write);
 
   TemporaryFile temporary;
@@ -140,7 +147,7 @@ WriteResult WriteFileAtomically(const std::string& path, const std::function<voi
 
   DescriptorBuffer buffer(temporary.fd);
   std::ostream out(&buffer);
-  write(out);
+  if (!write(out)) return {false, {}, true};  // the temporary file goes with `temporary`
   out.flush();
   if (buffer.Error() != 0) return Failure(buffer.Error());
   if (!out) return {false, "the output stream failed"};

@@ -8,17 +8,6 @@
 
 namespace corvane::ui {
 
-namespace {
-
-// As often as a decode's progress: smooth, and nothing to the window's queue.
-constexpr auto kPublishInterval = std::chrono::milliseconds(40);
-
-// Thrown out of the writer when the export is stopped, so the half-written
-// temporary file is removed.
-struct Abandoned {};
-
-}  // namespace
-
 CsvExportRun::CsvExportRun(std::shared_ptr<const Records> records, std::int64_t recordCount, QString path,
                            char decimalSeparator, Step step, QObject* parent)
     : QObject(parent),
@@ -27,48 +16,40 @@ CsvExportRun::CsvExportRun(std::shared_ptr<const Records> records, std::int64_t 
       path_(std::move(path)),
       localPath_(LocalPath(path_)),
       decimalSeparator_(decimalSeparator),
-      step_(std::move(step)) {}
+      step_(std::move(step)) {
+  connect(&job_, &BackgroundJob::ProgressAvailable, this, &CsvExportRun::ProgressAvailable);
+}
 
 CsvExportRun::~CsvExportRun() { Stop(); }
 
-void CsvExportRun::Start() { thread_ = std::thread([this] { Run(); }); }
-
-void CsvExportRun::Stop() {
-  stop_.store(true);
-  stop_.notify_all();
-  if (thread_.joinable()) thread_.join();
+void CsvExportRun::Start() {
+  job_.Start([this] { Run(); });
 }
+
+void CsvExportRun::Stop() { job_.Stop(); }
 
 void CsvExportRun::Run() {
   WriteResult result;
   try {
-    result = WriteFileAtomically(localPath_, [this](std::ostream& out) {
-      WriteCsv(out, *records_, decimalSeparator_, recordCount_,
-               [this](std::int64_t done, std::int64_t total) { OnStep(done, total); });
+    result = WriteStoppableFile(localPath_, [this](std::ostream& out) {
+      return WriteCsv(out, *records_, decimalSeparator_, recordCount_,
+                      [this](std::int64_t done, std::int64_t total) { return OnStep(done, total); });
     });
-  } catch (const Abandoned&) {
-    return;
   } catch (const std::exception& error) {  // no memory left for a block of lines
     result = {false, error.what()};
   }
-  if (stop_.load()) return;
+  if (result.abandoned || job_.StopRequested()) return;
   emit Finished(result.ok, QString::fromLocal8Bit(result.error));
 }
 
-void CsvExportRun::OnStep(std::int64_t done, std::int64_t total) {
-  const auto now = std::chrono::steady_clock::now();
-  if (now - lastPublished_ >= kPublishInterval) {
-    lastPublished_ = now;
-    percent_.store(total > 0 ? static_cast<int>(done * 100 / total) : 100);
-    if (!notificationPending_.exchange(true)) emit ProgressAvailable();
-  }
-  if (step_) step_(stop_);
-  if (stop_.load()) throw Abandoned{};
+bool CsvExportRun::OnStep(std::int64_t done, std::int64_t total) {
+  if (job_.Due()) job_.Publish([&] { percent_ = total > 0 ? static_cast<int>(done * 100 / total) : 100; });
+  if (step_) step_(job_.StopRequest());
+  return !job_.StopRequested();
 }
 
 int CsvExportRun::TakePercent() {
-  notificationPending_.store(false);
-  return percent_.load();
+  return job_.TakeProgress([this] { return percent_; });
 }
 
 }  // namespace corvane::ui

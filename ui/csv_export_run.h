@@ -1,25 +1,22 @@
-// One "Write CSV File", formatted and written on a thread of its own: a
-// store of millions of records takes seconds, and the window keeps
-// repainting and answering meanwhile.
+// One "Write CSV File", formatted and written as a background job: a store
+// of millions of records takes seconds, and the window keeps repainting and
+// answering meanwhile.
 //
-// The thread reads the store the command saw, kept alive by its shared
-// pointer, up to the record count taken at the command. Progress is handed
-// over as on a decode: the thread posts a notification only when the window
-// has taken the previous one and some time has passed. A stopped export
-// gives up at its next progress step; the temporary file goes with it and
-// nothing is reported.
+// The job reads the store the command saw, kept alive by its shared pointer,
+// up to the record count taken at the command. A stopped export gives up at
+// its next progress step; the temporary file goes with it and nothing is
+// reported.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "background_job.h"
 #include "records.h"
 
 namespace corvane::ui {
@@ -51,7 +48,7 @@ class CsvExportRun : public QObject {
 
  private:
   void Run();
-  void OnStep(std::int64_t done, std::int64_t total);
+  bool OnStep(std::int64_t done, std::int64_t total);
 
   std::shared_ptr<const Records> records_;
   std::int64_t recordCount_;
@@ -59,12 +56,8 @@ class CsvExportRun : public QObject {
   std::string localPath_;
   char decimalSeparator_;
   Step step_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-
-  std::chrono::steady_clock::time_point lastPublished_;  // the export's thread only
-  std::atomic<int> percent_{0};
-  std::atomic<bool> notificationPending_{false};
+  int percent_ = 0;  // guarded by the job
+  BackgroundJob job_;
 };
 
 }  // namespace corvane::ui

@@ -6,9 +6,6 @@ namespace corvane::ui {
 
 namespace {
 
-// Often enough for a smooth percentage, rarely enough to cost the window
-// nothing.
-constexpr auto kPublishInterval = std::chrono::milliseconds(40);
 // Reading the clock after every frame would cost more than the frame.
 constexpr std::uint64_t kFramesPerClockCheck = 64;
 
@@ -41,9 +38,7 @@ class DecodeRun::Observer : public DecodeObserver {
 
  private:
   void Publish(bool force) {
-    const auto now = std::chrono::steady_clock::now();
-    if (!force && now - lastPublished_ < kPublishInterval) return;
-    lastPublished_ = now;
+    if (!run_.job_.Due(force)) return;
     progress_.percent = fileSize_ > 0 ? static_cast<int>(std::min<std::uint64_t>(100, bytesRead_ * 100 / fileSize_)) : -1;
     progress_.recordCount = run_.records_->RecordCount();
     progress_.addressPair = FromBytes(addressPair_);
@@ -51,7 +46,7 @@ class DecodeRun::Observer : public DecodeObserver {
       progress_.timeStamp = FromBytes(timeStamp_);
       progress_.timeStampSerial = timeStampSerial_;
     }
-    run_.Publish(progress_);
+    run_.job_.Publish([this] { run_.mailbox_ = progress_; });
   }
 
   DecodeRun& run_;
@@ -62,7 +57,6 @@ class DecodeRun::Observer : public DecodeObserver {
   std::uint64_t bytesRead_ = 0;
   std::uint64_t fileSize_ = 0;
   std::uint64_t frames_ = 0;
-  std::chrono::steady_clock::time_point lastPublished_;
 };
 
 DecodeRun::DecodeRun(std::shared_ptr<Records> records, QStringList paths, int chartChannel, bool chartBars,
@@ -70,27 +64,28 @@ DecodeRun::DecodeRun(std::shared_ptr<Records> records, QStringList paths, int ch
     : QObject(parent),
       records_(std::move(records)),
       paths_(std::move(paths)),
-      observer_(std::make_unique<Observer>(*this)),
-      decoder_(std::make_unique<LogDecoder>(*records_, observer_.get())),
       chartChannel_(chartChannel),
-      chartBars_(chartBars) {}
+      chartBars_(chartBars),
+      observer_(std::make_unique<Observer>(*this)),
+      decoder_(std::make_unique<LogDecoder>(*records_, observer_.get(), &job_.StopRequest())) {
+  connect(&job_, &BackgroundJob::ProgressAvailable, this, &DecodeRun::ProgressAvailable);
+}
 
 DecodeRun::~DecodeRun() { Stop(); }
 
-void DecodeRun::Start() { thread_ = std::thread([this] { Run(); }); }
-
-void DecodeRun::Stop() {
-  decoder_->RequestStop();
-  if (thread_.joinable()) thread_.join();
+void DecodeRun::Start() {
+  job_.Start([this] { Run(); });
 }
+
+void DecodeRun::Stop() { job_.Stop(); }
 
 void DecodeRun::Run() {
   for (const QString& path : paths_) {
-    if (decoder_->StopRequested()) return;
+    if (job_.StopRequested()) return;
     emit FileStarted(path);
     observer_->BeginFile(path);
     const FileSummary summary = decoder_->DecodeLogFile(QFile::encodeName(path).toStdString());
-    if (summary.stopped || decoder_->StopRequested()) return;
+    if (summary.stopped || job_.StopRequested()) return;
     const std::int64_t count = records_->RecordCount();
     std::shared_ptr<const ChartSeries> chart;
     try {
@@ -98,24 +93,14 @@ void DecodeRun::Run() {
     } catch (const std::bad_alloc&) {
       // No memory for the prepared chart: the window draws it itself.
     }
-    if (decoder_->StopRequested()) return;
+    if (job_.StopRequested()) return;
     emit FileEnded(path, count, QString::fromStdString(summary.error), std::move(chart));
   }
   emit Finished();
 }
 
-void DecodeRun::Publish(const DecodeProgress& progress) {
-  {
-    const std::lock_guard lock(mailboxMutex_);
-    mailbox_ = progress;
-  }
-  if (!notificationPending_.exchange(true)) emit ProgressAvailable();
-}
-
 DecodeProgress DecodeRun::TakeProgress() {
-  const std::lock_guard lock(mailboxMutex_);
-  notificationPending_.store(false);
-  return mailbox_;
+  return job_.TakeProgress([this] { return mailbox_; });
 }
 
 }  // namespace corvane::ui

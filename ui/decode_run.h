@@ -1,14 +1,13 @@
-// One Open's decode, run on a thread of its own so the window keeps
-// repainting and answering.
+// One Open's decode, run as a background job so the window keeps repainting
+// and answering.
 //
-// The decoder's callbacks run on that thread. What the window shows while it
-// runs (progress, the latest time stamp and address pair) is collected there
-// and handed over through one mailbox: the thread posts a notification only
-// when the window has taken the previous one and some time has passed, so a
-// fast decode never floods the window's event queue. Files' ends are posted
-// one each, in order, with the record count they ended at and the chart the
-// window draws then (channel 33 over all records), made here because reading
-// one channel out of millions of records would hold the window up.
+// The decoder's callbacks run on the job's thread. What the window shows
+// while it runs (progress, the latest time stamp and address pair) is
+// collected there and handed over through the job's mailbox. Files' ends are
+// posted one each, in order, with the record count they ended at and the
+// chart the window draws then (channel 33 over all records), made here
+// because reading one channel out of millions of records would hold the
+// window up.
 #pragma once
 
 #include <QObject>
@@ -16,9 +15,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <thread>
 
+#include "background_job.h"
 #include "chart_series.h"
 #include "log_decoder.h"
 
@@ -62,19 +60,15 @@ class DecodeRun : public QObject {
  private:
   class Observer;
   void Run();
-  void Publish(const DecodeProgress& progress);
 
   std::shared_ptr<Records> records_;
   QStringList paths_;
-  std::unique_ptr<Observer> observer_;
-  std::unique_ptr<LogDecoder> decoder_;
   int chartChannel_;
   std::atomic<bool> chartBars_;
-  std::thread thread_;
-
-  std::mutex mailboxMutex_;
-  DecodeProgress mailbox_;
-  std::atomic<bool> notificationPending_{false};
+  DecodeProgress mailbox_;  // guarded by the job
+  BackgroundJob job_;
+  std::unique_ptr<Observer> observer_;
+  std::unique_ptr<LogDecoder> decoder_;
 };
 
 }  // namespace corvane::ui

@@ -109,7 +109,11 @@ TEST(Csv, ProgressComesInStepsUpToTheCountGivenAndMayAbandonTheWrite) {
 
   std::vector<std::pair<std::int64_t, std::int64_t>> steps;
   std::ostringstream out;
-  WriteCsv(out, records, '.', kCount, [&](std::int64_t done, std::int64_t total) { steps.emplace_back(done, total); });
+  const auto note = [&](std::int64_t done, std::int64_t total) {
+    steps.emplace_back(done, total);
+    return true;
+  };
+  EXPECT_TRUE(WriteCsv(out, records, '.', kCount, note));
   EXPECT_TRUE(out.str() == expected);
   ASSERT_GE(steps.size(), 2u);
   EXPECT_LE(steps.size(), 10u) << "steps of a few thousand records, not one per record";
@@ -123,19 +127,16 @@ TEST(Csv, ProgressComesInStepsUpToTheCountGivenAndMayAbandonTheWrite) {
 
   std::ostringstream none;
   steps.clear();
-  WriteCsv(none, records, '.', 0, [&](std::int64_t done, std::int64_t total) { steps.emplace_back(done, total); });
+  EXPECT_TRUE(WriteCsv(none, records, '.', 0, note));
   EXPECT_EQ(none.str(), CsvHeaderLine() + "\r\n");
   EXPECT_EQ(steps, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 0}}));
 
-  struct Abandoned {};
   std::ostringstream abandoned;
   std::int64_t reached = 0;
-  EXPECT_THROW(WriteCsv(abandoned, records, '.', kCount,
-                        [&](std::int64_t done, std::int64_t) {
-                          reached = done;
-                          throw Abandoned{};
-                        }),
-               Abandoned);
+  EXPECT_FALSE(WriteCsv(abandoned, records, '.', kCount, [&](std::int64_t done, std::int64_t) {
+    reached = done;
+    return false;
+  }));
   EXPECT_LT(reached, kCount) << "abandoned at the first step, not after the last record";
 }
 

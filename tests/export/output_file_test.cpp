@@ -138,6 +138,16 @@ TEST_F(OutputFile, FailureKeepsTheEarlierFileAndLeavesNoTemporaryFile) {
   EXPECT_EQ(ReadWhole(target), "earlier");
   EXPECT_EQ(Listing(), std::set<std::string>{"day1.csv"});
 
+  // A stopped writer gives up without an error of its own.
+  const WriteResult stopped = WriteStoppableFile(target.string(), [](std::ostream& out) {
+    out << "half";
+    return false;
+  });
+  EXPECT_FALSE(stopped.ok);
+  EXPECT_TRUE(stopped.abandoned);
+  EXPECT_EQ(ReadWhole(target), "earlier");
+  EXPECT_EQ(Listing(), std::set<std::string>{"day1.csv"});
+
   // A complete file that cannot take the target's place: a folder of that name.
   fs::create_directory(folder_ / "day2.csv");
   const WriteResult blocked = WriteFileAtomically(folder_ / "day2.csv", Text("x"));

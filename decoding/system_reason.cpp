@@ -1,0 +1,9 @@
+#include "system_reason.h"
+
+#include <system_error>
+
+namespace corvane {
+
+std::string SystemReason(int error) { return std::generic_category().message(error); }
+
+}  // namespace corvane
