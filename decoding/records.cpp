@@ -11,7 +11,6 @@
 namespace corvane {
 
 std::string HexDumpText(FrameBytes frame) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text;
   text.resize(3 * (frame.size() + 1));
   char* out = text.data();
@@ -19,8 +18,8 @@ std::string HexDumpText(FrameBytes frame) {
   *out++ = '0';
   *out++ = ' ';
   for (const std::uint8_t byte : frame) {
-    *out++ = kDigits[byte >> 4];
-    *out++ = kDigits[byte & 0x0F];
+    *out++ = kUpperHexDigits[byte >> 4];
+    *out++ = kUpperHexDigits[byte & 0x0F];
     *out++ = ' ';
   }
   return text;

@@ -1,4 +1,4 @@
-#include "byte_readers.h"
+#include "field_helpers.h"
 
 #include <gtest/gtest.h>
 
