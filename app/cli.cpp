@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <variant>
 #include <vector>
 
 #include "csv_export.h"
+#include "decode_order.h"
 #include "jsonl_export.h"
 #include "log_decoder.h"
 #include "output_file.h"
@@ -89,27 +89,6 @@ std::variant<Options, UsageError> ParseArgs(std::span<const std::string> args) {
   const int toStdout = (options.csv == "-") + (options.jsonl == "-") + (options.tlm == "-");
   if (toStdout > 1) return UsageError{"only one output can go to standard output"};
   return options;
-}
-
-std::string LowerAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
-// The order of one Open: ascending full paths, ignoring case.
-std::vector<std::string> DecodeOrder(std::vector<std::string> logs) {
-  const auto key = [](const std::string& path) {
-    std::error_code ec;
-    const auto full = std::filesystem::absolute(path, ec);
-    return LowerAscii(ec ? path : full.string());
-  };
-  std::vector<std::pair<std::string, std::string>> keyed;
-  for (std::string& log : logs) keyed.emplace_back(key(log), std::move(log));
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<std::string> ordered;
-  for (auto& [k, log] : keyed) ordered.push_back(std::move(log));
-  return ordered;
 }
 
 // Shows how far the decode of a file has come, for a terminal watching stderr.

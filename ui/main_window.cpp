@@ -47,7 +47,6 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
       dialog_(seams.dialog ? std::move(seams.dialog) : std::make_unique<QtLogFileDialog>()),
       messages_(seams.messages ? std::move(seams.messages) : std::make_unique<QtMessageBoxes>()),
       decimalPoint_(QLocale().decimalPoint()),
-      records_(std::make_shared<Records>()),
       csvExportStep_(std::move(seams.csvExportStep)) {
   setObjectName("Form1");
   setWindowTitle(kWindowTitle);
@@ -133,7 +132,7 @@ void MainWindow::ReadSettings(const QString& programFolder) {
 // end; the exports need a decoded log to be named after.
 void MainWindow::UpdateCommandStates() {
   openAction_->setEnabled(!Busy());
-  tlmFileMenu_->menuAction()->setEnabled(!Busy() && !currentFile_.isEmpty());
+  tlmFileMenu_->menuAction()->setEnabled(!Busy() && !session_.CurrentFile().isEmpty());
   if (snapshotButton_) snapshotButton_->setEnabled(!Busy());
   ShowBusyPointer(Busy());
 }

@@ -1,9 +1,8 @@
 // The main window "Form1": the channel grid, the chart frame and the bottom
 // band with navigation, snapshot button and status line, under the menus
-// "File", "TLM File" and "Info". It wires its panels together and holds the
-// program's state: the records of the latest Open, the chosen log files,
-// `CurrentFile`, `SelectedChannel`, `ImagePath` and the hidden hex log and
-// address pair.
+// "File", "TLM File" and "Info". It wires its panels, the Open's state and
+// the background jobs together; it keeps only `SelectedChannel` and
+// `ImagePath` itself.
 #pragma once
 
 #include <QMainWindow>
@@ -19,6 +18,7 @@
 #include "hex_log.h"
 #include "log_file_dialog.h"
 #include "message_boxes.h"
+#include "open_session.h"
 #include "records.h"
 #include "tlm_report.h"
 
@@ -58,19 +58,19 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(Seams seams = {}, QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  QString CurrentFile() const { return currentFile_; }
+  QString CurrentFile() const { return session_.CurrentFile(); }
   // Where snapshots go: a folder ending in "/", or empty for the working folder.
   QString ImagePath() const { return imagePath_; }
   // The chosen log files, sorted ascending ignoring case.
-  const QStringList& Selection() const { return selection_; }
+  const QStringList& Selection() const { return session_.Selection(); }
   int SelectedChannel() const { return selectedChannel_; }
   // Records of the latest Open, as far as they are decoded.
-  std::int64_t RecordCount() const { return records_->RecordCount(); }
-  const Records& Store() const { return *records_; }
+  std::int64_t RecordCount() const { return session_.Store()->RecordCount(); }
+  const Records& Store() const { return *session_.Store(); }
   // What the grid shows: names, values and units of every channel index.
   const GridTexts& Texts() const;
-  const HexLog& HexLogLines() const { return hexLog_; }
-  QString AddressPair() const { return addressPair_; }
+  const HexLog& HexLogLines() const { return session_.HexLogLines(); }
+  QString AddressPair() const { return session_.AddressPair(); }
   bool Decoding() const { return run_ != nullptr; }
   // A "Write CSV File" is being written.
   bool Exporting() const { return exportRun_ != nullptr; }
@@ -127,7 +127,6 @@ class MainWindow : public QMainWindow {
 
   // The Open command (open_command.cpp).
   void BeginOpen();
-  void SetSelection(QStringList paths);
   void DecodeSelection();
   void OnFileStarted(const QString& path);
   void OnProgress();
@@ -135,41 +134,32 @@ class MainWindow : public QMainWindow {
                    const std::shared_ptr<const ChartSeries>& chart);
   void OnDecodeFinished();
   void RunClosingSteps(std::int64_t recordCount, const ChartSeries* chart);
-  void LogDecodedFrames(std::int64_t upTo);
 
   // Record display and chart (record_display.cpp).
   void OnScrollChange(std::int64_t recordCount);
   // `prepared` is drawn instead when it is the chart asked for.
   void RunSelectionHandler(int index, std::int64_t recordCount, const ChartSeries* prepared = nullptr);
   void DrawChannelChart(int channel, std::int64_t recordCount, const ChartSeries* prepared = nullptr);
-  QString ValueText(const TelemetryRecord& record, int index) const;
 
   std::unique_ptr<LogFileDialog> dialog_;
   std::unique_ptr<MessageBoxes> messages_;
   QString decimalPoint_;
 
-  ChannelGrid* grid_ = nullptr;
-  ChartPanel* chart_ = nullptr;
-  Navigator* navigator_ = nullptr;
-  QPushButton* snapshotButton_ = nullptr;
-  QAction* openAction_ = nullptr;
-  QMenu* tlmFileMenu_ = nullptr;
+  ChannelGrid* grid_ = nullptr;          // Option1, Label1, Text1, Label2: the channel rows
+  ChartPanel* chart_ = nullptr;          // Frame1 with the chart and "B" (Check1)
+  Navigator* navigator_ = nullptr;       // status line, counter, scroll bar, time stamp, link summary
+  QPushButton* snapshotButton_ = nullptr;  // Command1, "S"
+  QAction* openAction_ = nullptr;        // "File" / "Open"
+  QMenu* tlmFileMenu_ = nullptr;         // MnuSettings, "TLM File"
   QPointer<AboutBox> about_;
 
-  std::shared_ptr<Records> records_;
+  OpenSession session_;
   std::unique_ptr<DecodeRun> run_;
   std::unique_ptr<CsvExportRun> exportRun_;
   std::function<void(const std::atomic<bool>&)> csvExportStep_;
-  QStringList selection_;  // List3
-  QString currentFile_;
   QString imagePath_;
   int selectedChannel_ = 0;
-  HexLog hexLog_;  // Text7
-  std::int64_t loggedRecords_ = 0;  // records whose dump line the hex log has
-  QString addressPair_;  // Label5
-  std::uint64_t timeStampSerial_ = 0;
   bool busyPointer_ = false;
-  QStringList failures_;  // logs of this Open that could not be read
 };
 
 }  // namespace corvane::ui

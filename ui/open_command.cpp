@@ -22,7 +22,7 @@ void MainWindow::Open() {
       messages_->ShowMessage(this, windowTitle(), QString::fromUtf8(kTooManyFiles));
       return;
     case LogFileChoice::Outcome::Chosen:
-      SetSelection(choice.paths);
+      session_.Choose(choice.paths);
       break;
     case LogFileChoice::Outcome::Cancelled:
       break;  // the previous selection is decoded again
@@ -33,7 +33,7 @@ void MainWindow::Open() {
 void MainWindow::OpenFiles(const QStringList& paths) {
   if (Busy() || paths.isEmpty()) return;
   BeginOpen();
-  SetSelection(paths);
+  session_.Choose(paths);
   DecodeSelection();
 }
 
@@ -42,31 +42,23 @@ void MainWindow::OpenFiles(const QStringList& paths) {
 void MainWindow::BeginOpen() {
   grid_->InitChannelCaptions();
   grid_->ClearValues();
-  records_ = std::make_shared<Records>();
-  loggedRecords_ = 0;
-}
-
-void MainWindow::SetSelection(QStringList paths) {
-  std::stable_sort(paths.begin(), paths.end(),
-                   [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-  selection_ = std::move(paths);
+  session_.Begin();
 }
 
 void MainWindow::DecodeSelection() {
-  if (selection_.isEmpty()) return;
-  failures_.clear();
-  run_ = std::make_unique<DecodeRun>(records_, selection_, kBatteryChannel, chart_->BarsChecked());
+  if (session_.Selection().isEmpty()) return;
+  session_.StartDecode();
+  run_ = std::make_unique<DecodeRun>(session_.Store(), session_.Selection(), kBatteryChannel, chart_->BarsChecked());
   connect(run_.get(), &DecodeRun::FileStarted, this, &MainWindow::OnFileStarted);
   connect(run_.get(), &DecodeRun::ProgressAvailable, this, &MainWindow::OnProgress);
   connect(run_.get(), &DecodeRun::FileEnded, this, &MainWindow::OnFileEnded);
   connect(run_.get(), &DecodeRun::Finished, this, &MainWindow::OnDecodeFinished);
-  timeStampSerial_ = 0;  // the new decode counts its time stamps from 0
   UpdateCommandStates();
   run_->Start();
 }
 
 void MainWindow::OnFileStarted(const QString& path) {
-  currentFile_ = path;
+  session_.SetCurrentFile(path);
   navigator_->SetStatus(path);
 }
 
@@ -75,30 +67,28 @@ void MainWindow::OnProgress() {
   const DecodeProgress progress = run_->TakeProgress();
   navigator_->SetStatus(progress.percent < 0 ? progress.file
                                              : QStringLiteral("%1   (%2 %)").arg(progress.file).arg(progress.percent));
-  addressPair_ = progress.addressPair;
-  if (progress.timeStampSerial != timeStampSerial_) {
-    timeStampSerial_ = progress.timeStampSerial;
-    navigator_->SetTimeStamp(progress.timeStamp);
-  }
-  LogDecodedFrames(progress.recordCount);
+  session_.SetAddressPair(progress.addressPair);
+  if (session_.TimeStampChanged(progress.timeStampSerial)) navigator_->SetTimeStamp(progress.timeStamp);
+  session_.LogDecodedFrames(progress.recordCount);
 }
 
 void MainWindow::OnFileEnded(const QString& path, qint64 recordCount, const QString& error,
                              const std::shared_ptr<const ChartSeries>& chart) {
+  if (!run_) return;  // the window was closed meanwhile
   if (!error.isEmpty()) {
     const QString failure = QStringLiteral("%1: %2").arg(path, error);
-    failures_ << failure;
+    session_.AddFailure(failure);
     navigator_->SetStatus(failure);
   } else {
     navigator_->SetStatus(path);
   }
-  LogDecodedFrames(recordCount);
+  session_.LogDecodedFrames(recordCount);
   RunClosingSteps(recordCount, chart.get());
 }
 
 void MainWindow::OnDecodeFinished() {
   run_.reset();
-  if (!failures_.isEmpty()) navigator_->SetStatus(failures_.join("; "));
+  if (!session_.Failures().isEmpty()) navigator_->SetStatus(session_.Failures().join("; "));
   UpdateCommandStates();
   emit DecodeFinished();
 }
@@ -117,15 +107,6 @@ void MainWindow::RunClosingSteps(std::int64_t recordCount, const ChartSeries* ch
     navigator_->SetTimeStamp({});
     navigator_->SetLinkSummary({});
   }
-}
-
-// The decoder's dump line of every accepted frame, as far as the hex log
-// keeps them.
-void MainWindow::LogDecodedFrames(std::int64_t upTo) {
-  upTo = std::min(upTo, records_->RecordCount());
-  const std::int64_t first = std::max(loggedRecords_ + 1, upTo - static_cast<std::int64_t>(HexLog::kMaxLines) + 1);
-  for (std::int64_t n = first; n <= upTo; ++n) hexLog_.Append(records_->At(n).HexDump());
-  loggedRecords_ = std::max(loggedRecords_, upTo);
 }
 
 }  // namespace corvane::ui

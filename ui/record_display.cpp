@@ -3,12 +3,21 @@
 #include "chart_panel.h"
 #include "main_window.h"
 #include "navigator.h"
-#include "value_text.h"
+#include "tlm_report.h"
 
 namespace corvane::ui {
 
 namespace {
+
 constexpr std::size_t kTimeStampLength = 27;
+
+// The value texts use the user's decimal separator.
+QString Localised(const std::string& text, const QString& decimalPoint) {
+  QString localised = QString::fromStdString(text);
+  if (decimalPoint != QLatin1String(".")) localised.replace(QLatin1Char('.'), decimalPoint);
+  return localised;
+}
+
 }  // namespace
 
 // The Change handler of the scroll bar.
@@ -19,21 +28,18 @@ void MainWindow::OnScrollChange(std::int64_t recordCount) {
 
 // A position that names no record of this Open changes nothing.
 void MainWindow::ShowRecord(std::int64_t position) {
-  if (position < 1 || position > records_->RecordCount()) return;
-  const TelemetryRecord record = records_->At(position);
-  for (const Channel& channel : ChannelTable)
-    if (channel.HasGridRow()) grid_->SetValueText(channel.index, ValueText(record, channel.index));
+  if (position < 1 || position > RecordCount()) return;
+  const TelemetryRecord record = Store().At(position);
+  // The same texts as corvane-cli's TLM report, before the locale's separator.
+  const GridTexts texts = RecordTexts(record, '.');
+  for (const Channel& channel : ChannelTable) {
+    if (channel.HasGridRow())
+      grid_->SetValueText(channel.index, Localised(texts[static_cast<std::size_t>(channel.index)].value, decimalPoint_));
+  }
   const std::string_view utc = std::string_view(record.Utc()).substr(0, kTimeStampLength);
   navigator_->SetTimeStamp(QString::fromLatin1(utc.data(), static_cast<qsizetype>(utc.size())));
-  hexLog_.Append(record.HexDump());
+  session_.LogShownRecord(record);
   navigator_->SetLinkSummary(QString::fromStdString(record.LinkSummary()));
-}
-
-// The value texts use the user's decimal separator.
-QString MainWindow::ValueText(const TelemetryRecord& record, int index) const {
-  QString text = QString::fromStdString(GridValueText(record, index, '.'));
-  if (decimalPoint_ != QLatin1String(".")) text.replace(QLatin1Char('.'), decimalPoint_);
-  return text;
 }
 
 void MainWindow::SelectChannel(int index) { RunSelectionHandler(index, RecordCount()); }
@@ -47,11 +53,11 @@ void MainWindow::RunSelectionHandler(int index, std::int64_t recordCount, const 
 
 void MainWindow::DrawChannelChart(int channel, std::int64_t recordCount, const ChartSeries* prepared) {
   if (prepared && prepared->channel == channel && prepared->count == recordCount &&
-      prepared->bars == chart_->BarsChecked() && recordCount <= records_->RecordCount()) {
-    chart_->DrawChannelChart(*records_, *prepared);
+      prepared->bars == chart_->BarsChecked() && recordCount <= RecordCount()) {
+    chart_->DrawChannelChart(Store(), *prepared);
     return;
   }
-  chart_->DrawChannelChart(*records_, recordCount, channel);
+  chart_->DrawChannelChart(Store(), recordCount, channel);
 }
 
 }  // namespace corvane::ui

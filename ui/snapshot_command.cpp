@@ -60,7 +60,7 @@ std::function<void(std::ostream&)> Bytes(const QByteArray& bytes) {
 // Snapshots are named after the log decoded last; the name does not change
 // `CurrentFile`, so later exports keep the log's name.
 QString MainWindow::SnapshotPath(const char* extension) const {
-  return FromLocalPath(SnapshotPathFor(LocalPath(imagePath_), LocalPath(currentFile_), extension));
+  return FromLocalPath(SnapshotPathFor(LocalPath(imagePath_), LocalPath(session_.CurrentFile()), extension));
 }
 
 void MainWindow::TakeSnapshot() {

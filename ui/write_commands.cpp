@@ -33,12 +33,12 @@ QString ProgressText(const QString& path, int percent) { return QStringLiteral("
 // thread of its own; Open, the exports and the snapshot wait for its end.
 void MainWindow::WriteCsvFile() {
   if (Busy()) return;
-  if (currentFile_.isEmpty()) {
+  if (session_.CurrentFile().isEmpty()) {
     navigator_->SetStatus(kNoInputFile);
     return;
   }
-  const QString path = FromLocalPath(ExportPathFor(LocalPath(currentFile_), ".csv"));
-  exportRun_ = std::make_unique<CsvExportRun>(records_, records_->RecordCount(), path,
+  const QString path = FromLocalPath(ExportPathFor(LocalPath(session_.CurrentFile()), ".csv"));
+  exportRun_ = std::make_unique<CsvExportRun>(session_.Store(), RecordCount(), path,
                                               CsvDecimalSeparator(decimalPoint_), csvExportStep_);
   connect(exportRun_.get(), &CsvExportRun::ProgressAvailable, this, &MainWindow::OnCsvExportProgress);
   connect(exportRun_.get(), &CsvExportRun::Finished, this, &MainWindow::OnCsvExportFinished);
@@ -69,11 +69,11 @@ void MainWindow::OnCsvExportFinished(bool written, const QString& reason) {
 // that was refused its value boxes are empty, and so are the values here.
 void MainWindow::WriteTlmFile() {
   if (Busy()) return;
-  if (currentFile_.isEmpty()) {
+  if (session_.CurrentFile().isEmpty()) {
     navigator_->SetStatus(kNoInputFile);
     return;
   }
-  const QString path = FromLocalPath(ExportPathFor(LocalPath(currentFile_), ".tlm"));
+  const QString path = FromLocalPath(ExportPathFor(LocalPath(session_.CurrentFile()), ".tlm"));
   const std::string report = TlmReport(grid_->Texts());
   if (WriteOutput(path, [&](std::ostream& out) { out << report; })) navigator_->SetStatus(path + " has been written");
 }
