@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -104,11 +105,20 @@ void Records::CopyChannel(int channel, std::int64_t first, std::span<double> out
   }
 }
 
+#ifndef NDEBUG
+void Records::AssertSingleWriter() {
+  if (writer_ == std::thread::id{}) writer_ = std::this_thread::get_id();
+  assert(writer_ == std::this_thread::get_id() && "the record store has one writer");
+}
+#endif
+
 void Records::BeginFile(std::string_view path) {
+  AssertSingleWriter();
   if (*currentFile_ != path) currentFile_ = &texts_.emplace_back(path);
 }
 
 void Records::SetUtc(std::string_view utc) {
+  AssertSingleWriter();
   if (*currentUtc_ != utc) currentUtc_ = &texts_.emplace_back(utc);
 }
 
@@ -124,6 +134,7 @@ const std::uint8_t* Records::CopyFrame(FrameBytes frame) {
 }
 
 void Records::Append(FrameBytes frame, std::span<const double, kChannelSlots> values) {
+  AssertSingleWriter();
   static_assert(kFrameCapacity <= UINT16_MAX);
   const auto n = static_cast<std::size_t>(count_.load(std::memory_order_relaxed));
   const std::size_t chunk = n / kChunkRecords;
@@ -144,6 +155,7 @@ void Records::Append(FrameBytes frame, std::span<const double, kChannelSlots> va
 }
 
 void Records::Clear() {
+  AssertSingleWriter();
   for (std::size_t i = 0; i < chunkCount_; ++i) chunks_[i].reset();
   chunkCount_ = 0;
   arenas_.clear();

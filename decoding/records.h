@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "channel_table.h"
@@ -104,7 +105,8 @@ class Records {
   // of millions of records this way rather than record by record.
   void CopyChannel(int channel, std::int64_t first, std::span<double> out) const;
 
-  // Writer side (one thread at a time).
+  // Writer side: BeginFile, SetUtc, Append and Clear are for one thread, the
+  // same one for the store's life (debug builds check it).
   void BeginFile(std::string_view path);
   void SetUtc(std::string_view utc);
   // Appends a record of the current file and time stamp; values are taken
@@ -139,6 +141,12 @@ class Records {
   const std::string* currentUtc_;
   std::size_t chunkCount_ = 0;
   std::atomic<std::int64_t> count_{0};
+#ifndef NDEBUG
+  void AssertSingleWriter();
+  std::thread::id writer_;
+#else
+  void AssertSingleWriter() {}
+#endif
 };
 
 }  // namespace corvane
