@@ -104,6 +104,7 @@ class LogDecoder {
   double lastElevation_ = 0;
   double lastIllumination_ = 0;
   std::string pointingText_;  // reused: one pointing record's text
+  std::string addressPair_;  // reused: one data frame's "destination | source"
   std::atomic<bool> stopRequested_{false};
 };
 
