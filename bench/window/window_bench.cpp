@@ -11,6 +11,7 @@
 // in instead: it is generated there when missing and reused when present.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -174,34 +175,58 @@ void EventGapDuringDecode(benchmark::State& state, Session& session) {
   }
 }
 
-// Seconds since `clock` started.
-double Seconds(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e9; }
+// Wall time of one run, and the processor time of all threads split into
+// user and system time: the cost of fresh memory, which swings with what the
+// machine did before, is system time.
+struct Timing {
+  double wall = 0;
+  double user = 0;
+  double system = 0;
+  std::int64_t records = -1;  // -1 when the log was not read in full
+};
+
+class RunClock {
+ public:
+  RunClock() : start_(Usage()) { wall_.start(); }
+  Timing Stop(std::int64_t records) const {
+    const rusage end = Usage();
+    return {static_cast<double>(wall_.nsecsElapsed()) / 1e9, Seconds(end.ru_utime) - Seconds(start_.ru_utime),
+            Seconds(end.ru_stime) - Seconds(start_.ru_stime), records};
+  }
+
+ private:
+  static rusage Usage() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage;
+  }
+  static double Seconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+  }
+
+  rusage start_;
+  QElapsedTimer wall_;
+};
 
 // DecodeLogFile alone into a fresh store; the store is freed untimed.
-double BareDecodeSeconds(const QString& log, std::int64_t& records) {
+Timing BareDecode(const QString& log) {
   auto store = std::make_unique<corvane::Records>();
   corvane::LogDecoder decoder(*store);
-  QElapsedTimer clock;
-  clock.start();
+  const RunClock clock;
   const corvane::FileSummary summary = decoder.DecodeLogFile(log.toStdString());
-  const double seconds = Seconds(clock);
-  records = summary.ok() ? store->RecordCount() : -1;
-  return seconds;
+  return clock.Stop(summary.ok() ? store->RecordCount() : -1);
 }
 
 // The window's whole Open: the decode on its thread, the closing steps and
 // the chart, up to the window having painted the result.
-double WindowOpenSeconds(const QString& log, std::int64_t& records) {
+Timing WindowOpen(const QString& log) {
   MainWindow window;
   window.show();
   QApplication::processEvents();
-  QElapsedTimer clock;
-  clock.start();
+  const RunClock clock;
   DecodeAndWait(window, log);
   QApplication::processEvents();
-  const double seconds = Seconds(clock);
-  records = window.Nav().NavigationEnabled() ? window.RecordCount() : -1;
-  return seconds;
+  return clock.Stop(window.Nav().NavigationEnabled() ? window.RecordCount() : -1);
 }
 
 double Median(std::vector<double> values) {
@@ -210,35 +235,44 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+void PrintTiming(const char* what, const Timing& timing, double megabytes) {
+  std::printf("%s %.2f s (%.0f MB/s; user %.2f s, system %.2f s)", what, timing.wall, megabytes / timing.wall,
+              timing.user, timing.system);
+}
+
 // The same log decoded by the library alone and opened in the window, in
 // rounds that alternate which goes first, since the cost of fresh memory on
 // this kind of machine depends on what ran before. Every round's figures are
-// printed; the counters are medians, the ratio that of each round's pair.
+// printed; the counters are medians, the ratios those of each round's pair.
+// The ratio of user time shows the window's own work, which a busy machine
+// and the cost of fresh memory sway less than wall time.
 void OpenVersusDecode(benchmark::State& state, Session& session) {
   const QString& log = session.GigabyteLog();
   const double megabytes = Megabytes(log);
-  std::vector<double> decodes, opens, ratios;
+  std::vector<double> decodes, opens, ratios, userRatios;
   for (auto _ : state) {
     for (std::int64_t round = 0; round < state.range(0); ++round) {
-      std::int64_t decoded = 0, opened = 0;
-      double decode = 0, open = 0;
+      Timing decode, open;
       for (int turn = 0; turn < 2; ++turn) {
         if ((turn == 0) == (round % 2 == 0))
-          decode = BareDecodeSeconds(log, decoded);
+          decode = BareDecode(log);
         else
-          open = WindowOpenSeconds(log, opened);
+          open = WindowOpen(log);
         ::malloc_trim(0);  // the next one starts from the same free memory
       }
-      if (decoded <= 0 || decoded != opened) {
+      if (decode.records <= 0 || decode.records != open.records) {
         state.SkipWithError("the window and the decoder did not take the same records");
         return;
       }
-      std::printf("round %lld: decode %.2f s (%.0f MB/s), window Open %.2f s (%.0f MB/s), ratio %.2f\n",
-                  static_cast<long long>(round + 1), decode, megabytes / decode, open, megabytes / open, open / decode);
+      std::printf("round %lld: ", static_cast<long long>(round + 1));
+      PrintTiming("decode", decode, megabytes);
+      PrintTiming(", window Open", open, megabytes);
+      std::printf(", ratio %.2f (user time %.2f)\n", open.wall / decode.wall, open.user / decode.user);
       std::fflush(stdout);
-      decodes.push_back(decode);
-      opens.push_back(open);
-      ratios.push_back(open / decode);
+      decodes.push_back(decode.wall);
+      opens.push_back(open.wall);
+      ratios.push_back(open.wall / decode.wall);
+      userRatios.push_back(open.user / decode.user);
     }
   }
   state.counters["decode_s"] = Median(decodes);
@@ -246,6 +280,7 @@ void OpenVersusDecode(benchmark::State& state, Session& session) {
   state.counters["open_s"] = Median(opens);
   state.counters["open_MB_per_s"] = megabytes / Median(opens);
   state.counters["open_per_decode"] = Median(ratios);
+  state.counters["open_per_decode_user"] = Median(userRatios);
 }
 
 void RegisterBenchmarks(Session& session) {
