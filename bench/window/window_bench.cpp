@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -46,6 +47,9 @@ class Session {
   // A shown window holding `records` records of a generated log, kept for
   // all benchmarks of that size.
   MainWindow& LoadedWindow(std::int64_t records);
+  // Lets the loaded windows go, so that a run on the 1 GB log starts from
+  // the same free memory whichever benchmarks ran before it.
+  void ReleaseWindows();
   // The 1 GB log, generated on first use.
   const QString& GigabyteLog();
 
@@ -66,7 +70,14 @@ const QString& Session::GigabyteLog() {
   if (!gigabyteLog_.isEmpty()) return gigabyteLog_;
   const QString kept = qEnvironmentVariable("CORVANE_BENCH_LOG");
   gigabyteLog_ = kept.isEmpty() ? folder_.filePath("one_gigabyte.kss") : kept;
-  if (!QFileInfo::exists(gigabyteLog_)) GeneratedLog(gigabyteLog_, {0, kGigabyte, 11});
+  if (!QFileInfo::exists(gigabyteLog_)) {
+    // Renamed into place once whole: an interrupted run leaves no log that
+    // a later one would take.
+    const QString part = gigabyteLog_ + ".part";
+    GeneratedLog(part, {0, kGigabyte, 11});
+    if (!QFile::rename(part, gigabyteLog_))
+      qFatal("cannot rename %s to %s", qPrintable(part), qPrintable(gigabyteLog_));
+  }
   std::printf("1 GB log: %s, %lld bytes\n", qPrintable(gigabyteLog_),
               static_cast<long long>(QFileInfo(gigabyteLog_).size()));
   return gigabyteLog_;
@@ -90,6 +101,11 @@ MainWindow& Session::LoadedWindow(std::int64_t records) {
     QApplication::processEvents();
   }
   return *window;
+}
+
+void Session::ReleaseWindows() {
+  windows_.clear();
+  ::malloc_trim(0);
 }
 
 void ShowRecord(benchmark::State& state, Session& session) {
@@ -154,6 +170,7 @@ class TickGaps {
 double Megabytes(const QString& path) { return static_cast<double>(QFileInfo(path).size()) / 1e6; }
 
 void EventGapDuringDecode(benchmark::State& state, Session& session) {
+  session.ReleaseWindows();
   const QString& log = session.GigabyteLog();
   for (auto _ : state) {
     MainWindow window;
@@ -247,6 +264,7 @@ void PrintTiming(const char* what, const Timing& timing, double megabytes) {
 // The ratio of user time shows the window's own work, which a busy machine
 // and the cost of fresh memory sway less than wall time.
 void OpenVersusDecode(benchmark::State& state, Session& session) {
+  session.ReleaseWindows();
   const QString& log = session.GigabyteLog();
   const double megabytes = Megabytes(log);
   std::vector<double> decodes, opens, ratios, userRatios;
