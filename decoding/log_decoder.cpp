@@ -129,10 +129,12 @@ void LogDecoder::InterpretFrame(const Frame& frame) {
   const std::uint8_t command = FrameByte(frame.bytes, 1);
   const CallText source(frame.bytes, 9);
   if (command == 0 && observer_) {
-    std::string pair = AddressText(frame.bytes, 2);
-    pair += " | ";
-    pair += source.View();
-    observer_->OnAddressPair(pair);
+    // Built in a reused buffer: a fresh string would cost a heap allocation
+    // for every data frame of a log.
+    addressPair_.assign(CallText(frame.bytes, 2).View());
+    addressPair_ += " | ";
+    addressPair_ += source.View();
+    observer_->OnAddressPair(addressPair_);
   }
   if (command == kPointingCommand) {
     ++summary_.pointingRecords;

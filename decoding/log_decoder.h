@@ -112,6 +112,7 @@ class LogDecoder {
   double lastElevation_ = 0;
   double lastIllumination_ = 0;
   std::string pointingText_;  // reused: one pointing record's text
+  std::string addressPair_;  // reused: one data frame's "destination | source"
   std::atomic<bool> ownStopRequest_{false};
   std::atomic<bool>* stopRequest_;
 };

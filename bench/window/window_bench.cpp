@@ -1,23 +1,34 @@
 // The window with 100,000 and 1,000,000 records loaded: ShowRecord (target
 // at most 2 ms) and a channel change that redraws the chart as bars and as a
-// line (at most 50 ms at 100,000 records, 150 ms at 1,000,000); and the
-// longest time the window goes without processing an event while a 1 GB log
-// is decoded (at most 50 ms).
+// line (at most 50 ms at 100,000 records, 150 ms at 1,000,000); the longest
+// time the window goes without processing an event while a 1 GB log is
+// decoded (at most 50 ms); and the window's whole Open of that log against
+// DecodeLogFile alone into a fresh store (the window at most 1.2 times as
+// long).
 //
 // The logs are generated into a temporary folder first, which takes a while
-// for the large ones.
+// for the large ones. CORVANE_BENCH_LOG names a file to keep the 1 GB log
+// in instead: it is generated there when missing and reused when present.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "chart_panel.h"
+#include "log_decoder.h"
 #include "logsynth.h"
 #include "main_window.h"
 #include "navigator.h"
@@ -26,15 +37,50 @@ namespace {
 
 using corvane::ui::MainWindow;
 
-QTemporaryDir& LogFolder() {
-  static QTemporaryDir folder;
-  return folder;
-}
+constexpr std::uint64_t kGigabyte = 1'000'000'000;
 
-QString GeneratedLog(const QString& name, const corvane::logsynth::LogOptions& options) {
-  const QString path = LogFolder().filePath(name);
+// The generated logs and the loaded windows of one run. It is owned by main
+// and ends before the application object: a widget destroyed after it
+// crashes the program at exit.
+class Session {
+ public:
+  // A shown window holding `records` records of a generated log, kept for
+  // all benchmarks of that size.
+  MainWindow& LoadedWindow(std::int64_t records);
+  // Lets the loaded windows go, so that a run on the 1 GB log starts from
+  // the same free memory whichever benchmarks ran before it.
+  void ReleaseWindows();
+  // The 1 GB log, generated on first use.
+  const QString& GigabyteLog();
+
+ private:
+  QString GeneratedLog(const QString& path, const corvane::logsynth::LogOptions& options);
+
+  QTemporaryDir folder_;
+  std::map<std::int64_t, std::unique_ptr<MainWindow>> windows_;
+  QString gigabyteLog_;
+};
+
+QString Session::GeneratedLog(const QString& path, const corvane::logsynth::LogOptions& options) {
   corvane::logsynth::WriteLogFile(options, path.toStdString());
   return path;
+}
+
+const QString& Session::GigabyteLog() {
+  if (!gigabyteLog_.isEmpty()) return gigabyteLog_;
+  const QString kept = qEnvironmentVariable("CORVANE_BENCH_LOG");
+  gigabyteLog_ = kept.isEmpty() ? folder_.filePath("one_gigabyte.kss") : kept;
+  if (!QFileInfo::exists(gigabyteLog_)) {
+    // Renamed into place once whole: an interrupted run leaves no log that
+    // a later one would take.
+    const QString part = gigabyteLog_ + ".part";
+    GeneratedLog(part, {0, kGigabyte, 11});
+    if (!QFile::rename(part, gigabyteLog_))
+      qFatal("cannot rename %s to %s", qPrintable(part), qPrintable(gigabyteLog_));
+  }
+  std::printf("1 GB log: %s, %lld bytes\n", qPrintable(gigabyteLog_),
+              static_cast<long long>(QFileInfo(gigabyteLog_).size()));
+  return gigabyteLog_;
 }
 
 void DecodeAndWait(MainWindow& window, const QString& path) {
@@ -44,23 +90,26 @@ void DecodeAndWait(MainWindow& window, const QString& path) {
   if (window.Decoding()) loop.exec();
 }
 
-// A shown window holding `records` records of a generated log, kept for all
-// benchmarks of that size.
-MainWindow& LoadedWindow(std::int64_t records) {
-  static std::map<std::int64_t, std::unique_ptr<MainWindow>> windows;
-  std::unique_ptr<MainWindow>& window = windows[records];
+MainWindow& Session::LoadedWindow(std::int64_t records) {
+  std::unique_ptr<MainWindow>& window = windows_[records];
   if (!window) {
     window = std::make_unique<MainWindow>();
     window->show();
     const auto count = static_cast<std::uint64_t>(records);
-    DecodeAndWait(*window, GeneratedLog(QStringLiteral("records_%1.kss").arg(records), {count, 0, 7}));
+    DecodeAndWait(*window,
+                  GeneratedLog(folder_.filePath(QStringLiteral("records_%1.kss").arg(records)), {count, 0, 7}));
     QApplication::processEvents();
   }
   return *window;
 }
 
-void BM_ShowRecord(benchmark::State& state) {
-  MainWindow& window = LoadedWindow(state.range(0));
+void Session::ReleaseWindows() {
+  windows_.clear();
+  ::malloc_trim(0);
+}
+
+void ShowRecord(benchmark::State& state, Session& session) {
+  MainWindow& window = session.LoadedWindow(state.range(0));
   const std::int64_t count = window.RecordCount();
   std::int64_t position = 1;
   for (auto _ : state) {
@@ -69,11 +118,10 @@ void BM_ShowRecord(benchmark::State& state) {
   }
   state.counters["records"] = static_cast<double>(count);
 }
-BENCHMARK(BM_ShowRecord)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 // Selecting another channel: caption, colours and the whole chart redrawn.
-void BM_ChannelChange(benchmark::State& state) {
-  MainWindow& window = LoadedWindow(state.range(0));
+void ChannelChange(benchmark::State& state, Session& session) {
+  MainWindow& window = session.LoadedWindow(state.range(0));
   const bool bars = state.range(1) != 0;
   QCheckBox* barsCheck = window.findChild<QCheckBox*>("Check1");
   if (barsCheck->isChecked() != bars) barsCheck->click();
@@ -86,12 +134,6 @@ void BM_ChannelChange(benchmark::State& state) {
   state.SetLabel(bars ? "bars" : "line");
   state.counters["records"] = static_cast<double>(window.RecordCount());
 }
-BENCHMARK(BM_ChannelChange)
-    ->Args({100'000, 1})
-    ->Args({100'000, 0})
-    ->Args({1'000'000, 1})
-    ->Args({1'000'000, 0})
-    ->Unit(benchmark::kMillisecond);
 
 // A timer that should fire every 5 ms, as input or a repaint would want
 // the window's attention; the gaps between its ticks are how long the window
@@ -125,8 +167,11 @@ class TickGaps {
   double last_ = 0;
 };
 
-void BM_EventGapDuringDecode(benchmark::State& state) {
-  const QString log = GeneratedLog("one_gigabyte.kss", {0, 1'000'000'000, 11});
+double Megabytes(const QString& path) { return static_cast<double>(QFileInfo(path).size()) / 1e6; }
+
+void EventGapDuringDecode(benchmark::State& state, Session& session) {
+  session.ReleaseWindows();
+  const QString& log = session.GigabyteLog();
   for (auto _ : state) {
     MainWindow window;
     window.show();
@@ -135,7 +180,7 @@ void BM_EventGapDuringDecode(benchmark::State& state) {
     QElapsedTimer decode;
     decode.start();
     DecodeAndWait(window, log);
-    const double seconds = static_cast<double>(decode.elapsed()) / 1000;
+    const double seconds = static_cast<double>(decode.nsecsElapsed()) / 1e9;
     QEventLoop settle;
     QTimer::singleShot(50, &settle, &QEventLoop::quit);
     settle.exec();
@@ -143,11 +188,143 @@ void BM_EventGapDuringDecode(benchmark::State& state) {
     state.counters["closing_steps_ms"] = gaps.closingSteps;
     state.counters["records"] = static_cast<double>(window.RecordCount());
     state.counters["decode_s"] = seconds;
-    state.counters["MB_per_s"] = 1000.0 / seconds;
+    state.counters["MB_per_s"] = Megabytes(log) / seconds;
   }
-  QFile::remove(log);
 }
-BENCHMARK(BM_EventGapDuringDecode)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Wall time of one run, and the processor time of all threads split into
+// user and system time: the cost of fresh memory, which swings with what the
+// machine did before, is system time.
+struct Timing {
+  double wall = 0;
+  double user = 0;
+  double system = 0;
+  std::int64_t records = -1;  // -1 when the log was not read in full
+};
+
+class RunClock {
+ public:
+  RunClock() : start_(Usage()) { wall_.start(); }
+  Timing Stop(std::int64_t records) const {
+    const rusage end = Usage();
+    return {static_cast<double>(wall_.nsecsElapsed()) / 1e9, Seconds(end.ru_utime) - Seconds(start_.ru_utime),
+            Seconds(end.ru_stime) - Seconds(start_.ru_stime), records};
+  }
+
+ private:
+  static rusage Usage() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage;
+  }
+  static double Seconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+  }
+
+  rusage start_;
+  QElapsedTimer wall_;
+};
+
+// DecodeLogFile alone into a fresh store; the store is freed untimed.
+Timing BareDecode(const QString& log) {
+  auto store = std::make_unique<corvane::Records>();
+  corvane::LogDecoder decoder(*store);
+  const RunClock clock;
+  const corvane::FileSummary summary = decoder.DecodeLogFile(log.toStdString());
+  return clock.Stop(summary.ok() ? store->RecordCount() : -1);
+}
+
+// The window's whole Open: the decode on its thread, the closing steps and
+// the chart, up to the window having painted the result.
+Timing WindowOpen(const QString& log) {
+  MainWindow window;
+  window.show();
+  QApplication::processEvents();
+  const RunClock clock;
+  DecodeAndWait(window, log);
+  QApplication::processEvents();
+  return clock.Stop(window.Nav().NavigationEnabled() ? window.RecordCount() : -1);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void PrintTiming(const char* what, const Timing& timing, double megabytes) {
+  std::printf("%s %.2f s (%.0f MB/s; user %.2f s, system %.2f s)", what, timing.wall, megabytes / timing.wall,
+              timing.user, timing.system);
+}
+
+// The same log decoded by the library alone and opened in the window, in
+// rounds that alternate which goes first, since the cost of fresh memory on
+// this kind of machine depends on what ran before. Every round's figures are
+// printed; the counters are medians, the ratios those of each round's pair.
+// The ratio of user time shows the window's own work, which a busy machine
+// and the cost of fresh memory sway less than wall time.
+void OpenVersusDecode(benchmark::State& state, Session& session) {
+  session.ReleaseWindows();
+  const QString& log = session.GigabyteLog();
+  const double megabytes = Megabytes(log);
+  std::vector<double> decodes, opens, ratios, userRatios;
+  for (auto _ : state) {
+    for (std::int64_t round = 0; round < state.range(0); ++round) {
+      Timing decode, open;
+      for (int turn = 0; turn < 2; ++turn) {
+        if ((turn == 0) == (round % 2 == 0))
+          decode = BareDecode(log);
+        else
+          open = WindowOpen(log);
+        ::malloc_trim(0);  // the next one starts from the same free memory
+      }
+      if (decode.records <= 0 || decode.records != open.records) {
+        state.SkipWithError("the window and the decoder did not take the same records");
+        return;
+      }
+      std::printf("round %lld: ", static_cast<long long>(round + 1));
+      PrintTiming("decode", decode, megabytes);
+      PrintTiming(", window Open", open, megabytes);
+      std::printf(", ratio %.2f (user time %.2f)\n", open.wall / decode.wall, open.user / decode.user);
+      std::fflush(stdout);
+      decodes.push_back(decode.wall);
+      opens.push_back(open.wall);
+      ratios.push_back(open.wall / decode.wall);
+      userRatios.push_back(open.user / decode.user);
+    }
+  }
+  state.counters["decode_s"] = Median(decodes);
+  state.counters["decode_MB_per_s"] = megabytes / Median(decodes);
+  state.counters["open_s"] = Median(opens);
+  state.counters["open_MB_per_s"] = megabytes / Median(opens);
+  state.counters["open_per_decode"] = Median(ratios);
+  state.counters["open_per_decode_user"] = Median(userRatios);
+}
+
+void RegisterBenchmarks(Session& session) {
+  const auto bind = [&session](void (*run)(benchmark::State&, Session&)) {
+    return [run, &session](benchmark::State& state) { run(state, session); };
+  };
+  benchmark::RegisterBenchmark("BM_ShowRecord", bind(ShowRecord))
+      ->Arg(100'000)
+      ->Arg(1'000'000)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_ChannelChange", bind(ChannelChange))
+      ->Args({100'000, 1})
+      ->Args({100'000, 0})
+      ->Args({1'000'000, 1})
+      ->Args({1'000'000, 0})
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_EventGapDuringDecode", bind(EventGapDuringDecode))
+      ->Iterations(1)
+      ->Unit(benchmark::kSecond);
+  // The argument is the number of rounds.
+  benchmark::RegisterBenchmark("BM_OpenVersusDecode", bind(OpenVersusDecode))
+      ->Arg(5)
+      ->Iterations(1)
+      ->UseRealTime()
+      ->Unit(benchmark::kSecond);
+}
 
 }  // namespace
 
@@ -156,6 +333,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Session session;  // ends before `app`
+  RegisterBenchmarks(session);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
