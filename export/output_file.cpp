@@ -122,6 +122,32 @@ int CreateTemporary(const std::string& target, TemporaryFile& temporary) {
 
 WriteResult Failure(int error) { return {false, SystemReason(error)}; }
 
+// A device, a FIFO or a socket is no file to replace: renaming a temporary
+// file over /dev/null would turn the device into a plain file.
+bool IsStreamTarget(const std::string& path) {
+  struct stat target {};
+  return ::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode);
+}
+
+WriteResult WriteDirectly(const std::string& path, const std::function<bool(std::ostream&)>& write) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return Failure(errno);
+  WriteResult result{true, {}};
+  {
+    DescriptorBuffer buffer(fd);
+    std::ostream out(&buffer);
+    if (!write(out)) {
+      result = {false, {}, true};
+    } else {
+      out.flush();
+      if (buffer.Error() != 0) result = Failure(buffer.Error());
+      else if (!out) result = {false, "the output stream failed"};
+    }
+  }
+  if (::close(fd) != 0 && result.ok) result = Failure(errno);
+  return result;
+}
+
 WriteResult WriteToStandardOutput(const std::function<bool(std::ostream&)>& write) {
   errno = 0;
   if (!write(std::cout)) return {false, {}, true};
@@ -141,6 +167,7 @@ WriteResult WriteFileAtomically(const std::string& path, const std::function<voi
 
 WriteResult WriteStoppableFile(const std::string& path, const std::function<bool(std::ostream&)>& write) {
   if (path == "-") return WriteToStandardOutput(write);
+  if (IsStreamTarget(path)) return WriteDirectly(path, write);
 
   TemporaryFile temporary;
   if (const int error = CreateTemporary(path, temporary)) return Failure(error);

@@ -16,7 +16,8 @@ struct WriteResult {
 };
 
 // Calls `write` with a stream onto a temporary file in the target's folder,
-// then renames it to `path`. "-" writes to standard output instead.
+// then renames it to `path`. "-" writes to standard output instead, and a
+// target that is a device, a FIFO or a socket is written directly.
 WriteResult WriteFileAtomically(const std::string& path, const std::function<void(std::ostream&)>& write);
 // The same for a writer that may give up half-way (a stopped export): when
 // `write` returns false the temporary file is removed and the target is left

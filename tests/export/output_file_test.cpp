@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace corvane {
 namespace {
@@ -155,6 +157,29 @@ TEST_F(OutputFile, FailureKeepsTheEarlierFileAndLeavesNoTemporaryFile) {
   EXPECT_EQ(blocked.error, std::strerror(EISDIR));
   EXPECT_TRUE(fs::is_directory(folder_ / "day2.csv"));
   EXPECT_EQ(Listing(), (std::set<std::string>{"day1.csv", "day2.csv"}));
+}
+
+// A FIFO and a character device keep being what they are: the text goes
+// through them, and nothing is renamed over them.
+TEST_F(OutputFile, DevicesAndFifosAreWrittenDirectly) {
+  const fs::path fifo = folder_ / "pipe.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  std::string received;
+  std::thread reader([&] { received = ReadWhole(fifo); });
+  const WriteResult piped = WriteFileAtomically(fifo.string(), Text("a;b;\r\n"));
+  reader.join();
+  EXPECT_TRUE(piped.ok) << piped.error;
+  EXPECT_EQ(received, "a;b;\r\n");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+
+  // A null device of our own: the system's /dev/null is never touched.
+  const fs::path device = folder_ / "null";
+  if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+    GTEST_SKIP() << "cannot make a device node here (" << std::strerror(errno) << "); needs root";
+  const WriteResult discarded = WriteFileAtomically(device.string(), Text(std::string(1 << 20, 'x')));
+  EXPECT_TRUE(discarded.ok) << discarded.error;
+  EXPECT_TRUE(fs::is_character_file(device));
+  EXPECT_EQ(Listing(), (std::set<std::string>{"pipe.csv", "null"}));
 }
 
 TEST(OutputFileStandardOutput, DashWritesToStandardOutputAndReportsAFailedStream) {
