@@ -1,9 +1,12 @@
 #include "value_text.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 namespace corvane {
 
@@ -31,6 +34,29 @@ std::string IntegerDigits(long double whole) {
   return digits;
 }
 
+// The hundredths of |value|, rounded with exact ties away from zero, for
+// |value| * 100 below 2^53: with value = m * 2^e (m the 53-bit significand)
+// the product m * 100 fits 60 bits, and the shift by -e with its remainder
+// decides the rounding exactly. Nothing when the value is larger.
+std::optional<std::uint64_t> SmallHundredths(double value) {
+  constexpr double kLimit = 0x1p53 / 100;
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < kLimit)) return std::nullopt;
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const int biased = static_cast<int>(bits >> 52);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  // Subnormals have no hidden bit and the exponent of the smallest normal.
+  const std::uint64_t significand = biased == 0 ? fraction : fraction | std::uint64_t{1} << 52;
+  const int exponent = (biased == 0 ? 1 : biased) - 1075;  // value = significand * 2^exponent
+  const std::uint64_t scaled = significand * 100;
+  if (exponent >= 0) return scaled << exponent;  // below 2^53 by the limit
+  const int shift = -exponent;
+  if (shift >= 64) return 0;  // scaled < 2^60 is less than half of 2^shift
+  const std::uint64_t whole = scaled >> shift;
+  const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+  return rest >= (std::uint64_t{1} << (shift - 1)) ? whole + 1 : whole;
+}
+
 }  // namespace
 
 std::string WholeNumberText(double value) {
@@ -46,20 +72,18 @@ void AppendTwoDecimals(std::string& out, double value, char decimalSeparator) {
     out += NonFiniteText(value);
     return;
   }
-  const long double scaled = std::fabs(static_cast<long double>(value) * 100.0L);
   char buffer[24];
   char* digits = buffer;
   char* end = buffer;
   std::string wide;
   bool zero = false;
-  if (scaled < 0x1p63L) {
-    // The fraction scaled - whole is exact, so the tie test is too.
-    auto hundredths = static_cast<unsigned long long>(scaled);
-    if (scaled - static_cast<long double>(hundredths) >= 0.5L) ++hundredths;  // ties away from zero
-    zero = hundredths == 0;
-    end = std::to_chars(buffer, buffer + sizeof buffer, hundredths).ptr;
+  if (const std::optional<std::uint64_t> hundredths = SmallHundredths(value)) {
+    zero = *hundredths == 0;
+    end = std::to_chars(buffer, buffer + sizeof buffer, *hundredths).ptr;
   } else {
-    wide = IntegerDigits(std::roundl(scaled));
+    // Large values: x * 100 is exact in a long double, and roundl takes ties
+    // away from zero.
+    wide = IntegerDigits(std::roundl(std::fabs(static_cast<long double>(value) * 100.0L)));
     digits = wide.data();
     end = digits + wide.size();
   }

@@ -59,6 +59,37 @@ TEST(ValueText, TwoDecimalsWritesEveryIntegerDigitOfTheExactValue) {
   EXPECT_EQ(TwoDecimalsText(-1e20, '.'), "-100000000000000000000.00");
 }
 
+// Where exact arithmetic on the significand and a rounded product part ways.
+TEST(ValueText, TwoDecimalsHardCases) {
+  const double tie = 0.125;                       // an exact tie in binary
+  const double belowTie = std::nextafter(0.005, 0.0);
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {tie, "0.13"},
+      {std::nextafter(tie, 0.0), "0.12"},
+      {std::nextafter(tie, 1.0), "0.13"},
+      {0.005, "0.01"},  // a little above 1/200 in binary
+      {belowTie, "0.00"},
+      {-0.005, "-0.01"},
+      {1.015, "1.01"},  // a little below 1.015
+      {2.5e-324, "0.00"},
+      {-2.5e-324, "0.00"},  // the smallest subnormal: no minus sign
+      {std::numeric_limits<double>::min(), "0.00"},
+      {0x1p53 / 100, "90071992547409.92"},  // the first value past the integer path
+      {std::nextafter(0x1p53 / 100, 0.0), "90071992547409.91"},
+      {70368744177663.9921875, "70368744177663.99"},
+      {0x1p46 - 1 + 0.125, "70368744177663.13"},  // a tie near the top of the integer path
+      {-4503599627370495.5, "-4503599627370495.50"},
+      {0x1p-1, "0.50"},
+      {0x1p40, "1099511627776.00"},
+      {0x1p60, "1152921504606846976.00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TwoDecimalsText(c.value, '.'), c.text) << std::hexfloat << c.value;
+}
+
 TEST(ValueText, UsesTheGivenDecimalSeparator) {
   EXPECT_EQ(TwoDecimalsText(3.14159, ','), "3,14");
   EXPECT_EQ(TwoDecimalsText(-0.5, ','), "-0,50");
