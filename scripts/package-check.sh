@@ -5,8 +5,9 @@
 #
 #   scripts/package-check.sh
 #
-# Needs root (CI runs as root): it installs into /usr. Prints one line per
-# check and a summary; the exit code is 1 when any check failed.
+# Needs root (CI runs as root): it installs into /usr, replacing a corvane
+# package that is there, and purges it at the end. Prints one line per check
+# and a summary; the exit code is 1 when any check failed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 [ "$(id -u)" -eq 0 ] || { echo "package-check.sh: run as root: it installs the package with dpkg" >&2; exit 2; }
@@ -20,7 +21,18 @@ export DEBIAN_FRONTEND=noninteractive
 "$root/scripts/install-deps.sh" desktop-file-utils appstream man-db xdg-utils shared-mime-info \
   libfile-mimeinfo-perl dpkg-dev file
 
-deb="$("$root/scripts/package.sh" | tail -n 1)"
+installed=0
+work="$(mktemp -d)"
+remove_package() {
+  if [ "$installed" -eq 1 ]; then
+    dpkg --purge corvane > "$work/purge.log" 2>&1 || cat "$work/purge.log" >&2
+  fi
+  rm -rf "$work"
+}
+trap remove_package EXIT
+
+"$root/scripts/package.sh" > "$work/package.log" 2>&1 || { cat "$work/package.log"; exit 1; }
+deb="$(tail -n 1 "$work/package.log")"
 build_seconds=$((SECONDS - started))
 echo "package: $deb (built in ${build_seconds} s)"
 echo "depends: $(dpkg-deb --field "$deb" Depends)"
@@ -38,22 +50,12 @@ if grep -rhsE '^[[:space:]]*path-exclude[[:space:]=]+/usr/share/man' /etc/dpkg/d
   dpkg_options+=(--path-include='/usr/share/man/man1/corvane*')
 fi
 
-installed=0
-work="$(mktemp -d)"
-remove_package() {
-  if [ "$installed" -eq 1 ]; then
-    dpkg --purge corvane > "$work/purge.log" 2>&1 || cat "$work/purge.log" >&2
-  fi
-  rm -rf "$work"
-}
-trap remove_package EXIT
-
+installed=1  # from here on the package is purged at the end, also half installed
 if ! dpkg "${dpkg_options[@]}" -i "$deb" > "$work/dpkg.log" 2>&1; then
   # Missing dependencies leave the package unpacked; apt brings them in.
   echo "note: dpkg -i needs dependencies; running apt-get install -f"
   apt-get install -f -y -qq >> "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; exit 1; }
 fi
-installed=1
 
 failures=0
 passes=0
