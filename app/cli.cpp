@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "program_info.h"
 #include "csv_export.h"
 #include "decode_order.h"
 #include "jsonl_export.h"
@@ -30,6 +31,7 @@ constexpr const char* kUsage =
     "  --jsonl PATH   one JSON object per record\n"
     "  --tlm PATH     the report of one record, as the window shows it\n"
     "  --record N     the record for --tlm, counted from 1 (default 1)\n"
+    "  --version      the program's version\n"
     "\n"
     "PATH - is standard output. Decimal separators follow the locale (LC_NUMERIC).\n";
 
@@ -38,6 +40,7 @@ struct Options {
   std::int64_t record = 1;
   bool recordGiven = false;
   bool help = false;
+  bool version = false;
   std::vector<std::string> logs;
 };
 
@@ -69,6 +72,10 @@ std::variant<Options, UsageError> ParseArgs(std::span<const std::string> args) {
       options.help = true;
       continue;
     }
+    if (arg == "--version") {
+      options.version = true;
+      continue;
+    }
     std::optional<std::string>* target = arg == "--csv" ? &options.csv : arg == "--jsonl" ? &options.jsonl
                                          : arg == "--tlm" ? &options.tlm : nullptr;
     if (target == nullptr && arg != "--record") return UsageError{"unknown option " + arg};
@@ -83,7 +90,7 @@ std::variant<Options, UsageError> ParseArgs(std::span<const std::string> args) {
       options.recordGiven = true;
     }
   }
-  if (options.help) return options;
+  if (options.help || options.version) return options;
   if (options.recordGiven && !options.tlm) return UsageError{"--record goes with --tlm"};
   if (options.logs.empty()) return UsageError{"no log file given"};
   const int toStdout = (options.csv == "-") + (options.jsonl == "-") + (options.tlm == "-");
@@ -164,6 +171,10 @@ int RunCli(std::span<const std::string> args, CliStreams streams, char decimalSe
   const Options& options = std::get<Options>(parsed);
   if (options.help) {
     streams.out << kUsage;
+    return 0;
+  }
+  if (options.version) {
+    streams.out << "corvane-cli " << kProgramVersion << '\n';
     return 0;
   }
 

@@ -3,16 +3,55 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTimer>
+#include <iostream>
+#include <string>
+#include <vector>
 
 #include "main_window.h"
+#include "navigator.h"
+#include "program_info.h"
+#include "program_pictures.h"
+#include "window_options.h"
+
+namespace {
+
+// --quit-after-decode: what the window shows once the logs are decoded.
+void PrintAndQuit(const corvane::ui::MainWindow& window) {
+  std::cout << "records: " << window.RecordCount() << "\nstatus: " << window.Nav().StatusText().toStdString()
+            << std::endl;
+  QApplication::quit();
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const corvane::WindowOptions options = corvane::ParseWindowOptions(args);
+  if (options.help) {
+    std::cout << corvane::kWindowUsage;
+    return 0;
+  }
+  if (options.version) {
+    std::cout << "corvane " << corvane::kProgramVersion << '\n';
+    return 0;
+  }
+
   QApplication app(argc, argv);
   QApplication::setApplicationName("corvane");
+  QApplication::setApplicationVersion(corvane::kProgramVersion);
+  // The desktop matches the window to its entry, and so to its icon, by this name.
+  QGuiApplication::setDesktopFileName(corvane::kAppId);
+  QApplication::setWindowIcon(corvane::ui::ProgramIcon());
   corvane::ui::MainWindow window;
   window.show();
   QStringList logs;
-  for (const QString& argument : QApplication::arguments().mid(1)) logs << QFileInfo(argument).absoluteFilePath();
+  for (const QString& argument : QApplication::arguments().mid(1))
+    if (!corvane::IsWindowOption(argument.toStdString())) logs << QFileInfo(argument).absoluteFilePath();
+  if (options.quitAfterDecode) {
+    QObject::connect(&window, &corvane::ui::MainWindow::DecodeFinished, &app, [&window] { PrintAndQuit(window); });
+    if (logs.isEmpty()) QTimer::singleShot(0, &app, [&window] { PrintAndQuit(window); });
+  }
   if (!logs.isEmpty()) window.OpenFiles(logs);
   return QApplication::exec();
 }

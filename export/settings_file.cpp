@@ -1,5 +1,6 @@
 #include "settings_file.h"
 
+#include <cstdlib>
 #include <fstream>
 
 namespace corvane {
@@ -30,6 +31,7 @@ void ApplySettingsLine(Settings& settings, std::string_view line) {
   const std::string_view value = TrimSpaces(line.substr(equals + 1));
   if (key == "IMAGE_PATH") {
     settings.imagePath = std::string(value);
+    settings.imagePathSet = true;
     if (!value.empty() && value.back() != '/') settings.imagePath += '/';
   } else if (key == "SCREENSHOT") {
     settings.snapshotButton = Upper(value) == "YES";
@@ -39,6 +41,25 @@ void ApplySettingsLine(Settings& settings, std::string_view line) {
 Settings ReadSettingsFile(const std::string& path, Settings defaults) {
   std::ifstream in(path, std::ios::binary);
   for (std::string line; std::getline(in, line);) ApplySettingsLine(defaults, line);
+  return defaults;
+}
+
+std::string UserSettingsPath() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') return std::string(config) + "/corvane/conf.ini";
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] == '\0') return {};
+  return std::string(home) + "/.config/corvane/conf.ini";
+}
+
+std::vector<std::string> SettingsFilePaths(const std::string& programFolder) {
+  std::vector<std::string> paths{programFolder + "conf.ini"};
+  if (std::string user = UserSettingsPath(); !user.empty()) paths.push_back(std::move(user));
+  return paths;
+}
+
+Settings ReadSettingsFiles(const std::vector<std::string>& paths, Settings defaults) {
+  for (const std::string& path : paths) defaults = ReadSettingsFile(path, std::move(defaults));
   return defaults;
 }
 

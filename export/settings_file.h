@@ -1,15 +1,17 @@
-// conf.ini beside the program: the folder of the window snapshots and whether
-// the snapshot button is shown.
+// conf.ini: the folder of the window snapshots and whether the snapshot
+// button is shown. The program reads the one beside it and then the user's.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 
 struct Settings {
   std::string imagePath;  // a folder ending in "/", or empty for the working folder
   bool snapshotButton = true;
+  bool imagePathSet = false;  // a file named IMAGE_PATH
 };
 
 // Applies one line: blank lines and lines starting with "#" are skipped; the
@@ -21,5 +23,16 @@ void ApplySettingsLine(Settings& settings, std::string_view line);
 // Reads the file line by line over `defaults`; a missing or unreadable file
 // leaves the defaults.
 Settings ReadSettingsFile(const std::string& path, Settings defaults);
+
+// The user's conf.ini: $XDG_CONFIG_HOME/corvane/conf.ini, or
+// ~/.config/corvane/conf.ini when XDG_CONFIG_HOME is unset, empty or not an
+// absolute path. Empty when HOME is needed and unset.
+std::string UserSettingsPath();
+
+// The files the program reads, in order: conf.ini in `programFolder` (which
+// ends in "/"), then the user's. A later file wins key by key: a key it does
+// not name keeps the earlier file's value.
+std::vector<std::string> SettingsFilePaths(const std::string& programFolder);
+Settings ReadSettingsFiles(const std::vector<std::string>& paths, Settings defaults);
 
 }  // namespace corvane

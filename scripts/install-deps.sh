@@ -7,7 +7,7 @@ packages=("$@")
 [ $# -gt 0 ] || packages=(
   build-essential cmake pkg-config libicu-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libqcustomplot-dev libqcustomplot2.1-qt6
+  qt6-base-dev qt6-svg-dev libqcustomplot-dev libqcustomplot2.1-qt6
   xvfb xauth imagemagick fonts-dejavu-core
 )
 

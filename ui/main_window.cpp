@@ -4,7 +4,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QLocale>
@@ -22,7 +21,7 @@
 #include "message_boxes.h"
 #include "navigator.h"
 #include "program_pictures.h"
-#include "settings_file.h"
+#include "program_settings.h"
 #include "window_fonts.h"
 #include "window_layout.h"
 
@@ -118,14 +117,13 @@ void MainWindow::BuildClientArea() {
   connect(navigator_, &Navigator::PositionChanged, this, [this] { OnScrollChange(RecordCount()); });
 }
 
-// conf.ini beside the program, read once: where snapshots go and whether
-// the snapshot button is shown. A missing or unreadable file leaves the
-// program's folder and the button.
+// conf.ini beside the program and then the user's, read once: where
+// snapshots go and whether the snapshot button is shown.
 void MainWindow::ReadSettings(const QString& programFolder) {
-  const Settings defaults{QFile::encodeName(programFolder + "/").toStdString(), true};
-  const Settings settings = ReadSettingsFile(QFile::encodeName(programFolder + "/conf.ini").toStdString(), defaults);
-  imagePath_ = QFile::decodeName(QByteArray::fromStdString(settings.imagePath));
+  const ProgramSettings settings = ReadProgramSettings(programFolder);
+  imagePath_ = settings.imagePath;
   snapshotButton_->setVisible(settings.snapshotButton);
+  if (!settings.note.isEmpty()) navigator_->SetStatus(settings.note);
 }
 
 // Commands that would disturb a running decode or CSV export wait for its

@@ -1,5 +1,5 @@
-// The program's icon and the about box's picture, drawn at start rather than
-// shipped as image files.
+// The program's icon and the about box's picture, both drawn from the icon's
+// SVG (data/icons), which the program carries as a resource.
 #pragma once
 
 #include <QIcon>

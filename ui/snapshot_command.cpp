@@ -16,6 +16,7 @@
 #include "main_window.h"
 #include "navigator.h"
 #include "output_names.h"
+#include "program_settings.h"
 #include "snapshot_image.h"
 
 namespace corvane::ui {
@@ -70,6 +71,7 @@ void MainWindow::TakeSnapshot() {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   const QImage client = centralWidget()->grab().toImage();
 
+  MakeIfPicturesFolder(imagePath_);
   const QString bmpPath = SnapshotPath(".bmp");
   const std::optional<QByteArray> bmp = Encoded(client, "BMP");
   if (!bmp) {

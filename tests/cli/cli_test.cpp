@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "program_info.h"
 #include "test_frames.h"
 
 namespace corvane {
@@ -73,6 +74,8 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
   }
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_NE(out_.str().find("usage: corvane-cli"), std::string::npos);
+  EXPECT_EQ(Run({"--version"}), 0);
+  EXPECT_EQ(out_.str(), std::string("corvane-cli ") + kProgramVersion + "\n");
 }
 
 TEST_F(CliTest, SummaryPerFileAndInTotal) {

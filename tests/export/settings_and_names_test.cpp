@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -52,6 +56,79 @@ TEST(SettingsFile, TheLastLineWinsAndAMissingFileKeepsTheDefaults) {
   const Settings missing = ReadSettingsFile("/nonexistent/conf.ini", Settings{"/default/", true});
   EXPECT_EQ(missing.imagePath, "/default/");
   EXPECT_TRUE(missing.snapshotButton);
+}
+
+// Sets or unsets an environment variable for as long as it lives.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(SettingsFile, TheUsersFileFromTheEnvironment) {
+  const struct {
+    const char* configHome;  // nullptr: unset
+    const char* home;
+    const char* userFile;
+  } cases[] = {
+      {"/cfg", "/home/op", "/cfg/corvane/conf.ini"},
+      {nullptr, "/home/op", "/home/op/.config/corvane/conf.ini"},
+      {"", "/home/op", "/home/op/.config/corvane/conf.ini"},
+      {"cfg", "/home/op", "/home/op/.config/corvane/conf.ini"},  // a relative path is ignored
+      {"/cfg", nullptr, "/cfg/corvane/conf.ini"},
+      {nullptr, nullptr, ""},  // no user's file
+  };
+  for (const auto& c : cases) {
+    const ScopedEnv config("XDG_CONFIG_HOME", c.configHome);
+    const ScopedEnv home("HOME", c.home);
+    const std::string label = std::string(c.configHome ? c.configHome : "(unset)") + ", " + (c.home ? c.home : "(unset)");
+    EXPECT_EQ(UserSettingsPath(), c.userFile) << label;
+    std::vector<std::string> expected{"/opt/corvane/bin/conf.ini"};
+    if (c.userFile[0] != '\0') expected.emplace_back(c.userFile);
+    EXPECT_EQ(SettingsFilePaths("/opt/corvane/bin/"), expected) << label;
+  }
+}
+
+// Each file applies its lines over the earlier one's: a later file wins key
+// by key, and a missing file changes nothing.
+TEST(SettingsFile, LaterFilesWinKeyByKey) {
+  const auto dir = std::filesystem::temp_directory_path() / ("corvane_conf_order_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "program.ini") << "SCREENSHOT = NO\r\nIMAGE_PATH = /program/shots\r\n";
+  std::ofstream(dir / "user.ini") << "SCREENSHOT = YES\n";
+  std::ofstream(dir / "other.ini") << "IMAGE_PATH = /user/shots\n";
+  const auto read = [&](std::vector<std::string> names) {
+    for (std::string& name : names) name = (dir / name).string();
+    return ReadSettingsFiles(names, Settings{"/default/", true});
+  };
+  const Settings userButton = read({"program.ini", "user.ini"});
+  const Settings userFolder = read({"program.ini", "missing.ini", "other.ini"});
+  const Settings reversed = read({"other.ini", "program.ini"});
+  const Settings none = read({"missing.ini"});
+  std::filesystem::remove_all(dir);
+
+  EXPECT_EQ(userButton.imagePath, "/program/shots/");
+  EXPECT_TRUE(userButton.snapshotButton);
+  EXPECT_EQ(userFolder.imagePath, "/user/shots/");
+  EXPECT_FALSE(userFolder.snapshotButton);
+  EXPECT_EQ(reversed.imagePath, "/program/shots/");
+  EXPECT_TRUE(userButton.imagePathSet);
+  EXPECT_EQ(none.imagePath, "/default/");
+  EXPECT_TRUE(none.snapshotButton);
+  EXPECT_FALSE(none.imagePathSet) << "the default is no IMAGE_PATH of a file";
 }
 
 TEST(OutputNames, FromTheLogsOwnFileName) {

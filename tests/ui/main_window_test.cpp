@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDropEvent>
+#include <QImage>
 #include <QMimeData>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -33,6 +34,9 @@ TEST(MainWindow, BeforeTheFirstOpen) {
   EXPECT_EQ(w->centralWidget()->palette().color(QPalette::Window), QColor(240, 240, 240));
   EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "the user cannot resize the window";
   EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+  // The icon is drawn from the SVG the library carries: its middle is opaque.
+  const QImage icon = w->windowIcon().pixmap(48, 48).toImage();
+  EXPECT_EQ(qAlpha(icon.pixel(24, 24)), 255);
 
   EXPECT_EQ(Captions(w->menuBar()->actions()), QStringList({"File", "TLM File", "Info"}));
   EXPECT_EQ(Captions(w->findChild<QMenu*>("MnuFile")->actions()), QStringList({"Open", "Exit"}));

@@ -31,6 +31,25 @@ void WriteText(const QString& path, const QString& text) {
 
 QStringList Listing(const QString& folder) { return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
 
+// Sets an environment variable for as long as it lives.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const QString& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
+    qputenv(name, value.toLocal8Bit());
+  }
+  ~ScopedEnv() {
+    if (had_) qputenv(name_, old_);
+    else qunsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  QByteArray old_;
+  bool had_;
+};
+
 QPushButton* SnapshotButton(const TestWindow& w) { return w->findChild<QPushButton*>("Command1"); }
 QCheckBox* BarsSwitch(const TestWindow& w) { return w->findChild<QCheckBox*>("Check1"); }
 
@@ -51,6 +70,63 @@ TEST(SettingsFile, ReadAtStartUpBesideTheProgram) {
     EXPECT_EQ(w->ImagePath(), QString(c.imagePath).replace("%1", program.path())) << c.lines;
     EXPECT_EQ(!SnapshotButton(w)->isHidden(), c.buttonShown) << c.lines;
   }
+}
+
+// The user's file is read after the program's and wins key by key; a key it
+// does not name keeps the program's value.
+TEST(SettingsFile, TheUsersFileAfterTheProgramsKeyByKey) {
+  const struct {
+    const char* program;  // nullptr: no conf.ini; %1 stands for the program's folder
+    const char* user;      // nullptr: no user's conf.ini
+    QString imagePath;
+    bool buttonShown;
+  } cases[] = {
+      {"SCREENSHOT = NO\r\nIMAGE_PATH = %1/a\r\n", "SCREENSHOT = YES\n", "%1/a/", true},
+      {"SCREENSHOT = NO\r\nIMAGE_PATH = %1/a\r\n", "image_path = %1/b\n", "%1/b/", false},
+      {nullptr, "SCREENSHOT = NO\n", "%1/", false},
+      {"IMAGE_PATH = %1/a\n", nullptr, "%1/a/", true},
+  };
+  for (const auto& c : cases) {
+    const std::string name = std::string(c.program ? c.program : "-") + " / " + (c.user ? c.user : "-");
+    QTemporaryDir program, config;
+    const ScopedEnv xdg("XDG_CONFIG_HOME", config.path());
+    if (c.program) WriteText(program.filePath("conf.ini"), QString(c.program).replace("%1", program.path()));
+    if (c.user) {
+      ASSERT_TRUE(QDir().mkpath(config.filePath("corvane")));
+      WriteText(config.filePath("corvane/conf.ini"), QString(c.user).replace("%1", program.path()));
+    }
+    const TestWindow w = MakeWindow(program.path());
+    EXPECT_EQ(w->ImagePath(), QString(c.imagePath).replace("%1", program.path())) << name;
+    EXPECT_EQ(!SnapshotButton(w)->isHidden(), c.buttonShown) << name;
+    EXPECT_EQ(w->Nav().StatusText(), "") << "the program's folder can be written";
+  }
+}
+
+// An installed program's folder cannot be written by its user: without
+// IMAGE_PATH, snapshots go to the user's pictures folder, made when missing,
+// and the status line says so. The tests may run as root, who can write any
+// folder, so a folder that does not exist stands in for it.
+TEST(Snapshot, ProgramFolderThatCannotBeWrittenGivesThePicturesFolder) {
+  QTemporaryDir home, config;
+  const ScopedEnv homeEnv("HOME", home.path());
+  const ScopedEnv xdg("XDG_CONFIG_HOME", config.path());
+  const QString program = home.filePath("installed/bin");
+  const QString pictures = home.filePath("Pictures") + "/";
+
+  TestWindow w = MakeWindow(program);
+  EXPECT_EQ(w->ImagePath(), pictures);
+  EXPECT_EQ(w->Nav().StatusText(), "Snapshots go to " + pictures + " (" + program + " cannot be written)");
+  w->show();
+  SnapshotButton(w)->click();
+  EXPECT_EQ(w->Nav().StatusText(), pictures + "corvane_.png converted and saved");
+  EXPECT_EQ(Listing(pictures), QStringList({"corvane_.png"}));
+
+  // A folder the user names is taken as it is.
+  ASSERT_TRUE(QDir().mkpath(config.filePath("corvane")));
+  WriteText(config.filePath("corvane/conf.ini"), "IMAGE_PATH = " + home.filePath("shots") + "\n");
+  const TestWindow named = MakeWindow(program);
+  EXPECT_EQ(named->ImagePath(), home.filePath("shots") + "/");
+  EXPECT_EQ(named->Nav().StatusText(), "");
 }
 
 TEST(Snapshot, TransparentPngOfTheClientAreaAndNoBmpLeft) {

@@ -1,0 +1,29 @@
+// What the window takes from the settings files at start-up, and where
+// snapshots go when the files name no folder.
+#pragma once
+
+#include <QString>
+
+namespace corvane::ui {
+
+struct ProgramSettings {
+  QString imagePath;  // a folder ending in "/", or empty for the working folder
+  bool snapshotButton = true;
+  QString note;  // for the status line when snapshots go elsewhere than the files say
+};
+
+// Reads conf.ini in `programFolder` and then the user's conf.ini. Without
+// IMAGE_PATH snapshots go to the program's folder, as long as it can be
+// written: an installed program's folder cannot, and then they go to the
+// user's pictures folder, which the note names.
+ProgramSettings ReadProgramSettings(const QString& programFolder);
+
+// The user's pictures folder, ending in "/"; empty when there is none.
+QString UserPicturesFolder();
+
+// Makes the user's pictures folder when `folder` is it and it is missing,
+// as a new account may not have one yet. Other folders are left alone: a
+// missing IMAGE_PATH folder is reported when a snapshot fails.
+void MakeIfPicturesFolder(const QString& folder);
+
+}  // namespace corvane::ui
