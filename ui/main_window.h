@@ -16,6 +16,7 @@
 #include <ostream>
 
 #include "about_box.h"
+#include "decode_tally.h"
 #include "hex_log.h"
 #include "log_file_dialog.h"
 #include "message_boxes.h"
@@ -170,6 +171,7 @@ class MainWindow : public QMainWindow {
   std::uint64_t timeStampSerial_ = 0;
   bool busyPointer_ = false;
   QStringList failures_;  // logs of this Open that could not be read
+  DecodeTally tally_;     // what the logs of this Open gave
 };
 
 }  // namespace corvane::ui

@@ -55,8 +55,12 @@ void MainWindow::SetSelection(QStringList paths) {
 void MainWindow::DecodeSelection() {
   if (selection_.isEmpty()) return;
   failures_.clear();
+  tally_ = {};
   run_ = std::make_unique<DecodeRun>(records_, selection_, kBatteryChannel, chart_->BarsChecked());
   connect(run_.get(), &DecodeRun::FileStarted, this, &MainWindow::OnFileStarted);
+  connect(run_.get(), &DecodeRun::FileCounted, this, [this](const QString& path, quint64 records, quint64 rejected) {
+    tally_.Add(path, records, rejected);
+  });
   connect(run_.get(), &DecodeRun::ProgressAvailable, this, &MainWindow::OnProgress);
   connect(run_.get(), &DecodeRun::FileEnded, this, &MainWindow::OnFileEnded);
   connect(run_.get(), &DecodeRun::Finished, this, &MainWindow::OnDecodeFinished);
@@ -90,7 +94,7 @@ void MainWindow::OnFileEnded(const QString& path, qint64 recordCount, const QStr
     failures_ << failure;
     navigator_->SetStatus(failure);
   } else {
-    navigator_->SetStatus(path);
+    navigator_->SetStatus(tally_.FileText());
   }
   LogDecodedFrames(recordCount);
   RunClosingSteps(recordCount, chart.get());
@@ -98,7 +102,10 @@ void MainWindow::OnFileEnded(const QString& path, qint64 recordCount, const QStr
 
 void MainWindow::OnDecodeFinished() {
   run_.reset();
-  if (!failures_.isEmpty()) navigator_->SetStatus(failures_.join("; "));
+  if (!failures_.isEmpty())
+    navigator_->SetStatus(failures_.join("; "));
+  else if (tally_.Files() > 1)
+    navigator_->SetStatus(tally_.TotalText());
   UpdateCommandStates();
   emit DecodeFinished();
 }

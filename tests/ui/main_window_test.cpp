@@ -14,6 +14,7 @@
 
 #include "channel_grid.h"
 #include "chart_panel.h"
+#include "log_decoder.h"
 #include "navigator.h"
 #include "ui_fixture.h"
 
@@ -74,7 +75,11 @@ TEST(MainWindow, OpenOfTheDemoLog) {
   EXPECT_TRUE(w->Nav().NavigationEnabled());
   EXPECT_EQ(w->Selection(), QStringList({demo}));
   EXPECT_EQ(w->CurrentFile(), demo);
-  EXPECT_EQ(w->Nav().StatusText(), demo);
+  // The status line says what the decode gave.
+  Records again;
+  const FileSummary summary = LogDecoder(again).DecodeLogFile(demo.toStdString());
+  ASSERT_GT(summary.rejectedFrames, 1u);
+  EXPECT_EQ(w->Nav().StatusText(), QStringLiteral("%1: %2 records, %3 rejected frames").arg(demo).arg(n).arg(summary.rejectedFrames));
 
   // Record 1 in every value box, those outside the window included.
   for (int index = 0; index < kChannelSlots; ++index) {
