@@ -1,11 +1,14 @@
 #include "channel_grid.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
 
 #include "channel_table.h"
+#include "text_fit.h"
+#include "window_fonts.h"
 
 namespace corvane::ui {
 
@@ -13,9 +16,25 @@ namespace {
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
+// The text in the grid's font, or drawn smaller where it would not fit; a
+// name that does not fit even then is shortened, its tool tip holds it whole.
+void ShowFitted(QLabel& label, const QFont& base, const QString& text) {
+  const QFont font = FittedFont(base, text, TextRoom(label));
+  label.setFont(font);
+  label.setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, TextRoom(label)));
+}
+
+void ShowFitted(QLineEdit& box, const QFont& base, const QString& text) {
+  const QFont font = FittedFont(base, text, TextRoom(box));
+  if (font != box.font()) box.setFont(font);
+  box.setText(text);
+  box.setCursorPosition(0);
+}
+
 }  // namespace
 
-ChannelGrid::ChannelGrid(QWidget* parent) : QWidget(parent) {
+ChannelGrid::ChannelGrid(QWidget* parent)
+    : QWidget(parent), nameFont_(GridNameFont()), valueFont_(GridValueFont()) {
   backgrounds_.fill(kWindowGrey);
   for (const GridRow& row : GridRows()) BuildRow(row);
   // The pointing rows are built with their captions; InitChannelCaptions
@@ -35,10 +54,12 @@ void ChannelGrid::BuildRow(const GridRow& row) {
   w.selector->setObjectName(QStringLiteral("Option1_%1").arg(row.channel));
   w.name = new QLabel(this);
   w.name->setGeometry(rects.name);
+  w.name->setFont(nameFont_);
   w.value = new QLineEdit(this);
   w.value->setGeometry(rects.value);
   w.value->setReadOnly(true);
   w.value->setTextMargins(0, 0, 0, 0);
+  w.value->setFont(valueFont_);
   w.value->setObjectName(QStringLiteral("Text1_%1").arg(row.channel));
   w.unit = new QLabel(this);
   w.unit->setGeometry(rects.unit);
@@ -59,12 +80,18 @@ void ChannelGrid::InitChannelCaptions() {
 
 void ChannelGrid::SetName(int index, const std::string& name) {
   texts_[static_cast<std::size_t>(index)].name = name;
-  if (QLabel* label = widgets_[static_cast<std::size_t>(index)].name) label->setText(Text(name));
+  if (QLabel* label = widgets_[static_cast<std::size_t>(index)].name) {
+    ShowFitted(*label, nameFont_, Text(name));
+    label->setToolTip(Caption(index));
+  }
+  UpdateValueToolTip(index);
 }
 
 void ChannelGrid::SetUnit(int index, const std::string& unit) {
   texts_[static_cast<std::size_t>(index)].unit = unit;
   if (QLabel* label = widgets_[static_cast<std::size_t>(index)].unit) label->setText(Text(unit));
+  if (QLabel* label = widgets_[static_cast<std::size_t>(index)].name) label->setToolTip(Caption(index));
+  UpdateValueToolTip(index);
 }
 
 void ChannelGrid::ClearValues() {
@@ -74,7 +101,25 @@ void ChannelGrid::ClearValues() {
 void ChannelGrid::SetValueText(int index, const QString& text) {
   if (!HasRow(index)) return;
   texts_[static_cast<std::size_t>(index)].value = text.toStdString();
-  if (QLineEdit* box = widgets_[static_cast<std::size_t>(index)].value) box->setText(text);
+  if (QLineEdit* box = widgets_[static_cast<std::size_t>(index)].value) ShowFitted(*box, valueFont_, text);
+  UpdateValueToolTip(index);
+}
+
+// "Batt0 Volt: 4.12 V": the whole name, the value as the box holds it and
+// the unit, also where the box draws the value small.
+void ChannelGrid::UpdateValueToolTip(int index) {
+  QLineEdit* box = widgets_[static_cast<std::size_t>(index)].value;
+  if (!box) return;
+  const ChannelTexts& texts = texts_[static_cast<std::size_t>(index)];
+  QString tip = Text(texts.name);
+  if (!texts.value.empty()) tip += QStringLiteral(": ") + Text(texts.value);
+  if (!texts.unit.empty()) tip += (texts.value.empty() ? QStringLiteral(" (%1)") : QStringLiteral(" %1")).arg(Text(texts.unit));
+  box->setToolTip(tip);
+}
+
+void ChannelGrid::ClearTextSelections() {
+  for (const RowWidgets& w : widgets_)
+    if (w.value) w.value->deselect();
 }
 
 QString ChannelGrid::ValueText(int index) const {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QWidget>
 #include <array>
 
@@ -43,6 +44,9 @@ class ChannelGrid : public QWidget {
   // "name (unit)", or the name alone when the unit is empty.
   QString Caption(int index) const;
 
+  // Leaves no text of a value box selected, so that a snapshot shows none.
+  void ClearTextSelections();
+
   const GridTexts& Texts() const { return texts_; }
   QString ValueText(int index) const;
   QColor ValueBackground(int index) const;
@@ -66,7 +70,10 @@ class ChannelGrid : public QWidget {
   void SetUnit(int index, const std::string& unit);
   void SetValueBackground(int index, const QColor& colour);
   void SetSelectorChecked(int index, bool checked);
+  void UpdateValueToolTip(int index);
 
+  QFont nameFont_;
+  QFont valueFont_;
   GridTexts texts_;
   std::array<QColor, kChannelSlots> backgrounds_;
   std::array<bool, kChannelSlots> checked_{};

@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "channel_grid.h"
+#include "text_fit.h"
+#include "widest_values.h"
 #include "window_fonts.h"
 #include "window_layout.h"
 
@@ -63,12 +65,27 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent) {
   scrollBar_->setTracking(false);
   scrollBar_->setEnabled(false);
   connect(scrollBar_, &QScrollBar::valueChanged, this, &Navigator::PositionChanged);
+  PlaceCounter();
 
   timeStamp_ = BoldLabel(this, kTimeStamp);
   timeStamp_->setObjectName("Label3");
   timeStamp_->setWordWrap(true);
   linkSummary_ = BoldLabel(this, kLinkSummary);
   linkSummary_->setObjectName("Label4");
+}
+
+// The counter keeps its right edge and grows to the left, into the status
+// line's free end, as far as its widest text needs.
+void Navigator::PlaceCounter() {
+  QRect place = counter_->geometry();
+  const int room = TextRoom(*counter_);
+  const int needed = QFontMetrics(counter_->font()).horizontalAdvance(WidestCounterText());
+  if (needed > room) place.setLeft(place.left() - (needed - room));
+  const int gap = counter_->geometry().left() - status_->geometry().right();
+  counter_->setGeometry(place);
+  QRect status = status_->geometry();
+  status.setRight(std::min(status.right(), place.left() - gap));
+  status_->setGeometry(status);
 }
 
 int Navigator::Position() const { return scrollBar_->value(); }

@@ -50,6 +50,8 @@ class Navigator : public QWidget {
   void PositionChanged(int position);
 
  private:
+  void PlaceCounter();
+
   QLineEdit* status_;
   QLineEdit* counter_;
   QScrollBar* scrollBar_;
