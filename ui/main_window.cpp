@@ -117,6 +117,8 @@ void MainWindow::BuildClientArea() {
     DrawChannelChart(selectedChannel_, RecordCount());
   });
   connect(navigator_, &Navigator::PositionChanged, this, [this] { OnScrollChange(RecordCount()); });
+  connect(chart_, &ChartPanel::RecordClicked, navigator_,
+          [this](std::int64_t position) { navigator_->SetPosition(static_cast<int>(position)); });
 }
 
 // conf.ini beside the program, read once: where snapshots go and whether

@@ -28,6 +28,7 @@ void MainWindow::ShowRecord(std::int64_t position) {
     grid_->SetValueText(index, ValueText(record, index));
   hexLog_.Append(record.HexDump());
   navigator_->SetLinkSummary(QString::fromStdString(record.LinkSummary()));
+  chart_->SetMarker(position);
 }
 
 // The value texts use the user's decimal separator.
@@ -49,10 +50,10 @@ void MainWindow::RunSelectionHandler(int index, std::int64_t recordCount, const 
 void MainWindow::DrawChannelChart(int channel, std::int64_t recordCount, const ChartSeries* prepared) {
   if (prepared && prepared->channel == channel && prepared->count == recordCount &&
       prepared->bars == chart_->BarsChecked() && recordCount <= records_->RecordCount()) {
-    chart_->DrawChannelChart(*records_, *prepared);
+    chart_->DrawChannelChart(records_, *prepared);
     return;
   }
-  chart_->DrawChannelChart(*records_, recordCount, channel);
+  chart_->DrawChannelChart(records_, recordCount, channel);
 }
 
 }  // namespace corvane::ui

@@ -83,8 +83,9 @@ TEST(Snapshot, TransparentPngOfTheClientAreaAndNoBmpLeft) {
   EXPECT_EQ(image.format(), QImage::Format_Indexed8);
   EXPECT_LE(image.colorCount(), 256);
   EXPECT_EQ(qAlpha(image.pixel(2, 2)), 0) << "the window's grey";
-  // The chart's white plot is there, opaque.
-  const QPoint plot = w->Chart().Plot()->mapTo(w->centralWidget(), w->Chart().Plot()->rect().center());
+  // The chart's white plot is there, opaque, above the bars.
+  const QCustomPlot* chart = w->Chart().Plot();
+  const QPoint plot = chart->mapTo(w->centralWidget(), QPoint(chart->axisRect()->center().x(), chart->axisRect()->top() + 2));
   EXPECT_EQ(image.pixel(plot), qRgba(255, 255, 255, 255));
   // "S" was hidden while the window was copied: only grey where it stands.
   const QRect button = SnapshotButton(w)->geometry();
