@@ -4,6 +4,9 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QToolTip>
 #include <algorithm>
 #include <cstdint>
 
@@ -64,7 +67,10 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent) {
   // A dragged thumb shows its record only when it is released.
   scrollBar_->setTracking(false);
   scrollBar_->setEnabled(false);
+  scrollBar_->setFocusPolicy(Qt::StrongFocus);  // Tab reaches it
   connect(scrollBar_, &QScrollBar::valueChanged, this, &Navigator::PositionChanged);
+  connect(scrollBar_, &QScrollBar::sliderMoved, this, &Navigator::ShowDragTip);
+  connect(scrollBar_, &QScrollBar::sliderReleased, this, [] { QToolTip::hideText(); });
   PlaceCounter();
 
   timeStamp_ = BoldLabel(this, kTimeStamp);
@@ -91,6 +97,52 @@ void Navigator::PlaceCounter() {
 int Navigator::Position() const { return scrollBar_->value(); }
 
 void Navigator::SetPosition(int position) { scrollBar_->setValue(position); }
+
+void Navigator::StepBy(std::int64_t records) {
+  if (!scrollBar_->isEnabled()) return;
+  const std::int64_t target = std::clamp<std::int64_t>(Position() + records, scrollBar_->minimum(), scrollBar_->maximum());
+  SetPosition(static_cast<int>(target));
+}
+
+void Navigator::GoToFirst() {
+  if (scrollBar_->isEnabled()) SetPosition(scrollBar_->minimum());
+}
+
+void Navigator::GoToLast() {
+  if (scrollBar_->isEnabled()) SetPosition(scrollBar_->maximum());
+}
+
+int Navigator::LastPosition() const { return scrollBar_->maximum(); }
+
+void Navigator::SetRecordDescriber(std::function<QString(int)> describe) { describe_ = std::move(describe); }
+
+QString Navigator::DragTipText(int position) const {
+  QString text = QStringLiteral("#%1").arg(position);
+  if (describe_) {
+    const QString description = describe_(position);
+    if (!description.isEmpty()) text += QLatin1Char('\n') + description;
+  }
+  return text;
+}
+
+// While the thumb is dragged the tip above it tells which record releasing
+// it would show; the counter and the grid wait for the release.
+void Navigator::ShowDragTip(int position) {
+  QStyleOptionSlider option;
+  option.initFrom(scrollBar_);
+  option.orientation = scrollBar_->orientation();
+  option.minimum = scrollBar_->minimum();
+  option.maximum = scrollBar_->maximum();
+  option.sliderPosition = scrollBar_->sliderPosition();
+  option.sliderValue = scrollBar_->value();
+  option.singleStep = scrollBar_->singleStep();
+  option.pageStep = scrollBar_->pageStep();
+  option.upsideDown = scrollBar_->invertedAppearance();
+  const QRect thumb = scrollBar_->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, scrollBar_);
+  const QString text = DragTipText(position);
+  const int above = 2 * QFontMetrics(QToolTip::font()).height() + 12;
+  QToolTip::showText(scrollBar_->mapToGlobal(QPoint(thumb.center().x(), -above)), text, scrollBar_);
+}
 
 void Navigator::SetRecordRange(std::int64_t recordCount) {
   const QSignalBlocker blocker(scrollBar_);

@@ -35,10 +35,15 @@ TEST(MainWindow, BeforeTheFirstOpen) {
   EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "the user cannot resize the window";
   EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
 
-  EXPECT_EQ(Captions(w->menuBar()->actions()), QStringList({"File", "TLM File", "Info"}));
-  EXPECT_EQ(Captions(w->findChild<QMenu*>("MnuFile")->actions()), QStringList({"Open", "Exit"}));
+  // Every menu and item has an access key; Open, Go to Record and Exit keys.
+  EXPECT_EQ(Captions(w->menuBar()->actions()), QStringList({"&File", "&TLM File", "&Info"}));
+  const QMenu* file = w->findChild<QMenu*>("MnuFile");
+  EXPECT_EQ(Captions(file->actions()), QStringList({"&Open…", "&Go to Record…", "E&xit"}));
+  EXPECT_EQ(file->actions()[0]->shortcut(), QKeySequence("Ctrl+O"));
+  EXPECT_EQ(file->actions()[1]->shortcut(), QKeySequence("Ctrl+G"));
+  EXPECT_EQ(file->actions()[2]->shortcut(), QKeySequence("Ctrl+Q"));
   const QMenu* tlm = w->findChild<QMenu*>("MnuSettings");
-  EXPECT_EQ(Captions(tlm->actions()), QStringList({"Write CSV File", "Write TLM File"}));
+  EXPECT_EQ(Captions(tlm->actions()), QStringList({"Write &CSV File", "Write &TLM File"}));
   EXPECT_FALSE(tlm->menuAction()->isEnabled());
 
   for (int index = 0; index < kChannelSlots; ++index) {
