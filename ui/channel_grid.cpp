@@ -2,9 +2,11 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <algorithm>
 
 #include "channel_table.h"
 #include "text_fit.h"
@@ -24,17 +26,13 @@ void ShowFitted(QLabel& label, const QFont& base, const QString& text) {
   label.setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, TextRoom(label)));
 }
 
-void ShowFitted(QLineEdit& box, const QFont& base, const QString& text) {
-  const QFont font = FittedFont(base, text, TextRoom(box));
-  if (font != box.font()) box.setFont(font);
-  box.setText(text);
-  box.setCursorPosition(0);
-}
-
 }  // namespace
 
 ChannelGrid::ChannelGrid(QWidget* parent)
     : QWidget(parent), nameFont_(GridNameFont()), valueFont_(GridValueFont()) {
+  const QFontMetrics metrics(valueFont_);
+  for (const QChar c : QStringLiteral("0123456789-+.,NaInf") + QLocale().decimalPoint())
+    valueCharWidth_ = std::max(valueCharWidth_, metrics.horizontalAdvance(c) + 1);
   backgrounds_.fill(kWindowGrey);
   for (const GridRow& row : GridRows()) BuildRow(row);
   // The pointing rows are built with their captions; InitChannelCaptions
@@ -60,6 +58,7 @@ void ChannelGrid::BuildRow(const GridRow& row) {
   w.value->setReadOnly(true);
   w.value->setTextMargins(0, 0, 0, 0);
   w.value->setFont(valueFont_);
+  valueRoom_ = TextRoom(*w.value);  // alike for every box
   w.value->setObjectName(QStringLiteral("Text1_%1").arg(row.channel));
   w.unit = new QLabel(this);
   w.unit->setGeometry(rects.unit);
@@ -101,8 +100,22 @@ void ChannelGrid::ClearValues() {
 void ChannelGrid::SetValueText(int index, const QString& text) {
   if (!HasRow(index)) return;
   texts_[static_cast<std::size_t>(index)].value = text.toStdString();
-  if (QLineEdit* box = widgets_[static_cast<std::size_t>(index)].value) ShowFitted(*box, valueFont_, text);
+  if (QLineEdit* box = widgets_[static_cast<std::size_t>(index)].value) ShowValue(index, *box, text);
   UpdateValueToolTip(index);
+}
+
+// Every record shown sets 91 texts, nearly all short enough to fit in the
+// grid's font whatever their characters: those are not measured.
+void ChannelGrid::ShowValue(int index, QLineEdit& box, const QString& text) {
+  bool& small = drawnSmall_[static_cast<std::size_t>(index)];
+  if (!small && text.size() * valueCharWidth_ <= valueRoom_) {
+    box.setText(text);
+    return;
+  }
+  const QFont font = FittedFont(valueFont_, text, valueRoom_);
+  small = font != valueFont_;
+  box.setFont(font);
+  box.setText(text);
 }
 
 // "Batt0 Volt: 4.12 V": the whole name, the value as the box holds it and

@@ -71,9 +71,13 @@ class ChannelGrid : public QWidget {
   void SetValueBackground(int index, const QColor& colour);
   void SetSelectorChecked(int index, bool checked);
   void UpdateValueToolTip(int index);
+  void ShowValue(int index, QLineEdit& box, const QString& text);
 
   QFont nameFont_;
   QFont valueFont_;
+  int valueRoom_ = 0;       // alike for every value box
+  int valueCharWidth_ = 0;  // the widest character of a value text
+  std::array<bool, kChannelSlots> drawnSmall_{};
   GridTexts texts_;
   std::array<QColor, kChannelSlots> backgrounds_;
   std::array<bool, kChannelSlots> checked_{};

@@ -18,7 +18,8 @@ namespace {
 
 const QColor kSeriesColour(36, 84, 160);
 const QColor kMarkerColour(220, 30, 30);
-constexpr const char* kMarkerLayer = "marker";
+// The chart's own top layer, which has a paint buffer of its own.
+constexpr const char* kMarkerLayer = "overlay";
 constexpr float kBarsStyle = 1;
 constexpr float kLineStyle = 100;
 
@@ -72,10 +73,8 @@ ChartPanel::ChartPanel(QWidget* parent) : QGroupBox(parent) {
   barsCheck_->setChecked(true);
   connect(barsCheck_, &QCheckBox::clicked, this, &ChartPanel::BarsClicked);
 
-  // The marker lives on a layer of its own, so that moving it redraws only
-  // the line, not a million bars.
-  plot_->addLayer(kMarkerLayer, plot_->layer("main"), QCustomPlot::limAbove);
-  plot_->layer(kMarkerLayer)->setMode(QCPLayer::lmBuffered);
+  // The marker lives on a buffered layer of its own, so that moving it
+  // redraws only the line, not a million bars.
   marker_ = new QCPItemStraightLine(plot_);
   marker_->setLayer(kMarkerLayer);
   marker_->setPen(QPen(kMarkerColour, 1));
@@ -161,10 +160,20 @@ void ChartPanel::FixMargins() {
   plot_->axisRect()->setMargins(QMargins(0, 0, right, bottom));
 }
 
+// The line is redrawn once the window is idle again, so that a run of
+// records shown in a row (a key held down) costs one redraw.
 void ChartPanel::SetMarker(std::int64_t position) {
   marked_ = position;
   PlaceMarker();
-  plot_->layer(kMarkerLayer)->replot();
+  if (markerRedrawPending_) return;
+  markerRedrawPending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        markerRedrawPending_ = false;
+        plot_->layer(kMarkerLayer)->replot();
+      },
+      Qt::QueuedConnection);
 }
 
 void ChartPanel::PlaceMarker() {
@@ -199,8 +208,9 @@ void ChartPanel::ApplyStyleValue(bool bars) {
 
 void ChartPanel::ResetView() {
   PlaceMarker();
+  const QCPRange shown = plot_->xAxis->range();
   plot_->xAxis->setRange(0.5, std::max<double>(static_cast<double>(categories_), 1) + 0.5);
-  LabelCategories();
+  if (plot_->xAxis->range() == shown) LabelCategories();  // else the range's change did
   plot_->yAxis->setRange(valueSpan_.low, valueSpan_.high);
   plot_->replot();
 }

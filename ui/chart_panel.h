@@ -95,6 +95,7 @@ class ChartPanel : public QGroupBox {
   std::int64_t spacing_ = 1;  // until a drawing of more than 40 records sets it
   std::int64_t shownSpacing_ = 1;
   std::int64_t marked_ = 0;
+  bool markerRedrawPending_ = false;
   QPoint pressedAt_;
   float styleValue_ = 1;
   ValueSpan valueSpan_;
