@@ -124,8 +124,11 @@ std::string GeneralNumberText(double value, char decimalSeparator) {
 std::string GridValueText(const TelemetryRecord& record, int channelIndex, char decimalSeparator) {
   const Channel* channel = FindChannel(channelIndex);
   if (channel == nullptr) return {};
-  const double value = record.Values()[static_cast<std::size_t>(channelIndex)];
-  switch (channel->text) {
+  return ChannelValueText(*channel, record.Values()[static_cast<std::size_t>(channelIndex)], decimalSeparator);
+}
+
+std::string ChannelValueText(const Channel& channel, double value, char decimalSeparator) {
+  switch (channel.text) {
     case TextForm::Whole: return WholeNumberText(value);
     case TextForm::TwoDecimals: return TwoDecimalsText(value, decimalSeparator);
     case TextForm::General: return GeneralNumberText(value, decimalSeparator);

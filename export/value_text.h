@@ -19,6 +19,8 @@ void AppendTwoDecimals(std::string& out, double value, char decimalSeparator);
 // Up to 15 significant digits, no trailing zeros, no separator when whole.
 std::string GeneralNumberText(double value, char decimalSeparator);
 
+// A value in the channel's text form; nothing for a slot without a row.
+std::string ChannelValueText(const Channel& channel, double value, char decimalSeparator);
 // The text the grid shows for a channel of a record, in the channel's text
 // form; nothing for indices without a grid row.
 std::string GridValueText(const TelemetryRecord& record, int channelIndex, char decimalSeparator);

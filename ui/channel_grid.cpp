@@ -1,11 +1,16 @@
 #include "channel_grid.h"
 
+#include <QFontMetrics>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <algorithm>
 
 #include "channel_table.h"
+#include "text_fit.h"
+#include "window_fonts.h"
 
 namespace corvane::ui {
 
@@ -13,9 +18,21 @@ namespace {
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
+// The text in the grid's font, or drawn smaller where it would not fit; a
+// name that does not fit even then is shortened, its tool tip holds it whole.
+void ShowFitted(QLabel& label, const QFont& base, const QString& text) {
+  const QFont font = FittedFont(base, text, TextRoom(label));
+  label.setFont(font);
+  label.setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, TextRoom(label)));
+}
+
 }  // namespace
 
-ChannelGrid::ChannelGrid(QWidget* parent) : QWidget(parent) {
+ChannelGrid::ChannelGrid(QWidget* parent)
+    : QWidget(parent), nameFont_(GridNameFont()), valueFont_(GridValueFont()) {
+  const QFontMetrics metrics(valueFont_);
+  for (const QChar c : QStringLiteral("0123456789-+.,NaInf") + QLocale().decimalPoint())
+    valueCharWidth_ = std::max(valueCharWidth_, metrics.horizontalAdvance(c) + 1);
   backgrounds_.fill(kWindowGrey);
   for (const GridRow& row : GridRows()) BuildRow(row);
   InitChannelCaptions();
@@ -30,10 +47,13 @@ void ChannelGrid::BuildRow(const GridRow& row) {
   w.selector->setObjectName(QStringLiteral("Option1_%1").arg(row.channel));
   w.name = new QLabel(this);
   w.name->setGeometry(rects.name);
+  w.name->setFont(nameFont_);
   w.value = new QLineEdit(this);
   w.value->setGeometry(rects.value);
   w.value->setReadOnly(true);
   w.value->setTextMargins(0, 0, 0, 0);
+  w.value->setFont(valueFont_);
+  valueRoom_ = TextRoom(*w.value);  // alike for every box
   w.value->setObjectName(QStringLiteral("Text1_%1").arg(row.channel));
   w.unit = new QLabel(this);
   w.unit->setGeometry(rects.unit);
@@ -57,12 +77,18 @@ void ChannelGrid::InitChannelCaptions() {
 
 void ChannelGrid::SetName(int index, const std::string& name) {
   texts_[static_cast<std::size_t>(index)].name = name;
-  if (QLabel* label = widgets_[static_cast<std::size_t>(index)].name) label->setText(Text(name));
+  if (QLabel* label = widgets_[static_cast<std::size_t>(index)].name) {
+    ShowFitted(*label, nameFont_, Text(name));
+    label->setToolTip(Caption(index));
+  }
+  UpdateValueToolTip(index);
 }
 
 void ChannelGrid::SetUnit(int index, const std::string& unit) {
   texts_[static_cast<std::size_t>(index)].unit = unit;
   if (QLabel* label = widgets_[static_cast<std::size_t>(index)].unit) label->setText(Text(unit));
+  if (QLabel* label = widgets_[static_cast<std::size_t>(index)].name) label->setToolTip(Caption(index));
+  UpdateValueToolTip(index);
 }
 
 void ChannelGrid::ClearValues() {
@@ -72,7 +98,39 @@ void ChannelGrid::ClearValues() {
 void ChannelGrid::SetValueText(int index, const QString& text) {
   if (!HasRow(index)) return;
   texts_[static_cast<std::size_t>(index)].value = text.toStdString();
-  if (QLineEdit* box = widgets_[static_cast<std::size_t>(index)].value) box->setText(text);
+  if (QLineEdit* box = widgets_[static_cast<std::size_t>(index)].value) ShowValue(index, *box, text);
+  UpdateValueToolTip(index);
+}
+
+// Every record shown sets 91 texts, nearly all short enough to fit in the
+// grid's font whatever their characters: those are not measured.
+void ChannelGrid::ShowValue(int index, QLineEdit& box, const QString& text) {
+  bool& small = drawnSmall_[static_cast<std::size_t>(index)];
+  if (!small && text.size() * valueCharWidth_ <= valueRoom_) {
+    box.setText(text);
+    return;
+  }
+  const QFont font = FittedFont(valueFont_, text, valueRoom_);
+  small = font != valueFont_;
+  box.setFont(font);
+  box.setText(text);
+}
+
+// "Batt0 Volt: 4.12 V": the whole name, the value as the box holds it and
+// the unit, also where the box draws the value small.
+void ChannelGrid::UpdateValueToolTip(int index) {
+  QLineEdit* box = widgets_[static_cast<std::size_t>(index)].value;
+  if (!box) return;
+  const ChannelTexts& texts = texts_[static_cast<std::size_t>(index)];
+  QString tip = Text(texts.name);
+  if (!texts.value.empty()) tip += QStringLiteral(": ") + Text(texts.value);
+  if (!texts.unit.empty()) tip += (texts.value.empty() ? QStringLiteral(" (%1)") : QStringLiteral(" %1")).arg(Text(texts.unit));
+  box->setToolTip(tip);
+}
+
+void ChannelGrid::ClearTextSelections() {
+  for (const RowWidgets& w : widgets_)
+    if (w.value) w.value->deselect();
 }
 
 QString ChannelGrid::ValueText(int index) const {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QWidget>
 #include <array>
 
@@ -42,6 +43,9 @@ class ChannelGrid : public QWidget {
   // "name (unit)", or the name alone when the unit is empty.
   QString Caption(int index) const;
 
+  // Leaves no text of a value box selected, so that a snapshot shows none.
+  void ClearTextSelections();
+
   const GridTexts& Texts() const { return texts_; }
   QString ValueText(int index) const;
   QColor ValueBackground(int index) const;
@@ -65,7 +69,14 @@ class ChannelGrid : public QWidget {
   void SetUnit(int index, const std::string& unit);
   void SetValueBackground(int index, const QColor& colour);
   void SetSelectorChecked(int index, bool checked);
+  void UpdateValueToolTip(int index);
+  void ShowValue(int index, QLineEdit& box, const QString& text);
 
+  QFont nameFont_;
+  QFont valueFont_;
+  int valueRoom_ = 0;       // alike for every value box
+  int valueCharWidth_ = 0;  // the widest character of a value text
+  std::array<bool, kChannelSlots> drawnSmall_{};
   GridTexts texts_;
   std::array<QColor, kChannelSlots> backgrounds_;
   std::array<bool, kChannelSlots> checked_{};

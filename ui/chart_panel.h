@@ -1,12 +1,15 @@
 // The chart frame: its caption names the selected channel, the chart shows
 // that channel over all records as bars or a line, and the check box "B"
 // switches between the two. The mouse wheel zooms the record axis, dragging
-// pans it and a double click shows all records again.
+// pans it and a double click shows all records again. A vertical line marks
+// the shown record; a click shows the record under the pointer.
 #pragma once
 
 #include <QGroupBox>
 #include <QMap>
+#include <QPoint>
 #include <cstdint>
+#include <memory>
 
 #include "chart_series.h"
 #include "records.h"
@@ -15,6 +18,8 @@ class QCheckBox;
 class QCustomPlot;
 class QCPAxisTickerText;
 class QCPGraph;
+class QCPItemStraightLine;
+class QCPRange;
 
 namespace corvane::ui {
 
@@ -33,11 +38,22 @@ class ChartPanel : public QGroupBox {
   QWidget* BarsSwitch() const;
 
   // Charts `channel` of records 1..count, one category per record: bars
-  // when "B" is checked, a line when it is not.
-  void DrawChannelChart(const Records& records, std::int64_t count, int channel);
+  // when "B" is checked, a line when it is not. The chart keeps `records`
+  // for the labels of the categories it shows when zoomed.
+  void DrawChannelChart(std::shared_ptr<const Records> records, std::int64_t count, int channel);
   // The same with the points made beforehand; `series` must be of the form
-  // "B" asks for. `records` gives the categories' labels.
-  void DrawChannelChart(const Records& records, const ChartSeries& series);
+  // "B" asks for.
+  void DrawChannelChart(std::shared_ptr<const Records> records, const ChartSeries& series);
+
+  // The marker on the shown record; 0 takes it away.
+  void SetMarker(std::int64_t position);
+  // The marked record, 0 when none is marked.
+  std::int64_t MarkedRecord() const { return marked_; }
+  // The record a click at `point` of the plot shows, 0 outside the records.
+  std::int64_t RecordAt(QPoint point) const;
+  // The label spacing in force for the records in view: the drawing's
+  // spacing when all are in view, else about 40 labels over the view.
+  std::int64_t ShownLabelSpacing() const { return shownSpacing_; }
 
   // What the latest drawing left on the chart.
   std::int64_t CategoryCount() const;
@@ -53,6 +69,8 @@ class ChartPanel : public QGroupBox {
  signals:
   // The user checked or unchecked "B".
   void BarsClicked();
+  // The user clicked the chart over record `position`.
+  void RecordClicked(std::int64_t position);
 
  private:
   struct ValueSpan {
@@ -60,16 +78,25 @@ class ChartPanel : public QGroupBox {
     double high = 1;
   };
   static ValueSpan SpanOf(const ChartSeries& series);
-  void LabelCategories(const Records& records, std::int64_t count);
+  void LabelCategories();
   void ApplyStyleValue(bool bars);
+  void FixMargins();
+  void PlaceMarker();
+  void OnMouseRelease(QPoint point, Qt::MouseButton button);
 
   QCustomPlot* plot_;
   ColumnBars* bars_;
   QCPGraph* line_;
   QSharedPointer<QCPAxisTickerText> ticker_;
   QCheckBox* barsCheck_;
+  QCPItemStraightLine* marker_;
+  std::shared_ptr<const Records> records_;
   std::int64_t categories_ = 0;
   std::int64_t spacing_ = 1;  // until a drawing of more than 40 records sets it
+  std::int64_t shownSpacing_ = 1;
+  std::int64_t marked_ = 0;
+  bool markerRedrawPending_ = false;
+  QPoint pressedAt_;
   float styleValue_ = 1;
   ValueSpan valueSpan_;
 };

@@ -94,6 +94,7 @@ void DecodeRun::Run() {
       // No memory for the prepared chart: the window draws it itself.
     }
     if (job_.StopRequested()) return;
+    emit FileCounted(path, summary.records, summary.rejectedFrames);
     emit FileEnded(path, count, QString::fromStdString(summary.error), std::move(chart));
   }
   emit Finished();

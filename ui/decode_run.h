@@ -52,6 +52,9 @@ class DecodeRun : public QObject {
 
  signals:
   void FileStarted(const QString& path);
+  // What a file gave, just before its FileEnded: its records and the
+  // complete data frames that became no record.
+  void FileCounted(const QString& path, quint64 records, quint64 rejectedFrames);
   void ProgressAvailable();
   void FileEnded(const QString& path, qint64 recordCount, const QString& error,
                  std::shared_ptr<const corvane::ui::ChartSeries> chart);

@@ -11,17 +11,21 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 
 #include "about_box.h"
 #include "channel_grid.h"
 #include "chart_panel.h"
 #include "csv_export_run.h"
 #include "decode_run.h"
+#include "go_to_record_dialog.h"
 #include "log_file_dialog.h"
 #include "message_boxes.h"
 #include "navigator.h"
 #include "program_pictures.h"
 #include "program_settings.h"
+#include "record_keys.h"
+#include "record_search.h"
 #include "window_fonts.h"
 #include "window_layout.h"
 
@@ -66,27 +70,40 @@ MainWindow::~MainWindow() { ShowBusyPointer(false); }
 const GridTexts& MainWindow::Texts() const { return grid_->Texts(); }
 
 void MainWindow::BuildMenus() {
-  QMenu* file = menuBar()->addMenu("File");
+  QMenu* file = menuBar()->addMenu("&File");
   file->setObjectName("MnuFile");
-  openAction_ = file->addAction("Open");
+  openAction_ = file->addAction("&Open…");
   openAction_->setObjectName("MenuFileOpen");
+  openAction_->setShortcut(QKeySequence::Open);
   connect(openAction_, &QAction::triggered, this, &MainWindow::Open);
-  QAction* exit = file->addAction("Exit");
+  QAction* goTo = file->addAction("&Go to Record…");
+  goTo->setObjectName("MenuGoToRecord");
+  goTo->setShortcut(Qt::CTRL | Qt::Key_G);
+  connect(goTo, &QAction::triggered, this, [this] {
+    ShowGoToRecordDialog(
+        this, [this](const QString& text) { return FindRecord(Store(), RecordCount(), text, navigator_->Position()); },
+        [this](std::int64_t position) { navigator_->SetPosition(static_cast<int>(position)); });
+  });
+  QAction* exit = file->addAction("E&xit");
   exit->setObjectName("MenuFileExit");
+  exit->setShortcut(Qt::CTRL | Qt::Key_Q);
   connect(exit, &QAction::triggered, this, &QWidget::close);
 
-  tlmFileMenu_ = menuBar()->addMenu("TLM File");
+  tlmFileMenu_ = menuBar()->addMenu("&TLM File");
   tlmFileMenu_->setObjectName("MnuSettings");
-  QAction* csv = tlmFileMenu_->addAction("Write CSV File");
+  QAction* csv = tlmFileMenu_->addAction("Write &CSV File");
   csv->setObjectName("WriteCSVFile");
   connect(csv, &QAction::triggered, this, &MainWindow::WriteCsvFile);
-  QAction* tlm = tlmFileMenu_->addAction("Write TLM File");
+  QAction* tlm = tlmFileMenu_->addAction("Write &TLM File");
   tlm->setObjectName("WriteTLMFile");
   connect(tlm, &QAction::triggered, this, &MainWindow::WriteTlmFile);
 
-  QAction* info = menuBar()->addAction("Info");
+  QAction* info = menuBar()->addAction("&Info");
   info->setObjectName("MnuInfo");
   connect(info, &QAction::triggered, this, &MainWindow::ShowAbout);
+  // F10 opens the first menu, as on other desktops.
+  auto* menuKey = new QShortcut(Qt::Key_F10, this);
+  connect(menuKey, &QShortcut::activated, this, [this, file] { menuBar()->setActiveAction(file->menuAction()); });
   UpdateCommandStates();
 }
 
@@ -115,6 +132,15 @@ void MainWindow::BuildClientArea() {
     DrawChannelChart(selectedChannel_, RecordCount());
   });
   connect(navigator_, &Navigator::PositionChanged, this, [this] { OnScrollChange(RecordCount()); });
+  connect(chart_, &ChartPanel::RecordClicked, navigator_,
+          [this](std::int64_t position) { navigator_->SetPosition(static_cast<int>(position)); });
+  navigator_->SetRecordDescriber([this](int position) {
+    if (position < 1 || position > RecordCount()) return QString();
+    return QString::fromStdString(Store().At(position).Utc().substr(0, 27));
+  });
+  auto* keys = new RecordKeys(*navigator_, [this] { return chart_->ShownLabelSpacing(); }, this);
+  for (QWidget* area : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(chart_), static_cast<QWidget*>(navigator_)})
+    keys->Watch(area);
 }
 
 // conf.ini beside the program and then the user's, read once: where

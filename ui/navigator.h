@@ -7,6 +7,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -26,6 +27,17 @@ class Navigator : public QWidget {
   int Position() const;
   // Moves the scroll bar as the user would: the Change signal follows.
   void SetPosition(int position);
+  // Moves by `records` (back when negative), or to the first or last
+  // record, staying within the scroll bar's range; nothing while it is off.
+  void StepBy(std::int64_t records);
+  void GoToFirst();
+  void GoToLast();
+  int LastPosition() const;
+  // Describes record `position` in the tip beside a dragged thumb: its time
+  // stamp, or nothing.
+  void SetRecordDescriber(std::function<QString(int position)> describe);
+  // The tip's text for a thumb dragged to `position`.
+  QString DragTipText(int position) const;
   // Sets the scroll bar's maximum to `recordCount` without a Change signal;
   // a position above it moves down to it. With no record the scroll bar is
   // disabled and stands at 0.
@@ -50,6 +62,10 @@ class Navigator : public QWidget {
   void PositionChanged(int position);
 
  private:
+  void PlaceCounter();
+  void ShowDragTip(int position);
+
+  std::function<QString(int)> describe_;
   QLineEdit* status_;
   QLineEdit* counter_;
   QScrollBar* scrollBar_;

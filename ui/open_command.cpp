@@ -50,6 +50,9 @@ void MainWindow::DecodeSelection() {
   session_.StartDecode();
   run_ = std::make_unique<DecodeRun>(session_.Store(), session_.Selection(), kBatteryChannel, chart_->BarsChecked());
   connect(run_.get(), &DecodeRun::FileStarted, this, &MainWindow::OnFileStarted);
+  connect(run_.get(), &DecodeRun::FileCounted, this, [this](const QString& path, quint64 records, quint64 rejected) {
+    session_.Tally().Add(path, records, rejected);
+  });
   connect(run_.get(), &DecodeRun::ProgressAvailable, this, &MainWindow::OnProgress);
   connect(run_.get(), &DecodeRun::FileEnded, this, &MainWindow::OnFileEnded);
   connect(run_.get(), &DecodeRun::Finished, this, &MainWindow::OnDecodeFinished);
@@ -80,7 +83,7 @@ void MainWindow::OnFileEnded(const QString& path, qint64 recordCount, const QStr
     session_.AddFailure(failure);
     navigator_->SetStatus(failure);
   } else {
-    navigator_->SetStatus(path);
+    navigator_->SetStatus(session_.Tally().FileText());
   }
   session_.LogDecodedFrames(recordCount);
   RunClosingSteps(recordCount, chart.get());
@@ -88,7 +91,10 @@ void MainWindow::OnFileEnded(const QString& path, qint64 recordCount, const QStr
 
 void MainWindow::OnDecodeFinished() {
   run_.reset();
-  if (!session_.Failures().isEmpty()) navigator_->SetStatus(session_.Failures().join("; "));
+  if (!session_.Failures().isEmpty())
+    navigator_->SetStatus(session_.Failures().join("; "));
+  else if (session_.Tally().Files() > 1)
+    navigator_->SetStatus(session_.Tally().TotalText());
   UpdateCommandStates();
   emit DecodeFinished();
 }

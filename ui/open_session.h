@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "decode_tally.h"
 #include "hex_log.h"
 #include "records.h"
 
@@ -35,6 +36,8 @@ class OpenSession {
   const QString& CurrentFile() const { return currentFile_; }
   void AddFailure(const QString& failure) { failures_ << failure; }
   const QStringList& Failures() const { return failures_; }
+  // The records and rejected frames of this decode's logs.
+  DecodeTally& Tally() { return tally_; }
 
   void SetAddressPair(const QString& pair) { addressPair_ = pair; }
   const QString& AddressPair() const { return addressPair_; }
@@ -52,6 +55,7 @@ class OpenSession {
   QStringList selection_;  // List3, the hidden sorted list
   QString currentFile_;
   QStringList failures_;  // logs of this decode that could not be read
+  DecodeTally tally_;
   HexLog hexLog_;         // Text7, the hidden hex log
   std::int64_t loggedRecords_ = 0;  // records whose dump line the hex log has
   QString addressPair_;             // Label5, the hidden address pair

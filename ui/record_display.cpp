@@ -40,6 +40,7 @@ void MainWindow::ShowRecord(std::int64_t position) {
   navigator_->SetTimeStamp(QString::fromLatin1(utc.data(), static_cast<qsizetype>(utc.size())));
   session_.LogShownRecord(record);
   navigator_->SetLinkSummary(QString::fromStdString(record.LinkSummary()));
+  chart_->SetMarker(position);
 }
 
 void MainWindow::SelectChannel(int index) { RunSelectionHandler(index, RecordCount()); }
@@ -54,10 +55,10 @@ void MainWindow::RunSelectionHandler(int index, std::int64_t recordCount, const 
 void MainWindow::DrawChannelChart(int channel, std::int64_t recordCount, const ChartSeries* prepared) {
   if (prepared && prepared->channel == channel && prepared->count == recordCount &&
       prepared->bars == chart_->BarsChecked() && recordCount <= RecordCount()) {
-    chart_->DrawChannelChart(Store(), *prepared);
+    chart_->DrawChannelChart(session_.Store(), *prepared);
     return;
   }
-  chart_->DrawChannelChart(Store(), recordCount, channel);
+  chart_->DrawChannelChart(session_.Store(), recordCount, channel);
 }
 
 }  // namespace corvane::ui

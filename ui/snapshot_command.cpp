@@ -1,11 +1,13 @@
 // The snapshot button "S": the client area without "B" and "S" as a BMP,
 // turned into a PNG of at most 256 colours whose window grey is transparent.
 // The BMP goes once the PNG is written; a failure leaves no half-written file.
+#include <QApplication>
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <optional>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "local_path.h"
 #include "main_window.h"
 #include "navigator.h"
+#include "output_file.h"
 #include "output_names.h"
 #include "program_settings.h"
 #include "snapshot_image.h"
@@ -66,10 +69,21 @@ QString MainWindow::SnapshotPath(const char* extension) const {
 
 void MainWindow::TakeSnapshot() {
   if (Busy()) return;
-  const HiddenWhileAlive hidden{chart_->BarsSwitch(), snapshotButton_};
-  // The screen catches up with the two hidden, as the copy will show them.
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  const QImage client = centralWidget()->grab().toImage();
+  const QPointer<QWidget> focused = QApplication::focusWidget();
+  QImage client;
+  {
+    // "B" and "S" are back before anything is said about the snapshot.
+    const HiddenWhileAlive hidden{chart_->BarsSwitch(), snapshotButton_};
+    // The screen catches up with the two hidden, as the copy will show them.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Hiding the focused "S" hands the focus on, which may select a value
+    // box's text; the picture shows the values, without a selection or a
+    // focus frame.
+    if (QWidget* now = QApplication::focusWidget()) now->clearFocus();
+    grid_->ClearTextSelections();
+    client = centralWidget()->grab().toImage();
+  }
+  if (focused) focused->setFocus();
 
   MakeIfPicturesFolder(imagePath_);
   const QString bmpPath = SnapshotPath(".bmp");
@@ -78,7 +92,15 @@ void MainWindow::TakeSnapshot() {
     ReportWriteFailure(bmpPath, "the window could not be copied");
     return;
   }
-  if (!WriteOutput(bmpPath, Bytes(*bmp))) return;
+  // The BMP is the first file in the folder: a failure there is the folder's.
+  const WriteResult written = WriteFileAtomically(LocalPath(bmpPath), Bytes(*bmp));
+  if (!written.ok) {
+    const QString failure = QStringLiteral("The snapshot folder %1 could not be written: %2")
+                                .arg(QFileInfo(bmpPath).path(), QString::fromLocal8Bit(written.error));
+    navigator_->SetStatus(failure);
+    messages_->ShowMessage(this, QStringLiteral("Error"), failure);
+    return;
+  }
   navigator_->SetStatus(bmpPath + " saved");
 
   // A PNG that cannot be made leaves the complete BMP for the user.

@@ -101,6 +101,10 @@ QImage PalettedWithTransparentBackground(const QImage& image, QRgb background) {
     for (const ColorCount& c : colors) palette.push_back(c.color);
   } else {
     palette = MedianCut(std::move(colors), kOpaqueColors);
+    // A box of colours around the background can average to exactly it;
+    // that colour is the transparent one, so the box takes its neighbour.
+    for (QRgb& color : palette)
+      if (color == background) color = qRgb(qRed(color), qGreen(color), qBlue(color) + (qBlue(color) < 255 ? 1 : -1));
   }
 
   QList<QRgb> table{qRgba(qRed(background), qGreen(background), qBlue(background), 0)};

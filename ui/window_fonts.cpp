@@ -31,4 +31,17 @@ QFont BoldFont(double points) {
 
 QFont ArialFont() { return FontOf({"Arial", "Liberation Sans", "Nimbus Sans", "Helvetica"}, QFont::SansSerif, 8.25); }
 
+namespace {
+QFont NarrowFont(double points) {
+  return FontOf({"Arial Narrow", "Liberation Sans Narrow", "DejaVu Sans Condensed", "Nimbus Sans Narrow", "Arial",
+                 "Liberation Sans", "Helvetica"},
+                QFont::SansSerif, points);
+}
+}  // namespace
+
+QFont GridNameFont() { return NarrowFont(8.25); }
+// A size at which every two-decimal text the grid's channels give, and every
+// value of 16 bits, fits its box; only the widest counters are drawn smaller.
+QFont GridValueFont() { return NarrowFont(7); }
+
 }  // namespace corvane::ui

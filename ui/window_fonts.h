@@ -12,5 +12,9 @@ QFont BoldFont(double points = 8.25);
 QFont SansFont(double points);
 // Arial 8.25 pt.
 QFont ArialFont();
+// The channel grid's names and values: a narrow sans-serif, so that the
+// widest values fit boxes that were drawn for a narrow 8-point font.
+QFont GridNameFont();
+QFont GridValueFont();
 
 }  // namespace corvane::ui

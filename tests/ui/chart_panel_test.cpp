@@ -32,6 +32,12 @@ void FillRecords(Records& records, std::int64_t count) {
   }
 }
 
+std::shared_ptr<const Records> Filled(std::int64_t count) {
+  auto records = std::make_shared<Records>();
+  FillRecords(*records, count);
+  return records;
+}
+
 TEST(ChartPanel, CategoriesLabelsAndSpacing) {
   const struct {
     std::int64_t records;
@@ -46,8 +52,7 @@ TEST(ChartPanel, CategoriesLabelsAndSpacing) {
       {10000, 250, {"18:01", "18:11", "501"}},
   };
   for (const auto& c : cases) {
-    Records records;
-    FillRecords(records, c.records);
+    const std::shared_ptr<const Records> records = Filled(c.records);
     ChartPanel chart;
     chart.DrawChannelChart(records, c.records, 33);
     EXPECT_EQ(chart.CategoryCount(), c.records);
@@ -61,10 +66,8 @@ TEST(ChartPanel, CategoriesLabelsAndSpacing) {
 }
 
 TEST(ChartPanel, SpacingStaysForLaterSmallCharts) {
-  Records many;
-  FillRecords(many, 400);
-  Records few;
-  FillRecords(few, 30);
+  const std::shared_ptr<const Records> many = Filled(400);
+  const std::shared_ptr<const Records> few = Filled(30);
   ChartPanel chart;
   chart.DrawChannelChart(many, 400, 33);
   ASSERT_EQ(chart.LabelSpacing(), 10);
@@ -75,6 +78,57 @@ TEST(ChartPanel, SpacingStaysForLaterSmallCharts) {
   EXPECT_EQ(chart.CategoryCount(), 0);
   EXPECT_TRUE(chart.TickLabels().isEmpty());
   EXPECT_EQ(chart.LabelSpacing(), 10);
+}
+
+// Zoomed in, about 40 labels over the records in view, on every n-th
+// record counted from the first; the plot area keeps its size whether labels
+// show or not; all records in view again give the drawing's own spacing.
+TEST(ChartPanel, ZoomedLabelsAreSpacedForTheRecordsInView) {
+  const std::shared_ptr<const Records> records = Filled(10000);
+  ChartPanel chart;
+  chart.DrawChannelChart(records, 10000, 33);
+  QCustomPlot* plot = chart.Plot();
+  plot->replot();
+  const QRect area = plot->axisRect()->rect();
+  const struct {
+    double lower, upper;
+    std::int64_t spacing;
+    std::int64_t firstTick;  // 0: no tick in view
+    int ticks;
+  } views[] = {
+      {1000.5, 1400.5, 10, 1001, 40},
+      {1003.2, 1013.9, 1, 1004, 10},
+      {20000, 20100, 1, 0, 0},  // past the last record: no label at all
+      {0.5, 10000.5, 250, 1, 40},
+  };
+  for (const auto& v : views) {
+    plot->xAxis->setRange(v.lower, v.upper);
+    plot->replot();
+    EXPECT_EQ(chart.ShownLabelSpacing(), v.spacing) << v.lower;
+    const QList<double> ticks = chart.TickLabels().keys();
+    EXPECT_EQ(ticks.size(), v.ticks) << v.lower;
+    if (v.firstTick) {
+      ASSERT_FALSE(ticks.isEmpty());
+      EXPECT_EQ(ticks.first(), static_cast<double>(v.firstTick)) << v.lower;
+      EXPECT_EQ(chart.TickLabels().value(ticks.first()), CategoryLabel(records->At(v.firstTick).Utc(), v.firstTick));
+      EXPECT_EQ(ticks.last() - ticks.first(), static_cast<double>((v.ticks - 1) * v.spacing));
+    }
+    EXPECT_EQ(plot->axisRect()->rect(), area) << v.lower;
+  }
+}
+
+// "B" lies over the chart's lower right corner; the last label stays clear
+// of it.
+TEST(ChartPanel, LastLabelClearOfTheBarsSwitch) {
+  ChartPanel chart;
+  chart.DrawChannelChart(Filled(500), 500, 33);
+  QCustomPlot* plot = chart.Plot();
+  plot->replot();
+  const QRect bars = chart.BarsSwitch()->geometry().translated(-plot->pos());
+  const double last = plot->xAxis->coordToPixel(500);
+  const int halfLabel = QFontMetrics(plot->xAxis->tickLabelFont()).height() / 2;
+  EXPECT_LT(last + halfLabel, bars.left());
+  EXPECT_GT(bars.bottom(), plot->axisRect()->bottom()) << "it sits beside the labels, not beside the bars";
 }
 
 TEST(ChartPanel, CategoryLabelEdges) {
@@ -135,12 +189,12 @@ TEST(ChartPanel, BlocksGiveTheColumnsOfEveryBar) {
 }
 
 TEST(ChartPanel, OneSpikeAmongAHundredThousandBarsIsDrawn) {
-  Records records;
+  auto records = std::make_shared<Records>();
   const std::vector<std::uint8_t> frame(260, 0);
   std::array<double, kChannelSlots> values{};
   for (int i = 1; i <= 100000; ++i) {
     values[33] = i == 61234 ? 50 : 1;
-    records.Append(frame, values);
+    records->Append(frame, values);
   }
   ChartPanel chart;
   chart.DrawChannelChart(records, 100000, 33);
@@ -153,8 +207,7 @@ TEST(ChartPanel, OneSpikeAmongAHundredThousandBarsIsDrawn) {
 }
 
 TEST(ChartPanel, WheelZoomsTheRecordAxisAndDoubleClickShowsAllAgain) {
-  Records records;
-  FillRecords(records, 500);
+  const std::shared_ptr<const Records> records = Filled(500);
   ChartPanel chart;
   chart.DrawChannelChart(records, 500, 33);
   QCustomPlot* plot = chart.Plot();

@@ -15,6 +15,7 @@
 
 #include "channel_grid.h"
 #include "chart_panel.h"
+#include "log_decoder.h"
 #include "navigator.h"
 #include "ui_fixture.h"
 
@@ -38,10 +39,15 @@ TEST(MainWindow, BeforeTheFirstOpen) {
   const QImage icon = w->windowIcon().pixmap(48, 48).toImage();
   EXPECT_EQ(qAlpha(icon.pixel(24, 24)), 255);
 
-  EXPECT_EQ(Captions(w->menuBar()->actions()), QStringList({"File", "TLM File", "Info"}));
-  EXPECT_EQ(Captions(w->findChild<QMenu*>("MnuFile")->actions()), QStringList({"Open", "Exit"}));
+  // Every menu and item has an access key; Open, Go to Record and Exit keys.
+  EXPECT_EQ(Captions(w->menuBar()->actions()), QStringList({"&File", "&TLM File", "&Info"}));
+  const QMenu* file = w->findChild<QMenu*>("MnuFile");
+  EXPECT_EQ(Captions(file->actions()), QStringList({"&Open…", "&Go to Record…", "E&xit"}));
+  EXPECT_EQ(file->actions()[0]->shortcut(), QKeySequence("Ctrl+O"));
+  EXPECT_EQ(file->actions()[1]->shortcut(), QKeySequence("Ctrl+G"));
+  EXPECT_EQ(file->actions()[2]->shortcut(), QKeySequence("Ctrl+Q"));
   const QMenu* tlm = w->findChild<QMenu*>("MnuSettings");
-  EXPECT_EQ(Captions(tlm->actions()), QStringList({"Write CSV File", "Write TLM File"}));
+  EXPECT_EQ(Captions(tlm->actions()), QStringList({"Write &CSV File", "Write &TLM File"}));
   EXPECT_FALSE(tlm->menuAction()->isEnabled());
 
   for (int index = 0; index < kChannelSlots; ++index) {
@@ -78,7 +84,11 @@ TEST(MainWindow, OpenOfTheDemoLog) {
   EXPECT_TRUE(w->Nav().NavigationEnabled());
   EXPECT_EQ(w->Selection(), QStringList({demo}));
   EXPECT_EQ(w->CurrentFile(), demo);
-  EXPECT_EQ(w->Nav().StatusText(), demo);
+  // The status line says what the decode gave.
+  Records again;
+  const FileSummary summary = LogDecoder(again).DecodeLogFile(demo.toStdString());
+  ASSERT_GT(summary.rejectedFrames, 1u);
+  EXPECT_EQ(w->Nav().StatusText(), QStringLiteral("%1: %2 records, %3 rejected frames").arg(demo).arg(n).arg(summary.rejectedFrames));
 
   // Record 1 in every value box, those outside the window included.
   for (int index = 0; index < kChannelSlots; ++index) {

@@ -50,6 +50,34 @@ TEST(OpenCommand, ScrollPositionStaysUnlessTheNewMaximumIsBelowIt) {
   }
 }
 
+// After a decode the status line tells what it gave: per file, and over
+// several files the totals; a log that cannot be read keeps its message.
+TEST(OpenCommand, StatusLineTellsRecordsAndRejectedFrames) {
+  LogFolder folder;
+  const auto write = [&](const QString& name, std::uint64_t records, std::uint64_t seed) {
+    return logsynth::WriteLogFile({records, 0, seed}, folder.Path(name).toStdString());
+  };
+  const logsynth::LogStats a = write("a.kss", 300, 4);
+  const logsynth::LogStats b = write("b.kss", 120, 5);
+  write("one.kss", 1, 6);
+  ASSERT_GT(a.rejectedFrames + b.rejectedFrames, 1u) << "the generator mixes in other stations' frames";
+
+  TestWindow w = MakeWindow();
+  ASSERT_TRUE(OpenAndWait(w, Chosen({folder.Path("a.kss")})));
+  EXPECT_EQ(w->Nav().StatusText(),
+            QStringLiteral("%1: 300 records, %2 rejected frames").arg(folder.Path("a.kss")).arg(a.rejectedFrames));
+
+  ASSERT_TRUE(OpenAndWait(w, Chosen({folder.Path("b.kss"), folder.Path("a.kss")})));
+  EXPECT_EQ(w->Nav().StatusText(),
+            QStringLiteral("2 files: 420 records, %1 rejected frames").arg(a.rejectedFrames + b.rejectedFrames));
+
+  ASSERT_TRUE(OpenAndWait(w, Chosen({folder.Path("one.kss")})));
+  EXPECT_TRUE(w->Nav().StatusText().startsWith(folder.Path("one.kss") + ": 1 record, ")) << w->Nav().StatusText().toStdString();
+
+  ASSERT_TRUE(OpenAndWait(w, Chosen({folder.Path("a.kss"), folder.Path("missing.kss")})));
+  EXPECT_EQ(w->Nav().StatusText(), folder.Path("missing.kss") + ": No such file or directory");
+}
+
 TEST(OpenCommand, CancelDecodesThePreviousSelectionAgain) {
   TestWindow w = MakeWindow();
   // Cancel at the very first Open: nothing to decode.

@@ -7,9 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
+#include <QTest>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <cstring>
+#include <functional>
 
 #include <qcustomplot.h>
 
@@ -159,8 +162,9 @@ TEST(Snapshot, TransparentPngOfTheClientAreaAndNoBmpLeft) {
   EXPECT_EQ(image.format(), QImage::Format_Indexed8);
   EXPECT_LE(image.colorCount(), 256);
   EXPECT_EQ(qAlpha(image.pixel(2, 2)), 0) << "the window's grey";
-  // The chart's white plot is there, opaque.
-  const QPoint plot = w->Chart().Plot()->mapTo(w->centralWidget(), w->Chart().Plot()->rect().center());
+  // The chart's white plot is there, opaque, above the bars.
+  const QCustomPlot* chart = w->Chart().Plot();
+  const QPoint plot = chart->mapTo(w->centralWidget(), QPoint(chart->axisRect()->center().x(), chart->axisRect()->top() + 2));
   EXPECT_EQ(image.pixel(plot), qRgba(255, 255, 255, 255));
   // "S" was hidden while the window was copied: only grey where it stands.
   const QRect button = SnapshotButton(w)->geometry();
@@ -182,41 +186,96 @@ TEST(Snapshot, FolderThatCannotTakeItIsReported) {
     WriteText(program.filePath("conf.ini"), "IMAGE_PATH = " + folder + "\r\n");
     TestWindow w = MakeWindow(program.path());
     w->show();
+    bool shownDuringMessage = false;
+    w.messages->whileShown = [&] { shownDuringMessage = !SnapshotButton(w)->isHidden() && !BarsSwitch(w)->isHidden(); };
     SnapshotButton(w)->click();
 
-    const QString failure = folder + "/corvane_.bmp could not be written: " + std::strerror(c.error);
+    const QString failure = "The snapshot folder " + folder + " could not be written: " + std::strerror(c.error);
     EXPECT_EQ(w->Nav().StatusText(), failure);
     ASSERT_EQ(w.messages->shown.size(), 1u);
     EXPECT_EQ(w.messages->shown[0].second, failure);
+    EXPECT_TRUE(shownDuringMessage) << "\"S\" and \"B\" are back before the message";
     EXPECT_EQ(Listing(program.path()), QStringList({"conf.ini"}));
-    EXPECT_FALSE(SnapshotButton(w)->isHidden());
-    EXPECT_FALSE(BarsSwitch(w)->isHidden());
   }
 }
 
+// A value box's text selected by the user, or by the focus that leaves the
+// hidden "S", never shows in the picture.
+TEST(Snapshot, NoTextSelectionInThePicture) {
+  QTemporaryDir program;
+  WriteText(program.filePath("conf.ini"), "IMAGE_PATH = " + program.path() + "\r\n");
+  TestWindow w = MakeWindow(program.path());
+  w->show();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+  LogFolder folder;
+  ASSERT_TRUE(OpenAndWait(w, Chosen({folder.WriteLog("day2.kss", 20)})));
+
+  auto* userTime = w->findChild<QLineEdit*>("Text1_1");
+  QTest::mouseDClick(userTime, Qt::LeftButton, Qt::NoModifier, userTime->rect().center());
+  ASSERT_TRUE(userTime->hasSelectedText()) << "read-only boxes can be selected and copied";
+  // "S" chosen without taking the focus from the box.
+  SnapshotButton(w)->click();
+
+  const QImage image(program.filePath("corvane_day2.png"));
+  ASSERT_FALSE(image.isNull()) << w->Nav().StatusText().toStdString();
+  // The box holds black text on white; a selection would paint it in the
+  // highlight's blue (the picture's colours are reduced, so near it).
+  const QColor highlight = userTime->palette().color(QPalette::Active, QPalette::Highlight);
+  ASSERT_GT(highlight.blue() - highlight.red(), 60);
+  const QRect box(userTime->mapTo(w->centralWidget(), QPoint(0, 0)), userTime->size());
+  int bluish = 0;
+  for (int y = box.top(); y <= box.bottom(); ++y)
+    for (int x = box.left(); x <= box.right(); ++x) {
+      const QColor pixel(image.pixel(x, y));
+      bluish += pixel.blue() - pixel.red() > 60 ? 1 : 0;
+    }
+  EXPECT_EQ(bluish, 0);
+  EXPECT_TRUE(userTime->hasFocus()) << "the focus stays where it was";
+}
+
 // Many colours in, at most 256 out: the background is the one transparent
-// colour, and a colour next to it stays opaque.
+// colour, and no other pixel keeps the background's colour, also where
+// colours around it are merged (their average is exactly the grey).
 TEST(SnapshotImage, PaletteOfAtMost256WithOnlyTheBackgroundTransparent) {
-  for (const int colours : {200, 5000}) {
+  const struct {
+    const char* name;
+    int colours;
+    std::function<QRgb(int)> colour;
+    bool neighbours = true;  // two pixels one step from the grey
+  } cases[] = {
+      {"few", 200, [](int i) { return qRgb(i % 250, i / 250 * 12, 77); }},
+      {"many", 5000, [](int i) { return qRgb(i % 250, i / 250 * 12, 77); }},
+      // Edge pixels on either side of the grey, among many far colours.
+      {"around the grey", 3000,
+       [](int i) { return i % 2 == 0 ? qRgb(239 + i % 4, 240, 240) : qRgb(i % 100, i / 100 * 8 % 200, 90 + i % 7); },
+       false},
+  };
+  for (const auto& c : cases) {
     QImage in(100, 100, QImage::Format_RGB32);
     in.fill(kGrey);
-    for (int i = 0; i < colours; ++i) in.setPixel(i % 100, i / 100, qRgb(i % 250, i / 250 * 12, 77));
-    in.setPixel(99, 99, qRgb(241, 240, 240));
-    in.setPixel(98, 99, qRgb(240, 240, 239));
+    for (int i = 0; i < c.colours; ++i) in.setPixel(i % 100, i / 100, c.colour(i));
+    if (c.neighbours) {
+      in.setPixel(99, 99, qRgb(241, 240, 240));
+      in.setPixel(98, 99, qRgb(240, 240, 239));
+    }
 
     const QImage out = PalettedWithTransparentBackground(in, kGrey);
     ASSERT_EQ(out.format(), QImage::Format_Indexed8);
     EXPECT_LE(out.colorCount(), 256);
     int transparentEntries = 0;
-    for (const QRgb entry : out.colorTable()) transparentEntries += qAlpha(entry) == 0 ? 1 : 0;
-    EXPECT_EQ(transparentEntries, 1) << colours;
+    for (const QRgb entry : out.colorTable()) {
+      transparentEntries += qAlpha(entry) == 0 ? 1 : 0;
+      EXPECT_TRUE(qAlpha(entry) == 0 || (entry & 0xFFFFFF) != (kGrey & 0xFFFFFF)) << c.name;
+    }
+    EXPECT_EQ(transparentEntries, 1) << c.name;
     for (int y = 0; y < in.height(); ++y) {
       for (int x = 0; x < in.width(); ++x) {
         const QRgb was = in.pixel(x, y);
         const QRgb is = out.pixel(x, y);
-        ASSERT_EQ(qAlpha(is), was == kGrey ? 0 : 255) << colours << " at " << x << "," << y;
+        ASSERT_EQ(qAlpha(is), was == kGrey ? 0 : 255) << c.name << " at " << x << "," << y;
         // Up to 255 colours besides the background are kept exactly.
-        if (colours < 255 && was != kGrey) {
+        if (c.colours < 255 && was != kGrey) {
           ASSERT_EQ(is, was) << x << "," << y;
         }
       }

@@ -50,8 +50,10 @@ class FakeDialog : public LogFileDialog {
 class FakeMessages : public MessageBoxes {
  public:
   std::vector<std::pair<QString, QString>> shown;  // caption, text
+  std::function<void()> whileShown;  // runs as a message is shown
   void ShowMessage(QWidget* /*parent*/, const QString& caption, const QString& text) override {
     shown.emplace_back(caption, text);
+    if (whileShown) whileShown();
   }
 };
 
