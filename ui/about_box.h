@@ -18,7 +18,7 @@ class AboutBox : public QDialog {
   QString VersionText() const;
 
  private:
-  QLabel* version_;
+  QLabel* version_;  // the version line
 };
 
 }  // namespace corvane::ui

@@ -58,10 +58,10 @@ class ChannelGrid : public QWidget {
 
  private:
   struct RowWidgets {
-    QRadioButton* selector = nullptr;
-    QLabel* name = nullptr;
-    QLineEdit* value = nullptr;
-    QLabel* unit = nullptr;
+    QRadioButton* selector = nullptr;  // Option1(i): charts the channel
+    QLabel* name = nullptr;            // Label1(i): the channel's name
+    QLineEdit* value = nullptr;        // Text1(i): the shown record's value
+    QLabel* unit = nullptr;            // Label2(i): the channel's unit
   };
 
   void BuildRow(const GridRow& row);

@@ -84,11 +84,11 @@ class ChartPanel : public QGroupBox {
   void PlaceMarker();
   void OnMouseRelease(QPoint point, Qt::MouseButton button);
 
-  QCustomPlot* plot_;
-  ColumnBars* bars_;
-  QCPGraph* line_;
+  QCustomPlot* plot_;  // MSChart1: the chart of the selected channel
+  ColumnBars* bars_;   // its series drawn as bars
+  QCPGraph* line_;     // its series drawn as a line
   QSharedPointer<QCPAxisTickerText> ticker_;
-  QCheckBox* barsCheck_;
+  QCheckBox* barsCheck_;  // Check1, "B": bars or a line
   QCPItemStraightLine* marker_;
   std::shared_ptr<const Records> records_;
   std::int64_t categories_ = 0;

@@ -66,11 +66,11 @@ class Navigator : public QWidget {
   void ShowDragTip(int position);
 
   std::function<QString(int)> describe_;
-  QLineEdit* status_;
-  QLineEdit* counter_;
-  QScrollBar* scrollBar_;
-  QLabel* timeStamp_;
-  QLabel* linkSummary_;
+  QLineEdit* status_;      // Text4: the status line
+  QLineEdit* counter_;     // Text2: "#n / N", the record counter
+  QScrollBar* scrollBar_;  // HScroll1: steps through the records
+  QLabel* timeStamp_;      // Label3: the shown record's time stamp
+  QLabel* linkSummary_;    // Label4: the shown record's link summary
 };
 
 }  // namespace corvane::ui
