@@ -10,6 +10,7 @@ namespace corvane {
 struct Settings {
   std::string imagePath;  // a folder ending in "/", or empty for the working folder
   bool snapshotButton = true;
+  bool mergeDuplicates = false;  // MERGE_DUPLICATES=YES: "Merge Duplicate Frames" is on
 };
 
 // Applies one line: blank lines and lines starting with "#" are skipped; the
