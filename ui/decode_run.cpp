@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "summary_note.h"
+
 namespace corvane::ui {
 
 namespace {
@@ -95,6 +97,7 @@ void DecodeRun::Run() {
     }
     if (job_.StopRequested()) return;
     emit FileEnded(path, count, QString::fromStdString(summary.error), std::move(chart));
+    if (const std::string note = FileNote(summary); !note.empty()) emit FileNoted(path, QString::fromStdString(note));
   }
   emit Finished();
 }

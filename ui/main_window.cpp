@@ -12,12 +12,14 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 
 #include "about_box.h"
 #include "channel_grid.h"
 #include "chart_panel.h"
 #include "csv_export_run.h"
 #include "decode_run.h"
+#include "input_decode.h"
 #include "log_file_dialog.h"
 #include "message_boxes.h"
 #include "navigator.h"
@@ -34,7 +36,9 @@ QStringList DroppedLogs(const QMimeData* mime) {
   QStringList paths;
   if (!mime || !mime->hasUrls()) return paths;
   for (const QUrl& url : mime->urls())
-    if (url.isLocalFile() && url.toLocalFile().endsWith(".kss", Qt::CaseInsensitive)) paths << url.toLocalFile();
+    if (url.isLocalFile() && (url.toLocalFile().endsWith(".kss", Qt::CaseInsensitive) ||
+                              IsRecognisedInputFile(QFile::encodeName(url.toLocalFile()).toStdString())))
+      paths << url.toLocalFile();
   return paths;
 }
 
@@ -72,6 +76,10 @@ void MainWindow::BuildMenus() {
   openAction_ = file->addAction("Open");
   openAction_->setObjectName("MenuFileOpen");
   connect(openAction_, &QAction::triggered, this, &MainWindow::Open);
+  mergeAction_ = file->addAction("Merge Duplicate Frames");
+  mergeAction_->setObjectName("MenuFileMergeDuplicates");
+  mergeAction_->setCheckable(true);
+  connect(mergeAction_, &QAction::toggled, this, &MainWindow::RememberMergeChoice);
   QAction* exit = file->addAction("Exit");
   exit->setObjectName("MenuFileExit");
   connect(exit, &QAction::triggered, this, &QWidget::close);
@@ -126,12 +134,16 @@ void MainWindow::ReadSettings(const QString& programFolder) {
   const Settings settings = ReadSettingsFile(QFile::encodeName(programFolder + "/conf.ini").toStdString(), defaults);
   imagePath_ = QFile::decodeName(QByteArray::fromStdString(settings.imagePath));
   snapshotButton_->setVisible(settings.snapshotButton);
+  settingsPath_ = programFolder + "/conf.ini";
+  const QSignalBlocker quiet(mergeAction_);  // reading the choice is no new choice
+  mergeAction_->setChecked(settings.mergeDuplicates);
 }
 
 // Commands that would disturb a running decode or CSV export wait for its
 // end; the exports need a decoded log to be named after.
 void MainWindow::UpdateCommandStates() {
   openAction_->setEnabled(!Busy());
+  mergeAction_->setEnabled(!Decoding());
   tlmFileMenu_->menuAction()->setEnabled(!Busy() && !session_.CurrentFile().isEmpty());
   if (snapshotButton_) snapshotButton_->setEnabled(!Busy());
   ShowBusyPointer(Busy());
