@@ -41,7 +41,7 @@ class JsonReader : public ExportReader {
   enum class State { BeforeArray, InArray, InElement, Done };
 
   void Take(char c) {
-    if (at_ == 0 && bomBytes_ < 3 && static_cast<unsigned char>(c) == "\xEF\xBB\xBF"[bomBytes_]) {
+    if (at_ == 0 && bomBytes_ < 3 && c == "\xEF\xBB\xBF"[bomBytes_]) {
       ++bomBytes_;  // a byte order mark
       return;
     }

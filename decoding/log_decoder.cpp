@@ -162,10 +162,10 @@ void LogDecoder::TakePointingRecord(const Frame& frame) {
   if (text.size() == 8) {
     // gr-satellites' time stamp: milliseconds since 1970, most significant
     // byte first. No text of 8 printable characters falls in the range.
-    std::int64_t ms = 0;
+    std::uint64_t ms = 0;
     for (const char c : text) ms = ms << 8 | static_cast<std::uint8_t>(c);
-    if (ms >= kFirstStampMs && ms < kEndStampMs) {
-      TakeTimeRecord(ms);
+    if (ms >= static_cast<std::uint64_t>(kFirstStampMs) && ms < static_cast<std::uint64_t>(kEndStampMs)) {
+      TakeTimeRecord(static_cast<std::int64_t>(ms));
       return;
     }
   }

@@ -143,7 +143,7 @@ TEST_F(ExportTest, EmptyFileGivesNothing) {
 
 TEST_F(ExportTest, JsonFormInPages) {
   const std::string path =
-      Write("frames.json", "[{\"timestamp\": \"2024-03-10T09:53:03Z\", \"frame\": \"" + Hex(Beacon(2)) +
+      Write("frames.json", "\xEF\xBB\xBF[{\"timestamp\": \"2024-03-10T09:53:03Z\", \"frame\": \"" + Hex(Beacon(2)) +
                                "\", \"observer\": \"KO04\", \"decoded\": \"[{,\\\"]\"},\n"
                                " {\"observer\": null, \"frame\": \"" + Hex(Beacon(1)) +
                                "\", \"timestamp\": \"2024-03-10T09:53:01.250Z\"}]\n[]\n[{\"timestamp\": "
