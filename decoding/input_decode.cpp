@@ -111,7 +111,7 @@ std::optional<InputForm> SniffInputForm(std::span<const std::uint8_t> head, bool
   if (!whole) return std::nullopt;
   if (hasFend) return InputForm::Kiss;
   // An export whose first lines are not in the form: any line of the head that is.
-  for (std::size_t i = 0; i < head.size(); ++i)
+  for (std::size_t i = lineStart; i < head.size(); ++i)
     if ((i == lineStart || head[i - 1] == '\n') && ExportLineAt(head, i)) return InputForm::ExportText;
   return InputForm::Kiss;
 }

@@ -73,6 +73,7 @@ TEST(InputForm, SniffedFromTheFirstBytes) {
       {"an export line after a bad one", "oops\n2024-03-10 09:53:03|8A\n", true, InputForm::ExportText},
       {"an export line with a FEND later", "2024-03-10 09:53:03|8A\n\xC0", true, InputForm::Kiss},
       {"noise", "\x89PNG\r\n", true, InputForm::Kiss},
+      {"a byte order mark before noise", "\xEF\xBB\xBFnoise\n", true, InputForm::Kiss},
       {"nothing yet", "", false, std::nullopt},
       {"an empty file", "", true, InputForm::Kiss},
   };
