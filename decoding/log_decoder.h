@@ -56,7 +56,8 @@ class DecodeObserver {
   virtual ~DecodeObserver() = default;
   // "destination | source" of every data frame with command byte 0.
   virtual void OnAddressPair(std::string_view /*pair*/) {}
-  // The time stamp of a pointing record that held "UTC".
+  // The time stamp of a pointing record that held "UTC", or of a time record
+  // (a binary time stamp, an export frame's time).
   virtual void OnTimeStamp(std::string_view /*utc*/) {}
   // A frame became record `number` (1-based); record.HexDump() is its dump line.
   virtual void OnRecordAccepted(const TelemetryRecord& /*record*/, std::int64_t /*number*/) {}
@@ -81,7 +82,8 @@ class LogDecoder {
   // which the decoder listens to instead of its own.
   explicit LogDecoder(Records& records, DecodeObserver* observer = nullptr, std::atomic<bool>* stopRequest = nullptr);
 
-  // Decodes one file, appending its accepted frames to the store.
+  // Decodes one file of any form DecodeInput tells apart (a KISS log or a
+  // frame export), appending its accepted frames to the store.
   FileSummary DecodeLogFile(const std::string& path);
   // Decodes what `source` delivers until it ends, fails or a stop is asked
   // for; the records are filed under `name`.
