@@ -11,6 +11,7 @@
 #include "program_info.h"
 #include "csv_export.h"
 #include "decode_order.h"
+#include "duplicate_merger.h"
 #include "jsonl_export.h"
 #include "log_decoder.h"
 #include "output_file.h"
@@ -21,16 +22,20 @@ namespace corvane {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: corvane-cli [--csv PATH] [--jsonl PATH] [--tlm PATH [--record N]] LOG...\n"
+    "usage: corvane-cli [--csv PATH] [--jsonl PATH] [--tlm PATH [--record N]] [--merge-duplicates] LOG...\n"
+    "       corvane-cli --help | --version\n"
     "\n"
-    "Decodes the telemetry of QT7ORB-1 from KISS ground-station logs. The logs are\n"
-    "decoded in ascending order of their full paths, ignoring case, into one list\n"
-    "of records. Without an output option it prints what each log held.\n"
+    "Decodes the telemetry of QT7ORB-1 from KISS ground-station logs (also with\n"
+    "gr-satellites' time stamps) and SatNOGS DB frame exports (text or JSON). The\n"
+    "logs are decoded in ascending order of their full paths, ignoring case, into\n"
+    "one list of records. Without an output option it prints what each log held.\n"
     "\n"
     "  --csv PATH     all records as semicolon-separated values\n"
     "  --jsonl PATH   one JSON object per record\n"
     "  --tlm PATH     the report of one record, as the window shows it\n"
     "  --record N     the record for --tlm, counted from 1 (default 1)\n"
+    "  --merge-duplicates  a frame received again (same bytes within 30 s) adds\n"
+    "                 its station and file to the earlier record, not a record\n"
     "  --version      the program's version\n"
     "\n"
     "PATH - is standard output. Decimal separators follow the locale (LC_NUMERIC).\n";
@@ -41,6 +46,7 @@ struct Options {
   bool recordGiven = false;
   bool help = false;
   bool version = false;
+  bool mergeDuplicates = false;
   std::vector<std::string> logs;
 };
 
@@ -74,6 +80,10 @@ std::variant<Options, UsageError> ParseArgs(std::span<const std::string> args) {
     }
     if (arg == "--version") {
       options.version = true;
+      continue;
+    }
+    if (arg == "--merge-duplicates") {
+      options.mergeDuplicates = true;
       continue;
     }
     std::optional<std::string>* target = arg == "--csv" ? &options.csv : arg == "--jsonl" ? &options.jsonl
@@ -121,19 +131,46 @@ class ProgressLine : public DecodeObserver {
   bool shown_ = false;
 };
 
-void PrintSummaryTable(std::ostream& out, const std::vector<FileSummary>& files) {
+// Columns of the summary that only some runs have: the rejected entries of
+// frame exports and the merged duplicates.
+struct ExtraColumns {
+  bool entries = false;
+  bool merged = false;
+  std::string Header() const {
+    return std::string(entries ? "  bad entries" : "") + (merged ? "     merged" : "");
+  }
+  std::string Row(const FileSummary& s) const {
+    std::string row;
+    char number[32];
+    if (entries) {
+      std::snprintf(number, sizeof number, " %12llu", static_cast<unsigned long long>(s.rejectedEntries));
+      row += number;
+    }
+    if (merged) {
+      std::snprintf(number, sizeof number, " %10llu", static_cast<unsigned long long>(s.mergedDuplicates));
+      row += number;
+    }
+    return row;
+  }
+};
+
+void PrintSummaryTable(std::ostream& out, const std::vector<FileSummary>& files, bool merged) {
   FileSummary total;
   std::size_t width = 5;
+  ExtraColumns extra{false, merged};
   for (const FileSummary& f : files) width = std::max(width, f.path.size());
+  for (const FileSummary& f : files) extra.entries = extra.entries || f.form != InputForm::Kiss;
   const auto row = [&](const std::string& name, const FileSummary& s) {
     char numbers[160];
     std::snprintf(numbers, sizeof numbers, "%14llu %10llu %9llu %10llu %8llu %9llu",
                   static_cast<unsigned long long>(s.bytes), static_cast<unsigned long long>(s.frames),
                   static_cast<unsigned long long>(s.pointingRecords), static_cast<unsigned long long>(s.records),
                   static_cast<unsigned long long>(s.cutOffFrames), static_cast<unsigned long long>(s.rejectedFrames));
-    out << name << std::string(width - name.size(), ' ') << numbers << (s.ok() ? "" : "  (" + s.error + ")") << '\n';
+    out << name << std::string(width - name.size(), ' ') << numbers << extra.Row(s)
+        << (s.ok() ? "" : "  (" + s.error + ")") << '\n';
   };
-  out << "file" << std::string(width - 4, ' ') << "          bytes     frames  pointing    records  cut-off  rejected\n";
+  out << "file" << std::string(width - 4, ' ') << "          bytes     frames  pointing    records  cut-off  rejected"
+      << extra.Header() << '\n';
   for (const FileSummary& f : files) {
     row(f.path, f);
     total.bytes += f.bytes;
@@ -142,8 +179,19 @@ void PrintSummaryTable(std::ostream& out, const std::vector<FileSummary>& files)
     total.records += f.records;
     total.cutOffFrames += f.cutOffFrames;
     total.rejectedFrames += f.rejectedFrames;
+    total.rejectedEntries += f.rejectedEntries;
+    total.mergedDuplicates += f.mergedDuplicates;
   }
   row("total", total);
+}
+
+// The lines and objects of an export that were not in the form.
+void ReportRejectedEntries(std::ostream& err, const FileSummary& summary) {
+  for (const RejectedEntry& entry : summary.rejectedDetails)
+    err << "corvane-cli: " << summary.path << ':' << entry.line << ": " << entry.reason << '\n';
+  if (summary.rejectedEntries > summary.rejectedDetails.size())
+    err << "corvane-cli: " << summary.path << ": " << summary.rejectedEntries - summary.rejectedDetails.size()
+        << " more rejected entries\n";
 }
 
 // Writes one output, to standard output for "-". False after a reported failure.
@@ -180,13 +228,16 @@ int RunCli(std::span<const std::string> args, CliStreams streams, char decimalSe
 
   int exitCode = 0;
   Records records;
+  DuplicateMerger merger;
   std::vector<FileSummary> summaries;
   for (const std::string& path : DecodeOrder(options.logs)) {
     std::optional<ProgressLine> progress;
     if (streams.showProgress) progress.emplace(streams.err, path);
     LogDecoder decoder(records, progress ? &*progress : nullptr);
+    if (options.mergeDuplicates) decoder.MergeDuplicates(&merger);
     summaries.push_back(decoder.DecodeLogFile(path));
     progress.reset();
+    ReportRejectedEntries(streams.err, summaries.back());
     if (!summaries.back().ok()) {
       streams.err << "corvane-cli: " << path << ": " << summaries.back().error << '\n';
       exitCode = 1;
@@ -194,10 +245,10 @@ int RunCli(std::span<const std::string> args, CliStreams streams, char decimalSe
   }
 
   const bool anyOutput = options.csv || options.jsonl || options.tlm;
-  if (!anyOutput) PrintSummaryTable(streams.out, summaries);
+  if (!anyOutput) PrintSummaryTable(streams.out, summaries, options.mergeDuplicates);
   if (options.csv && !WriteOutput(*options.csv, streams, [&](std::ostream& out) { WriteCsv(out, records, decimalSeparator); }))
     exitCode = 1;
-  if (options.jsonl && !WriteOutput(*options.jsonl, streams, [&](std::ostream& out) { WriteJsonl(out, records); }))
+  if (options.jsonl && !WriteOutput(*options.jsonl, streams, [&](std::ostream& out) { WriteJsonl(out, records, options.mergeDuplicates); }))
     exitCode = 1;
   if (options.tlm) {
     if (options.record > records.RecordCount()) {

@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "duplicate_merger.h"
 #include "file_source.h"
+#include "input_decode.h"
+#include "utc_time.h"
 
 namespace corvane {
 
@@ -156,6 +159,16 @@ void LogDecoder::TakePointingRecord(const Frame& frame) {
   pointingText_.clear();
   if (last >= 2) pointingText_.assign(frame.bytes.begin() + 1, frame.bytes.begin() + last);
   const std::string_view text = pointingText_;
+  if (text.size() == 8) {
+    // gr-satellites' time stamp: milliseconds since 1970, most significant
+    // byte first. No text of 8 printable characters falls in the range.
+    std::uint64_t ms = 0;
+    for (const char c : text) ms = ms << 8 | static_cast<std::uint8_t>(c);
+    if (ms >= static_cast<std::uint64_t>(kFirstStampMs) && ms < static_cast<std::uint64_t>(kEndStampMs)) {
+      TakeTimeRecord(static_cast<std::int64_t>(ms));
+      return;
+    }
+  }
   if (text.find("UTC") == std::string_view::npos) {
     lastUtc_.clear();
     records_.SetUtc(lastUtc_);
@@ -182,11 +195,27 @@ void LogDecoder::TakePointingRecord(const Frame& frame) {
   if (observer_) observer_->OnTimeStamp(lastUtc_);
 }
 
+void LogDecoder::TakeTimeRecord(std::int64_t unixMs) {
+  lastUtc_ = UtcRecordText(unixMs);
+  records_.SetUtc(lastUtc_);
+  if (observer_) observer_->OnTimeStamp(lastUtc_);
+}
+
+void LogDecoder::SetStation(std::string_view station) { records_.SetStation(station); }
+
 void LogDecoder::AcceptRecord(const Frame& frame) {
+  if (merger_) {
+    if (const std::int64_t earlier = merger_->Find(records_, frame.bytes, lastUtc_)) {
+      records_.NoteOrigin(earlier);
+      ++summary_.mergedDuplicates;
+      return;
+    }
+  }
   std::array<double, kChannelSlots> values;
   DecodeChannels(frame.bytes, lastAzimuth_, lastElevation_, lastIllumination_, values);
   records_.Append(frame.bytes, values);
   ++summary_.records;
+  if (merger_) merger_->Remember(frame.bytes, lastUtc_, records_.RecordCount());
   if (observer_) {
     const std::int64_t number = records_.RecordCount();
     observer_->OnRecordAccepted(records_.At(number), number);
@@ -201,7 +230,7 @@ FileSummary LogDecoder::DecodeLogFile(const std::string& path) {
     if (observer_) observer_->OnFileEnded(summary_);
     return summary_;
   }
-  return Decode(file, path);
+  return DecodeInput(*this, file, path);
 }
 
 FileSummary LogDecoder::Decode(ByteSource& source, std::string_view name) {

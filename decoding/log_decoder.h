@@ -10,12 +10,25 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "byte_source.h"
 #include "kiss_reader.h"
 #include "records.h"
 
 namespace corvane {
+
+class DuplicateMerger;
+
+// What a file holds: a KISS log (with text pointing records or binary time
+// stamps), or a frame export of SatNOGS DB in its text or JSON form.
+enum class InputForm { Kiss, ExportText, ExportJson };
+
+// A line or object of a frame export that is not in the form.
+struct RejectedEntry {
+  std::uint64_t line = 0;  // 1-based; for JSON the line the object starts on
+  std::string reason;
+};
 
 // What one file gave.
 struct FileSummary {
@@ -28,9 +41,14 @@ struct FileSummary {
   std::uint64_t rejectedFrames = 0;  // complete data frames that became no record
   std::uint64_t bytesBeforeFirstFend = 0;  // dropped: they belong to no frame
   std::uint64_t brokenEscapes = 0;         // FESC followed by neither TFEND nor TFESC
+  InputForm form = InputForm::Kiss;
+  std::uint64_t rejectedEntries = 0;         // lines or objects of an export not in the form
+  std::vector<RejectedEntry> rejectedDetails;  // the first kMaxRejectedDetails of them
+  std::uint64_t mergedDuplicates = 0;        // frames that became no record as another's duplicate
   std::string error;                 // the system's reason when the file could not be read
   bool stopped = false;              // RequestStop() ended the scan early
   bool ok() const { return error.empty(); }
+  static constexpr std::size_t kMaxRejectedDetails = 100;
 };
 
 class DecodeObserver {
@@ -38,7 +56,8 @@ class DecodeObserver {
   virtual ~DecodeObserver() = default;
   // "destination | source" of every data frame with command byte 0.
   virtual void OnAddressPair(std::string_view /*pair*/) {}
-  // The time stamp of a pointing record that held "UTC".
+  // The time stamp of a pointing record that held "UTC", or of a time record
+  // (a binary time stamp, an export frame's time).
   virtual void OnTimeStamp(std::string_view /*utc*/) {}
   // A frame became record `number` (1-based); record.HexDump() is its dump line.
   virtual void OnRecordAccepted(const TelemetryRecord& /*record*/, std::int64_t /*number*/) {}
@@ -63,7 +82,8 @@ class LogDecoder {
   // which the decoder listens to instead of its own.
   explicit LogDecoder(Records& records, DecodeObserver* observer = nullptr, std::atomic<bool>* stopRequest = nullptr);
 
-  // Decodes one file, appending its accepted frames to the store.
+  // Decodes one file of any form DecodeInput tells apart (a KISS log or a
+  // frame export), appending its accepted frames to the store.
   FileSummary DecodeLogFile(const std::string& path);
   // Decodes what `source` delivers until it ends, fails or a stop is asked
   // for; the records are filed under `name`.
@@ -77,6 +97,20 @@ class LogDecoder {
 
   // Interprets one unescaped frame (address texts, pointing record, acceptance).
   void InterpretFrame(const Frame& frame);
+
+  // Input that comes as frames with a time of their own (a frame export):
+  // between BeginInput and EndInput, a time record before each frame, as a
+  // binary time stamp would give it, and the station that received it.
+  void TakeTimeRecord(std::int64_t unixMs);
+  void SetStation(std::string_view station);
+  // The summary of the input being decoded, for a source to count what only
+  // it sees (bytes of an export, its rejected entries, a failed read).
+  FileSummary& CurrentSummary() { return summary_; }
+  const std::atomic<bool>& StopFlag() const { return *stopRequest_; }
+
+  // With a merger, a frame that repeats a record of the merger's Open
+  // becomes no record (see DuplicateMerger); null turns merging off.
+  void MergeDuplicates(DuplicateMerger* merger) { merger_ = merger; }
 
   // Asks a running decode (on another thread) to stop soon. The request holds
   // for the decoder's life: later decodes end at once with `stopped` set.
@@ -113,6 +147,7 @@ class LogDecoder {
   double lastIllumination_ = 0;
   std::string pointingText_;  // reused: one pointing record's text
   std::string addressPair_;  // reused: one data frame's "destination | source"
+  DuplicateMerger* merger_ = nullptr;
   std::atomic<bool> ownStopRequest_{false};
   std::atomic<bool>* stopRequest_;
 };

@@ -68,6 +68,26 @@ Records::Block Records::AllocateBlock() {
 Records::Records() : chunks_(std::make_unique<Block[]>(kMaxChunks)) {
   currentFile_ = &texts_.emplace_back();
   currentUtc_ = currentFile_;
+  UseOrigin(currentFile_, Intern({}));
+}
+
+const std::string* Records::Intern(std::string_view text) {
+  const auto found = stations_.find(text);
+  if (found != stations_.end()) return found->second;
+  const std::string* interned = &texts_.emplace_back(text);
+  stations_.emplace(*interned, interned);
+  return interned;
+}
+
+void Records::UseOrigin(const std::string* file, const std::string* station) {
+  const auto key = std::make_pair(file, station);
+  const auto found = originIndex_.find(key);
+  if (found != originIndex_.end()) {
+    currentOrigin_ = found->second;
+    return;
+  }
+  currentOrigin_ = &origins_.emplace_back(RecordOrigin{file, station});
+  originIndex_.emplace(key, currentOrigin_);
 }
 
 Records::~Records() = default;
@@ -115,6 +135,30 @@ void Records::AssertSingleWriter() {
 void Records::BeginFile(std::string_view path) {
   AssertSingleWriter();
   if (*currentFile_ != path) currentFile_ = &texts_.emplace_back(path);
+  UseOrigin(currentFile_, Intern({}));
+}
+
+void Records::SetStation(std::string_view station) {
+  AssertSingleWriter();
+  if (*currentOrigin_->station != station) UseOrigin(currentFile_, Intern(station));
+}
+
+void Records::NoteOrigin(std::int64_t n) {
+  AssertSingleWriter();
+  if (n < 1 || n > RecordCount()) throw std::out_of_range("no record " + std::to_string(n));
+  if (&At(n).Origin() == currentOrigin_) return;
+  const std::lock_guard lock(notedMutex_);
+  std::vector<const RecordOrigin*>& noted = noted_[n];
+  if (std::find(noted.begin(), noted.end(), currentOrigin_) == noted.end()) noted.push_back(currentOrigin_);
+}
+
+std::vector<RecordOrigin> Records::Origins(std::int64_t n) const {
+  std::vector<RecordOrigin> origins{At(n).Origin()};
+  const std::lock_guard lock(notedMutex_);
+  const auto found = noted_.find(n);
+  if (found != noted_.end())
+    for (const RecordOrigin* origin : found->second) origins.push_back(*origin);
+  return origins;
 }
 
 void Records::SetUtc(std::string_view utc) {
@@ -148,7 +192,7 @@ void Records::Append(FrameBytes frame, std::span<const double, kChannelSlots> va
   for (std::size_t kept = 0; kept < kKeptChannelIndices.size(); ++kept)
     slot.values[kept] = values[static_cast<std::size_t>(kKeptChannelIndices[kept])];
   slot.utc = currentUtc_;
-  slot.file = currentFile_;
+  slot.origin = currentOrigin_;
   slot.frame = CopyFrame(frame);
   slot.frameSize = static_cast<std::uint16_t>(frame.size());
   count_.store(static_cast<std::int64_t>(n + 1), std::memory_order_release);
@@ -161,14 +205,23 @@ void Records::Clear() {
   arenas_.clear();
   arenaUsed_ = kBlockBytes;
   texts_.clear();
+  stations_.clear();
+  originIndex_.clear();
+  origins_.clear();
+  {
+    const std::lock_guard lock(notedMutex_);
+    noted_.clear();
+  }
   currentFile_ = &texts_.emplace_back();
   currentUtc_ = currentFile_;
+  UseOrigin(currentFile_, Intern({}));
   count_.store(0, std::memory_order_release);
 }
 
 std::uint64_t Records::MemoryBytes() const {
   std::uint64_t bytes = (chunkCount_ + arenas_.size()) * kBlockBytes + kMaxChunks * sizeof(Block);
   for (const std::string& text : texts_) bytes += sizeof(std::string) + text.capacity();
+  bytes += origins_.size() * sizeof(RecordOrigin);
   return bytes;
 }
 

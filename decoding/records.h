@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,10 +56,17 @@ constexpr int KeptSlot(int channel) {
 
 static_assert(KeptSlot(0) < 0 && KeptSlot(kAzimuthChannel) >= 0);
 
+// Where a record came from: the file and the receiving station (empty when
+// the input does not name one). Interned: records share them.
+struct RecordOrigin {
+  const std::string* file;
+  const std::string* station;
+};
+
 struct StoredRecord {
   std::array<double, kKeptChannels> values;
   const std::string* utc;
-  const std::string* file;
+  const RecordOrigin* origin;
   const std::uint8_t* frame;  // the frame's stored positions 1..frameSize
   std::uint16_t frameSize;
 };
@@ -78,7 +87,10 @@ class TelemetryRecord {
   std::array<double, kChannelSlots> Values() const;
   FrameBytes Frame() const { return {stored_->frame, stored_->frameSize}; }
   // The log file the record was decoded from.
-  const std::string& File() const { return *stored_->file; }
+  const std::string& File() const { return *stored_->origin->file; }
+  // The station that received it, empty when unknown.
+  const std::string& Station() const { return *stored_->origin->station; }
+  const RecordOrigin& Origin() const { return *stored_->origin; }
 
  private:
   const StoredRecord* stored_;
@@ -109,10 +121,20 @@ class Records {
   // same one for the store's life (debug builds check it).
   void BeginFile(std::string_view path);
   void SetUtc(std::string_view utc);
+  // The station of the records appended from now on (empty: unknown); a new
+  // file starts with none.
+  void SetStation(std::string_view station);
   // Appends a record of the current file and time stamp; values are taken
   // from `values` (slots without a channel are not kept: they read 0), the
   // frame's bytes are copied.
   void Append(FrameBytes frame, std::span<const double, kChannelSlots> values);
+  // Notes the current file and station on record n as one more place the
+  // same frame was received (a merged duplicate); a place already noted is
+  // not noted twice. Safe while other threads read.
+  void NoteOrigin(std::int64_t n);
+  // The record's own origin first, then those noted on it.
+  std::vector<RecordOrigin> Origins(std::int64_t n) const;
+
   // Drops every record. Not safe while another thread reads.
   void Clear();
 
@@ -136,9 +158,19 @@ class Records {
   std::unique_ptr<Block[]> chunks_;
   std::vector<Block> arenas_;
   std::size_t arenaUsed_ = kBlockBytes;
+  const std::string* Intern(std::string_view text);
+  void UseOrigin(const std::string* file, const std::string* station);
+
   std::deque<std::string> texts_;  // interned file names and time stamps
+  std::map<std::string, const std::string*, std::less<>> stations_;
+  std::map<std::pair<const std::string*, const std::string*>, const RecordOrigin*> originIndex_;
+  std::deque<RecordOrigin> origins_;
   const std::string* currentFile_;
   const std::string* currentUtc_;
+  const RecordOrigin* currentOrigin_;
+  // Origins noted on records by NoteOrigin, rare: only merged duplicates.
+  mutable std::mutex notedMutex_;
+  std::map<std::int64_t, std::vector<const RecordOrigin*>> noted_;
   std::size_t chunkCount_ = 0;
   std::atomic<std::int64_t> count_{0};
 #ifndef NDEBUG

@@ -75,7 +75,11 @@ std::string JsonNumber(double value) {
   return std::string(buffer, end);
 }
 
-std::string JsonlLine(const TelemetryRecord& record, std::int64_t number) {
+namespace {
+std::string StationValue(const std::string& station) { return station.empty() ? "null" : JsonPathString(station); }
+}  // namespace
+
+std::string JsonlLine(const TelemetryRecord& record, std::int64_t number, const std::vector<RecordOrigin>* origins) {
   std::string line = "{\"record\":" + std::to_string(number);
   line += ",\"file\":" + JsonPathString(record.File());
   line += ",\"utc\":" + JsonLatin1String(record.Utc());
@@ -84,6 +88,15 @@ std::string JsonlLine(const TelemetryRecord& record, std::int64_t number) {
   line += ",\"illumination\":" + JsonNumber(record.Illumination());
   line += ",\"link_summary\":" + JsonLatin1String(record.LinkSummary());
   line += ",\"hex_dump\":" + JsonLatin1String(record.HexDump());
+  line += ",\"station\":" + StationValue(record.Station());
+  if (origins) {
+    line += ",\"stations\":[";
+    for (const RecordOrigin& origin : *origins) {
+      if (&origin != &origins->front()) line += ',';
+      line += "{\"station\":" + StationValue(*origin.station) + ",\"file\":" + JsonPathString(*origin.file) + '}';
+    }
+    line += ']';
+  }
   line += ",\"values\":[";
   bool first = true;
   for (const double value : record.Values()) {
@@ -95,10 +108,11 @@ std::string JsonlLine(const TelemetryRecord& record, std::int64_t number) {
   return line;
 }
 
-void WriteJsonl(std::ostream& out, const Records& records) {
+void WriteJsonl(std::ostream& out, const Records& records, bool withOrigins) {
   const std::int64_t count = records.RecordCount();
   for (std::int64_t n = 1; n <= count; ++n) {
-    const std::string line = JsonlLine(records.At(n), n);
+    const std::vector<RecordOrigin> origins = withOrigins ? records.Origins(n) : std::vector<RecordOrigin>{};
+    const std::string line = JsonlLine(records.At(n), n, withOrigins ? &origins : nullptr);
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
     out.put('\n');
   }

@@ -1,10 +1,13 @@
 // One JSON object per record, for scripts: the record's number, file, time
-// stamp, pointing numbers, link summary, hex dump and all 103 values.
+// stamp, pointing numbers, link summary, hex dump, the receiving station
+// (null when unknown) and all 103 values; with merged duplicates also every
+// file and station the frame came from ("stations").
 #pragma once
 
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records.h"
 
@@ -18,7 +21,9 @@ std::string JsonPathString(std::string_view text);
 // The shortest text that reads back as the same double; null when not finite.
 std::string JsonNumber(double value);
 
-std::string JsonlLine(const TelemetryRecord& record, std::int64_t number);
-void WriteJsonl(std::ostream& out, const Records& records);
+std::string JsonlLine(const TelemetryRecord& record, std::int64_t number,
+                      const std::vector<RecordOrigin>* origins = nullptr);
+// `withOrigins`: every line lists the record's origins under "stations".
+void WriteJsonl(std::ostream& out, const Records& records, bool withOrigins = false);
 
 }  // namespace corvane

@@ -35,6 +35,8 @@ void ApplySettingsLine(Settings& settings, std::string_view line) {
     if (!value.empty() && value.back() != '/') settings.imagePath += '/';
   } else if (key == "SCREENSHOT") {
     settings.snapshotButton = Upper(value) == "YES";
+  } else if (key == "MERGE_DUPLICATES") {
+    settings.mergeDuplicates = Upper(value) == "YES";
   }
 }
 

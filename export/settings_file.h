@@ -12,6 +12,7 @@ struct Settings {
   std::string imagePath;  // a folder ending in "/", or empty for the working folder
   bool snapshotButton = true;
   bool imagePathSet = false;  // a file named IMAGE_PATH
+  bool mergeDuplicates = false;  // MERGE_DUPLICATES=YES: "Merge Duplicate Frames" is on
 };
 
 // Applies one line: blank lines and lines starting with "#" are skipped; the

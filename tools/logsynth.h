@@ -49,6 +49,8 @@ class LogSynthesizer {
   // Appends the next KISS frame of the log.
   void AppendNext(std::vector<std::uint8_t>& out);
   const LogStats& Stats() const { return stats_; }
+  // The station clock at the latest frame, in ticks.
+  std::int64_t Clock() const { return clock_; }
 
  private:
   void StartPass();

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "summary_note.h"
+
 namespace corvane::ui {
 
 namespace {
@@ -96,6 +98,7 @@ void DecodeRun::Run() {
     if (job_.StopRequested()) return;
     emit FileCounted(path, summary.records, summary.rejectedFrames);
     emit FileEnded(path, count, QString::fromStdString(summary.error), std::move(chart));
+    if (const std::string note = FileNote(summary); !note.empty()) emit FileNoted(path, QString::fromStdString(note));
   }
   emit Finished();
 }

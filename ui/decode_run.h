@@ -18,6 +18,7 @@
 
 #include "background_job.h"
 #include "chart_series.h"
+#include "duplicate_merger.h"
 #include "log_decoder.h"
 
 namespace corvane::ui {
@@ -41,6 +42,8 @@ class DecodeRun : public QObject {
             QObject* parent = nullptr);
   ~DecodeRun() override;  // stops the decode and waits for its thread
 
+  // Before Start: frames repeating a record of this Open become no record.
+  void SetMergeDuplicates(bool merge) { decoder_->MergeDuplicates(merge ? &merger_ : nullptr); }
   void Start();
   // Asks the decode to stop and waits until its thread has ended.
   void Stop();
@@ -58,6 +61,9 @@ class DecodeRun : public QObject {
   void ProgressAvailable();
   void FileEnded(const QString& path, qint64 recordCount, const QString& error,
                  std::shared_ptr<const corvane::ui::ChartSeries> chart);
+  // After FileEnded, when the file has more to tell: rejected entries of a
+  // frame export, merged duplicates.
+  void FileNoted(const QString& path, const QString& note);
   void Finished();
 
  private:
@@ -71,6 +77,7 @@ class DecodeRun : public QObject {
   DecodeProgress mailbox_;  // guarded by the job
   BackgroundJob job_;
   std::unique_ptr<Observer> observer_;
+  DuplicateMerger merger_;
   std::unique_ptr<LogDecoder> decoder_;
 };
 

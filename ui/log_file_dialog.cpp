@@ -21,7 +21,7 @@ LogFileChoice ChoiceFromPaths(const QStringList& paths) {
 
 LogFileChoice QtLogFileDialog::ChooseLogFiles(QWidget* parent) {
   // "*" rather than "*.*": here a file name need not have an extension.
-  const QString filter = QStringLiteral("Log Files (*.kss);;Text Files (*.txt);;All Files (*)");
+  const QString filter = QStringLiteral("Log Files (*.kss);;Frame Exports (*.txt *.json);;Text Files (*.txt);;All Files (*)");
   return ChoiceFromPaths(QFileDialog::getOpenFileNames(parent, QString(), QString(), filter));
 }
 

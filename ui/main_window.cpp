@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
 
 #include "about_box.h"
 #include "channel_grid.h"
@@ -19,6 +20,7 @@
 #include "csv_export_run.h"
 #include "decode_run.h"
 #include "go_to_record_dialog.h"
+#include "input_decode.h"
 #include "log_file_dialog.h"
 #include "message_boxes.h"
 #include "navigator.h"
@@ -37,7 +39,9 @@ QStringList DroppedLogs(const QMimeData* mime) {
   QStringList paths;
   if (!mime || !mime->hasUrls()) return paths;
   for (const QUrl& url : mime->urls())
-    if (url.isLocalFile() && url.toLocalFile().endsWith(".kss", Qt::CaseInsensitive)) paths << url.toLocalFile();
+    if (url.isLocalFile() && (url.toLocalFile().endsWith(".kss", Qt::CaseInsensitive) ||
+                              IsRecognisedInputFile(QFile::encodeName(url.toLocalFile()).toStdString())))
+      paths << url.toLocalFile();
   return paths;
 }
 
@@ -84,6 +88,10 @@ void MainWindow::BuildMenus() {
         this, [this](const QString& text) { return FindRecord(Store(), RecordCount(), text, navigator_->Position()); },
         [this](std::int64_t position) { navigator_->SetPosition(static_cast<int>(position)); });
   });
+  mergeAction_ = file->addAction("&Merge Duplicate Frames");
+  mergeAction_->setObjectName("MenuFileMergeDuplicates");
+  mergeAction_->setCheckable(true);
+  connect(mergeAction_, &QAction::toggled, this, &MainWindow::RememberMergeChoice);
   QAction* exit = file->addAction("E&xit");
   exit->setObjectName("MenuFileExit");
   exit->setShortcut(Qt::CTRL | Qt::Key_Q);
@@ -150,12 +158,16 @@ void MainWindow::ReadSettings(const QString& programFolder) {
   imagePath_ = settings.imagePath;
   snapshotButton_->setVisible(settings.snapshotButton);
   if (!settings.note.isEmpty()) navigator_->SetStatus(settings.note);
+  settingsPath_ = ChoicesSettingsPath(programFolder);
+  const QSignalBlocker quiet(mergeAction_);  // reading the choice is no new choice
+  mergeAction_->setChecked(settings.mergeDuplicates);
 }
 
 // Commands that would disturb a running decode or CSV export wait for its
 // end; the exports need a decoded log to be named after.
 void MainWindow::UpdateCommandStates() {
   openAction_->setEnabled(!Busy());
+  mergeAction_->setEnabled(!Decoding());
   tlmFileMenu_->menuAction()->setEnabled(!Busy() && !session_.CurrentFile().isEmpty());
   if (snapshotButton_) snapshotButton_->setEnabled(!Busy());
   ShowBusyPointer(Busy());

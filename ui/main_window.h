@@ -74,6 +74,8 @@ class MainWindow : public QMainWindow {
   bool Decoding() const { return run_ != nullptr; }
   // A "Write CSV File" is being written.
   bool Exporting() const { return exportRun_ != nullptr; }
+  // "File" / "Merge Duplicate Frames" is checked.
+  bool MergesDuplicates() const;
 
   ChannelGrid& Grid() const { return *grid_; }
   Navigator& Nav() const { return *navigator_; }
@@ -112,6 +114,8 @@ class MainWindow : public QMainWindow {
   void BuildMenus();
   void BuildClientArea();
   void ReadSettings(const QString& programFolder);
+  // Writes the choice of "Merge Duplicate Frames" into conf.ini (merge_choice.cpp).
+  void RememberMergeChoice(bool merge);
   void UpdateCommandStates();
   void ShowBusyPointer(bool busy);
   // A decode or an export runs: commands that would disturb it wait.
@@ -150,6 +154,8 @@ class MainWindow : public QMainWindow {
   Navigator* navigator_ = nullptr;       // status line, counter, scroll bar, time stamp, link summary
   QPushButton* snapshotButton_ = nullptr;  // Command1, "S"
   QAction* openAction_ = nullptr;        // "File" / "Open"
+  QAction* mergeAction_ = nullptr;       // "File" / "Merge Duplicate Frames"
+  QString settingsPath_;                 // conf.ini
   QMenu* tlmFileMenu_ = nullptr;         // MnuSettings, "TLM File"
   QPointer<AboutBox> about_;
 

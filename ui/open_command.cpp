@@ -56,6 +56,9 @@ void MainWindow::DecodeSelection() {
   connect(run_.get(), &DecodeRun::ProgressAvailable, this, &MainWindow::OnProgress);
   connect(run_.get(), &DecodeRun::FileEnded, this, &MainWindow::OnFileEnded);
   connect(run_.get(), &DecodeRun::Finished, this, &MainWindow::OnDecodeFinished);
+  connect(run_.get(), &DecodeRun::FileNoted, this,
+          [this](const QString& path, const QString& note) { navigator_->SetStatus(path + ": " + note); });
+  run_->SetMergeDuplicates(MergesDuplicates());
   UpdateCommandStates();
   run_->Start();
 }

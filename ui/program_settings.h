@@ -10,6 +10,7 @@ struct ProgramSettings {
   QString imagePath;  // a folder ending in "/", or empty for the working folder
   bool snapshotButton = true;
   QString note;  // for the status line when snapshots go elsewhere than the files say
+  bool mergeDuplicates = false;  // "Merge Duplicate Frames"
 };
 
 // Reads conf.ini in `programFolder` and then the user's conf.ini. Without
@@ -17,6 +18,11 @@ struct ProgramSettings {
 // written: an installed program's folder cannot, and then they go to the
 // user's pictures folder, which the note names.
 ProgramSettings ReadProgramSettings(const QString& programFolder);
+
+// Where a choice made in the window is remembered: conf.ini beside the
+// program, as long as its folder can be written and the user has no conf.ini
+// of their own (whose keys would win); the user's conf.ini otherwise.
+QString ChoicesSettingsPath(const QString& programFolder);
 
 // The user's pictures folder, ending in "/"; empty when there is none.
 QString UserPicturesFolder();

@@ -160,5 +160,65 @@ TEST_F(CliTest, FailedOutputIsReportedAndLeavesNoFile) {
   EXPECT_EQ(err_.str(), "corvane-cli: cannot write " + target + ": No such file or directory\n");
 }
 
+// A frame export line of a spacecraft frame told apart by `sequence`.
+std::string ExportLine(const std::string& time, std::uint8_t sequence, const std::string& station) {
+  Bytes frame = test::DataFrame();
+  test::Put(frame, 167, {sequence, 0x00});
+  std::string line = time + "|";
+  for (std::size_t i = 1; i < frame.size(); ++i) {
+    line += kUpperHexDigits[frame[i] >> 4];
+    line += kUpperHexDigits[frame[i] & 0x0F];
+  }
+  return line + "||" + station + "\n";
+}
+
+TEST_F(CliTest, ExportsShowTheirRejectedEntriesOnStderrAndInTheSummary) {
+  const std::string log = Log("a.kss", 1);
+  const std::string exported = WriteLog("b.txt", test::Concat({}));
+  {
+    const std::string text = ExportLine("2024-03-10 09:53:03", 1, "QA2G") + "2024-03-10 09:53:0|00\n" +
+                             "2024-03-10 09:53:04|0\n";
+    std::ofstream(exported, std::ios::binary) << text;
+  }
+  ASSERT_EQ(Run({log, exported}), 0);
+  EXPECT_EQ(err_.str(), "corvane-cli: " + exported + ":2: the time is not a date and time YYYY-MM-DD HH:MM:SS\n" +
+                            "corvane-cli: " + exported + ":3: an odd number of hex digits\n");
+  std::istringstream lines(out_.str());
+  std::string header, first, second, total;
+  std::getline(lines, header) && std::getline(lines, first) && std::getline(lines, second) && std::getline(lines, total);
+  EXPECT_NE(header.find("rejected  bad entries"), std::string::npos) << header;
+  EXPECT_EQ(header.find("merged"), std::string::npos);
+  EXPECT_EQ(first.substr(first.size() - 13), "            0");
+  EXPECT_EQ(second.substr(second.size() - 13), "            2");
+  EXPECT_EQ(total.substr(total.size() - 13), "            2");
+}
+
+TEST_F(CliTest, MergedDuplicatesAreCountedAndListTheirStations) {
+  const std::string a = WriteLog("a.txt", {}), b = WriteLog("b.txt", {});
+  std::ofstream(a, std::ios::binary) << ExportLine("2024-03-10 09:53:03", 1, "QA2G") << ExportLine("2024-03-10 09:53:08", 2, "QA2G");
+  std::ofstream(b, std::ios::binary) << ExportLine("2024-03-10 09:53:05", 1, "KO04");
+  ASSERT_EQ(Run({"--merge-duplicates", a, b}), 0);
+  EXPECT_NE(out_.str().find("rejected  bad entries     merged\n"), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find("            0          1\ntotal"), std::string::npos) << out_.str();
+
+  ASSERT_EQ(Run({"--merge-duplicates", "--jsonl", "-", a, b}), 0);
+  const std::string json = out_.str();
+  EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 2);
+  EXPECT_NE(json.find("\"station\":\"QA2G\",\"stations\":[{\"station\":\"QA2G\",\"file\":\"" + a +
+                      "\"},{\"station\":\"KO04\",\"file\":\"" + b + "\"}],\"values\":["),
+            std::string::npos);
+  EXPECT_NE(json.find("\"stations\":[{\"station\":\"QA2G\",\"file\":\"" + a + "\"}],"), std::string::npos);
+
+  ASSERT_EQ(Run({"--jsonl", "-", a, b}), 0);  // without merging: three records, no "stations"
+  const std::string plain = out_.str();
+  EXPECT_EQ(std::count(plain.begin(), plain.end(), '\n'), 3);
+  EXPECT_EQ(plain.find("\"stations\""), std::string::npos);
+}
+
+TEST_F(CliTest, RecordsOfALogHaveNoStation) {
+  ASSERT_EQ(Run({"--jsonl", "-", Log("a.kss", 1)}), 0);
+  EXPECT_NE(out_.str().find("\",\"station\":null,\"values\":["), std::string::npos);
+}
+
 }  // namespace
 }  // namespace corvane

@@ -1,4 +1,5 @@
-// fuzz_seeds DIR: writes the starting corpus of decode_fuzz into DIR.
+// fuzz_seeds DIR [IMPORT_DIR]: writes the starting corpus of decode_fuzz into
+// DIR, and that of import_fuzz into IMPORT_DIR.
 //
 // Frames come from the log generator: a beacon, a beacon with escapes, a
 // pointing record, foreign frames, a short pass. Around them the cases the
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "logsynth.h"
+#include "station_formats.h"
 
 namespace {
 
@@ -71,11 +73,35 @@ bool Write(const std::string& dir, const std::string& name, const Bytes& bytes) 
   return static_cast<bool>(out);
 }
 
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// Frame exports in both forms, right and broken, and gr-satellites' KISS.
+std::vector<std::pair<std::string, Bytes>> ImportSeeds() {
+  const auto form = [](synth::OutputForm f) { return synth::GenerateForm({.records = 3, .targetBytes = 0, .seed = 7}, f); };
+  const Bytes text = form(synth::OutputForm::ExportText);
+  Bytes crlf;
+  for (const std::uint8_t byte : text) {
+    if (byte == '\n') crlf.push_back('\r');
+    crlf.push_back(byte);
+  }
+  return {
+      {"export-text", text},
+      {"export-text-crlf", crlf},
+      {"export-json", form(synth::OutputForm::ExportJson)},
+      {"grsat-kiss", form(synth::OutputForm::GrSatellitesKiss)},
+      {"export-text-bad-lines", Text("2024-03-10 09:53:03|0A0b\n2024-02-30 00:00:00|00\nx|00\n"
+                                     "2024-03-10 09:53:03|ABC||st\n2024-03-10 09:53:03|0G\n\n2024-03-10 09:53:04|C0DB")},
+      {"export-json-bad", Text("[{\"timestamp\":\"2024-03-10T09:53:03.5Z\",\"frame\":\"c0db\",\"observer\":\"A\"},\n"
+                               "{\"frame\":\"00\"},{\"timestamp\":\"x\",\"frame\":1},\"s\",[[{}]],,\n"
+                               "{\"timestamp\":\"2024-03-10 09:53:03\",\"frame\":\"0\",\"observer\":null}]\n[]{\"detail\":1}")},
+  };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: fuzz_seeds DIR\n", stderr);
+  if (argc != 2 && argc != 3) {
+    std::fputs("usage: fuzz_seeds DIR [IMPORT_DIR]\n", stderr);
     return 2;
   }
   const std::string dir = argv[1];
@@ -108,6 +134,7 @@ int main(int argc, char** argv) {
       {"shared-and-doubled-fends", Join({Bytes{kFend, kFend}, sharedFend, Bytes{kFend}})},
       {"broken-escape", Join({f.pointing, brokenEscape, f.beacon})},
       {"long-frames", Join({longPointing, longBeacon})},
+      {"grsat-time-stamps", synth::GenerateForm({.records = 4, .targetBytes = 0, .seed = 7}, synth::OutputForm::GrSatellitesKiss)},
   };
   for (const auto& [name, bytes] : seeds) {
     if (!Write(dir, name, bytes)) {
@@ -116,5 +143,15 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("%zu seeds in %s\n", seeds.size(), dir.c_str());
+  if (argc == 3) {
+    const std::vector<std::pair<std::string, Bytes>> imports = ImportSeeds();
+    for (const auto& [name, bytes] : imports) {
+      if (!Write(argv[2], name, bytes)) {
+        std::fprintf(stderr, "fuzz_seeds: cannot write %s/%s\n", argv[2], name.c_str());
+        return 1;
+      }
+    }
+    std::printf("%zu seeds in %s\n", imports.size(), argv[2]);
+  }
   return 0;
 }

@@ -1,4 +1,5 @@
 #include "logsynth.h"
+#include "station_formats.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -130,6 +131,24 @@ TEST(GeneratedLog, ReproducesTheSampleLog) {
   const Bytes sample = ReadFile(std::filesystem::path(CORVANE_SAMPLES_DIR) / "demo.kss");
   ASSERT_FALSE(sample.empty());
   EXPECT_TRUE(GenerateLog({.records = 300, .targetBytes = 0, .seed = 1}).bytes == sample);
+}
+
+TEST(GeneratedLog, ReproducesTheSamplesOfOtherStationsForms) {
+  struct Case {
+    const char* file;
+    LogOptions options;
+    OutputForm form;
+  };
+  const Case cases[] = {
+      {"demo-grsat.kss", {.records = 40, .targetBytes = 0, .seed = 2}, OutputForm::GrSatellitesKiss},
+      {"demo-satnogs.txt", {.records = 40, .targetBytes = 0, .seed = 3}, OutputForm::ExportText},
+      {"demo-satnogs.json", {.records = 12, .targetBytes = 0, .seed = 4}, OutputForm::ExportJson},
+  };
+  for (const Case& c : cases) {
+    const Bytes sample = ReadFile(std::filesystem::path(CORVANE_SAMPLES_DIR) / c.file);
+    ASSERT_FALSE(sample.empty()) << c.file;
+    EXPECT_TRUE(GenerateForm(c.options, c.form) == sample) << c.file;
+  }
 }
 
 TEST(GeneratedLog, DecoderCountsWhatTheGeneratorWrote) {

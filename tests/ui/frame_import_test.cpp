@@ -1,0 +1,87 @@
+// The window opens frame exports by their content and tells what was not in
+// the form; "Merge Duplicate Frames" is remembered in conf.ini.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+
+#include "navigator.h"
+#include "station_formats.h"
+#include "ui_fixture.h"
+
+namespace corvane::ui::test {
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+TEST(FrameImport, MergeChoiceIsRememberedInConfIni) {
+  QTemporaryDir program;
+  const QString conf = program.filePath("conf.ini");
+  WriteAll(conf, "SCREENSHOT = NO\r\nmerge_duplicates = no\r\n");
+  {
+    TestWindow w = MakeWindow(program.path());
+    QAction* merge = w->findChild<QAction*>("MenuFileMergeDuplicates");
+    ASSERT_NE(merge, nullptr);
+    EXPECT_TRUE(merge->isCheckable());
+    EXPECT_FALSE(w->MergesDuplicates());
+    merge->trigger();
+    EXPECT_TRUE(w->MergesDuplicates());
+  }
+  EXPECT_EQ(ReadAll(conf), "SCREENSHOT = NO\r\nMERGE_DUPLICATES=YES\r\n");
+  TestWindow again = MakeWindow(program.path());
+  EXPECT_TRUE(again->MergesDuplicates());
+
+  QTemporaryDir blocked;  // conf.ini is a folder there: the status line says why nothing was remembered
+  ASSERT_TRUE(QDir(blocked.path()).mkdir("conf.ini"));
+  TestWindow locked = MakeWindow(blocked.path());
+  locked->findChild<QAction*>("MenuFileMergeDuplicates")->trigger();
+  EXPECT_TRUE(locked->Nav().StatusText().startsWith("Merge Duplicate Frames is not remembered: cannot write " +
+                                                     blocked.filePath("conf.ini") + ": "))
+      << locked->Nav().StatusText().toStdString();
+}
+
+TEST(FrameImport, DroppedExportIsDecodedAndItsRejectedLinesAndMergesShown) {
+  QTemporaryDir program;
+  TestWindow w = MakeWindow(program.path());
+  w->findChild<QAction*>("MenuFileMergeDuplicates")->trigger();
+  LogFolder folder;
+  const std::vector<std::uint8_t> text = logsynth::GenerateForm({6, 0, 1}, logsynth::OutputForm::ExportText);
+  QByteArray bytes(reinterpret_cast<const char*>(text.data()), static_cast<qsizetype>(text.size()));
+  const qsizetype lines = bytes.count('\n');
+  bytes += "2024-03-10 09:53:03|ABC\n";
+  const QString path = folder.Path("frames.dat");  // the name does not matter
+  WriteAll(path, bytes);
+
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(path)});
+  QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w.window.get(), &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  ASSERT_TRUE(DecodeAndWait(*w, [&] { QApplication::sendEvent(w.window.get(), &drop); }));
+  EXPECT_EQ(w->RecordCount(), 6) << "the second station's copies are merged";
+  const QString status = w->Nav().StatusText();
+  EXPECT_TRUE(status.startsWith(QStringLiteral("%1: 1 entry not in the form (line %2: an odd number of hex digits); ")
+                                    .arg(path)
+                                    .arg(lines + 1)))
+      << status.toStdString();
+  EXPECT_TRUE(status.endsWith(" duplicate frames merged")) << status.toStdString();
+  EXPECT_EQ(w->Nav().TimeStampText().size(), 27) << "as for a pointing record";
+}
+
+}  // namespace
+}  // namespace corvane::ui::test
