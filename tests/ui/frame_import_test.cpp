@@ -54,6 +54,23 @@ TEST(FrameImport, MergeChoiceIsRememberedInConfIni) {
       << locked->Nav().StatusText().toStdString();
 }
 
+// A user with a conf.ini of their own gets the choice there: beside the
+// program it would lose against the user's file.
+TEST(FrameImport, MergeChoiceGoesToTheUsersConfIniWhenThereIsOne) {
+  QTemporaryDir program, config;
+  const ScopedEnv xdg("XDG_CONFIG_HOME", config.path());
+  ASSERT_TRUE(QDir().mkpath(config.filePath("corvane")));
+  const QString user = config.filePath("corvane/conf.ini");
+  WriteAll(user, "MERGE_DUPLICATES = NO\n");
+  {
+    TestWindow w = MakeWindow(program.path());
+    w->findChild<QAction*>("MenuFileMergeDuplicates")->trigger();
+  }
+  EXPECT_EQ(ReadAll(user), "MERGE_DUPLICATES=YES\n");
+  EXPECT_FALSE(QFile::exists(program.filePath("conf.ini")));
+  EXPECT_TRUE(MakeWindow(program.path())->MergesDuplicates());
+}
+
 TEST(FrameImport, DroppedExportIsDecodedAndItsRejectedLinesAndMergesShown) {
   QTemporaryDir program;
   TestWindow w = MakeWindow(program.path());

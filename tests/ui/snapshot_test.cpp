@@ -34,25 +34,6 @@ void WriteText(const QString& path, const QString& text) {
 
 QStringList Listing(const QString& folder) { return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
 
-// Sets an environment variable for as long as it lives.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const QString& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
-    qputenv(name, value.toLocal8Bit());
-  }
-  ~ScopedEnv() {
-    if (had_) qputenv(name_, old_);
-    else qunsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  QByteArray old_;
-  bool had_;
-};
-
 QPushButton* SnapshotButton(const TestWindow& w) { return w->findChild<QPushButton*>("Command1"); }
 QCheckBox* BarsSwitch(const TestWindow& w) { return w->findChild<QCheckBox*>("Check1"); }
 
