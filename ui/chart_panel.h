@@ -3,6 +3,11 @@
 // switches between the two. The mouse wheel zooms the record axis, dragging
 // pans it and a double click shows all records again. A vertical line marks
 // the shown record; a click shows the record under the pointer.
+//
+// Beside that look, which stays the first one: "T" (above "B") places the
+// records at their time instead, up to three more channels can be added as
+// lines (a second value axis takes a second unit), and a line under the
+// chart gives the statistics of the records in view.
 #pragma once
 
 #include <QGroupBox>
@@ -12,11 +17,15 @@
 #include <memory>
 
 #include "chart_series.h"
+#include "chart_statistics_line.h"
 #include "records.h"
+#include "time_placement.h"
 
 class QCheckBox;
 class QCustomPlot;
+class QCPAxisTickerDateTime;
 class QCPAxisTickerText;
+class QCPItemText;
 class QCPGraph;
 class QCPItemStraightLine;
 class QCPRange;
@@ -36,6 +45,8 @@ class ChartPanel : public QGroupBox {
   bool BarsChecked() const;
   // The check box "B", which the snapshot hides while it copies the window.
   QWidget* BarsSwitch() const;
+  // The check box "T", hidden by the snapshot as well.
+  QWidget* TimeSwitch() const;
 
   // Charts `channel` of records 1..count, one category per record: bars
   // when "B" is checked, a line when it is not. The chart keeps `records`
@@ -66,11 +77,36 @@ class ChartPanel : public QGroupBox {
   // Shows every category again after zooming or panning.
   void ResetView();
 
+  // The statistics line under the chart, hidden at first; showing it makes
+  // the plot one line shorter.
+  void SetStatisticsShown(bool shown);
+  bool StatisticsShown() const { return statisticsShown_; }
+  ChartStatisticsLine* StatisticsLine() const { return statistics_; }
+  // The charted channels, the drawn one first.
+  std::vector<int> ChartedChannels() const;
+  // Adds `channel` as a line beside the charted ones; false when four are
+  // charted already or it is one of them.
+  bool AddChannel(int channel);
+  static constexpr std::size_t kMostChannels = 4;
+
+  // The time axis: records at their time, those without a readable time
+  // stamp left out and counted in a note on the chart.
+  void SetTimeAxis(bool on);
+  bool TimeAxis() const { return timeAxis_; }
+  std::int64_t LeftOutOfTime() const;
+  QString TimeNote() const;
+  // The records in view.
+  std::vector<RecordRun> ShownRuns() const;
+  // The records of the latest drawing; none before the first.
+  std::shared_ptr<const Records> ChartedRecords() const { return records_; }
+
  signals:
   // The user checked or unchecked "B".
   void BarsClicked();
   // The user clicked the chart over record `position`.
   void RecordClicked(std::int64_t position);
+  // "T" was switched, by the user or SetTimeAxis.
+  void TimeAxisChanged(bool on);
 
  private:
   struct ValueSpan {
@@ -83,6 +119,12 @@ class ChartPanel : public QGroupBox {
   void FixMargins();
   void PlaceMarker();
   void OnMouseRelease(QPoint point, Qt::MouseButton button);
+  void UpdateStatistics();
+  void DrawTimeSeries();
+  void DrawOverlays();
+  void LabelTimes();
+  void UpdateLegend();
+  void ApplyValueRanges();
 
   QCustomPlot* plot_;
   ColumnBars* bars_;
@@ -90,6 +132,21 @@ class ChartPanel : public QGroupBox {
   QSharedPointer<QCPAxisTickerText> ticker_;
   QCheckBox* barsCheck_;
   QCPItemStraightLine* marker_;
+  ChartStatisticsLine* statistics_;
+  bool statisticsShown_ = false;
+  int channel_ = -1;
+  QCheckBox* timeCheck_;
+  bool timeAxis_ = false;
+  QSharedPointer<QCPAxisTickerDateTime> timeTicker_;
+  QCPItemText* timeNote_;
+  std::shared_ptr<const TimePlacement> placement_;
+  const Records* placedRecords_ = nullptr;
+  std::int64_t placedCount_ = -1;
+  std::vector<int> overlays_;
+  std::vector<QCPGraph*> overlayGraphs_;
+  ValueSpan overlaySpan_{1, 0};  // of the added channels on the main value axis; empty when low > high
+  ValueSpan secondSpan_{1, 0};   // of those on the second axis
+  bool secondAxis_ = false;
   std::shared_ptr<const Records> records_;
   std::int64_t categories_ = 0;
   std::int64_t spacing_ = 1;  // until a drawing of more than 40 records sets it

@@ -33,6 +33,7 @@ class ChartPanel;
 class CsvExportRun;
 class DecodeRun;
 class Navigator;
+class ViewMenu;
 struct ChartSeries;
 
 inline constexpr const char* kWindowTitle = "CORVANE Telemetry Decoder (ORVELL)";
@@ -79,6 +80,7 @@ class MainWindow : public QMainWindow {
   Navigator& Nav() const { return *navigator_; }
   ChartPanel& Chart() const { return *chart_; }
   AboutBox* About() const { return about_; }
+  ViewMenu& View() const { return *viewMenu_; }
 
  public slots:
   // "File" / "Open": choose log files and decode them.
@@ -152,6 +154,7 @@ class MainWindow : public QMainWindow {
   QAction* openAction_ = nullptr;        // "File" / "Open"
   QMenu* tlmFileMenu_ = nullptr;         // MnuSettings, "TLM File"
   QPointer<AboutBox> about_;
+  ViewMenu* viewMenu_ = nullptr;         // "View": chart channel, statistics, time axis, overlays
 
   OpenSession session_;
   std::unique_ptr<DecodeRun> run_;
