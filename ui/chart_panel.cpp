@@ -140,7 +140,10 @@ void ChartPanel::DrawChannelChart(std::shared_ptr<const Records> records, const 
   valueSpan_ = SpanOf(series);
   // Another channel drawn drops the added ones; the same one redrawn (after
   // "B" or a decode's end) keeps them.
-  if (series.channel != channel_) overlays_.clear();
+  if (series.channel != channel_) {
+    overlays_.clear();
+    overlayPoints_.clear();
+  }
   channel_ = series.channel;
   records_ = std::move(records);
   if (timeAxis_) DrawTimeSeries();
@@ -367,17 +370,9 @@ void ChartPanel::DrawOverlays() {
     QCPGraph* graph = plot_->addGraph(plot_->xAxis, second ? plot_->yAxis2 : plot_->yAxis);
     graph->setPen(QPen(kOverlayColours[i % std::size(kOverlayColours)], 1));
     graph->setName(ChannelLabel(channel));
-    double l = 0;
-    double h = 0;
-    if (timeAxis_ && placement_) {
-      graph->data()->set(TimeGraphData(*records_, *placement_, channel, l, h), true);
-    } else {
-      const ChartSeries series = MakeChartSeries(*records_, categories_, channel, false);
-      graph->data()->set(series.lineData, true);
-      l = series.low;
-      h = series.high;
-    }
-    Widen(low[second], high[second], l, h);
+    const OverlayPoints& points = PointsOf(channel);
+    graph->setData(points.points);
+    Widen(low[second], high[second], points.low, points.high);
     if (second && !secondUnits.contains(QString::fromLatin1(unit.data(), static_cast<qsizetype>(unit.size()))))
       secondUnits << QString::fromLatin1(unit.data(), static_cast<qsizetype>(unit.size()));
     overlayGraphs_.push_back(graph);
@@ -397,6 +392,30 @@ void ChartPanel::DrawOverlays() {
   const bool overlaid = !overlays_.empty();
   plot_->yAxis->setLabel(overlaid && secondAxis_ ? QString::fromLatin1(mainUnit.data(), static_cast<qsizetype>(mainUnit.size())) : QString());
   UpdateLegend();
+}
+
+// The points of an added channel, worked out when the records or the axis
+// changed since they were last drawn.
+const ChartPanel::OverlayPoints& ChartPanel::PointsOf(int channel) {
+  if (overlayStore_ != records_ || overlayCount_ != categories_) {
+    overlayPoints_.clear();
+    overlayStore_ = records_;
+    overlayCount_ = categories_;
+  }
+  const bool time = timeAxis_ && placement_;
+  for (const OverlayPoints& kept : overlayPoints_)
+    if (kept.channel == channel && kept.time == time) return kept;
+  OverlayPoints made{channel, time, QSharedPointer<QCPGraphDataContainer>::create(), 0, 0};
+  if (time) {
+    made.points->set(TimeGraphData(*records_, *placement_, channel, made.low, made.high), true);
+  } else {
+    const ChartSeries series = MakeChartSeries(*records_, categories_, channel, false);
+    made.points->set(series.lineData, true);
+    made.low = series.low;
+    made.high = series.high;
+  }
+  overlayPoints_.push_back(std::move(made));
+  return overlayPoints_.back();
 }
 
 // The legend names every charted channel once more than one is charted.
@@ -421,7 +440,6 @@ void ChartPanel::SetTimeAxis(bool on) {
   if (!on) {
     line_->setScatterStyle(QCPScatterStyle());
     timeNote_->setVisible(false);
-    placement_.reset();
   }
   if (records_ && channel_ >= 0) {
     DrawChannelChart(records_, categories_, channel_);
@@ -435,7 +453,11 @@ void ChartPanel::SetTimeAxis(bool on) {
 // Points at the records' times; a record alone between two gaps would draw
 // no line, so small series get a dot at every record.
 void ChartPanel::DrawTimeSeries() {
-  placement_ = std::make_shared<TimePlacement>(PlaceInTime(*records_, categories_));
+  if (!placement_ || placedStore_ != records_ || placedCount_ != categories_) {
+    placement_ = std::make_shared<TimePlacement>(PlaceInTime(*records_, categories_));
+    placedStore_ = records_;
+    placedCount_ = categories_;
+  }
   double low = 0;
   double high = 0;
   line_->data()->set(TimeGraphData(*records_, *placement_, channel_, low, high), true);

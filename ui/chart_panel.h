@@ -125,6 +125,8 @@ class ChartPanel : public QGroupBox {
   void LabelTimes();
   void UpdateLegend();
   void ApplyValueRanges();
+  struct OverlayPoints;
+  const OverlayPoints& PointsOf(int channel);
 
   QCustomPlot* plot_;
   ColumnBars* bars_;
@@ -139,9 +141,24 @@ class ChartPanel : public QGroupBox {
   bool timeAxis_ = false;
   QSharedPointer<QCPAxisTickerDateTime> timeTicker_;
   QCPItemText* timeNote_;
+  // The placement of the records in time is worked out once for a store
+  // and a count: stored records never change. The store is held, so that
+  // another one cannot take its place at the same address.
   std::shared_ptr<const TimePlacement> placement_;
-  const Records* placedRecords_ = nullptr;
+  std::shared_ptr<const Records> placedStore_;
   std::int64_t placedCount_ = -1;
+  // The points of the added channels, kept for redrawing the same channels
+  // of the same records on the same axis.
+  struct OverlayPoints {
+    int channel;
+    bool time;
+    QSharedPointer<QCPGraphDataContainer> points;
+    double low;
+    double high;
+  };
+  std::vector<OverlayPoints> overlayPoints_;
+  std::shared_ptr<const Records> overlayStore_;
+  std::int64_t overlayCount_ = -1;
   std::vector<int> overlays_;
   std::vector<QCPGraph*> overlayGraphs_;
   ValueSpan overlaySpan_{1, 0};  // of the added channels on the main value axis; empty when low > high

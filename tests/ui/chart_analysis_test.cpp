@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFile>
+#include <QImage>
+#include <QLocale>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -15,12 +19,14 @@
 
 #include "channel_chooser.h"
 #include "channel_grid.h"
+#include "chart_saving.h"
 #include "chart_panel.h"
 #include "qcustomplot.h"
 #include "records.h"
 #include "time_placement.h"
 #include "ui_fixture.h"
 #include "view_menu.h"
+#include "xy_plot_dialog.h"
 
 namespace corvane::ui::test {
 namespace {
@@ -230,6 +236,59 @@ TEST(ChartAnalysis, CtrlClickOnASelectorAddsItsChannel) {
   QTest::mouseClick(selector, Qt::LeftButton);
   EXPECT_EQ(test->Chart().ChartedChannels(), std::vector<int>{20});
   EXPECT_EQ(test->SelectedChannel(), 20);
+}
+
+TEST(ChartAnalysis, SavesPictureAndSeriesInView) {
+  QTemporaryDir folder;
+  const std::shared_ptr<Records> records = Filled(100);
+  ChartPanel chart;
+  chart.DrawChannelChart(records, 100, kVolt);
+  chart.AddChannel(kIllum);
+  chart.Plot()->xAxis->setRange(48.5, 51.5);
+
+  const QString png = folder.filePath("chart.png");
+  EXPECT_EQ(SaveChartPicture(*chart.Plot(), png, QSize(640, 300)), "");
+  EXPECT_EQ(QImage(png).size(), QSize(640, 300));
+  const QString svg = folder.filePath("chart.svg");
+  EXPECT_EQ(SaveChartPicture(*chart.Plot(), svg, QSize(800, 400)), "");
+  QFile svgFile(svg);
+  ASSERT_TRUE(svgFile.open(QIODevice::ReadOnly));
+  const QByteArray svgText = svgFile.readAll();
+  EXPECT_TRUE(svgText.contains("<svg")) << svgText.left(200).toStdString();
+  EXPECT_TRUE(svgText.contains("width=\"800")) << svgText.left(400).toStdString();
+
+  const QString csv = folder.filePath("chart.csv");
+  EXPECT_EQ(SaveChartSeries(chart, csv), "");
+  QFile csvFile(csv);
+  ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
+  const QString point = QLocale().decimalPoint();
+  EXPECT_EQ(QString::fromUtf8(csvFile.readAll()),
+            QString("Record;Time;Batt0 Volt [V];Illum [%]\n"
+                    "49;2015-06-09 18:49:22.123 UTC;49;98\n"
+                    "50;;NaN;100\n"
+                    "51;2015-06-09 18:51:22.123 UTC;51;102\n"));
+
+  // A folder that is not there: the system's reason, nothing written.
+  const QString nowhere = folder.filePath("missing/chart.png");
+  EXPECT_FALSE(SaveChartPicture(*chart.Plot(), nowhere, QSize(100, 100)).isEmpty());
+  EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+TEST(ChartAnalysis, XyPlotPairsTwoChannelsAndLeavesOutNonFinitePairs) {
+  const std::shared_ptr<Records> records = Filled(100);
+  const XyPoints points = MakeXyPoints(*records, 100, kIllum, kVolt);
+  EXPECT_EQ(points.x.size(), 98);
+  EXPECT_EQ(points.leftOut, 2);
+  EXPECT_EQ(points.x[0], 2);
+  EXPECT_EQ(points.y[0], 1);
+
+  XyPlotDialog dialog(records, 100);
+  EXPECT_EQ(dialog.Plot()->graph(0)->dataCount(), 98);
+  EXPECT_EQ(dialog.Note(), "98 records, 2 left out (a value not finite)");
+  EXPECT_EQ(dialog.Plot()->xAxis->label(), "Illum [%]");
+  dialog.SetChannels(kIllum, kIllum);
+  EXPECT_EQ(dialog.Note(), "100 records");
+  EXPECT_EQ(dialog.Plot()->xAxis->range().upper, 200);
 }
 
 }  // namespace
