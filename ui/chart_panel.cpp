@@ -487,16 +487,17 @@ QString ChartPanel::TimeNote() const {
 }
 
 // The labels say as much of the time as the span in view needs: the date
-// over days, day and time over hours, hours and minutes over a pass, and
-// seconds closer in.
+// over weeks, day and time over hours and days (ticks then fall twice a
+// day, which a date alone would name twice), hours and minutes over a pass,
+// and seconds closer in.
 void ChartPanel::LabelTimes() {
   const double span = plot_->xAxis->range().size();
-  const char* format = span > 3 * 86400 ? "yyyy-MM-dd"
+  const char* format = span > 10 * 86400 ? "yyyy-MM-dd"
                        : span > 6 * 3600 ? "MM-dd HH:mm"
                        : span > 600      ? "HH:mm"
                                          : "HH:mm:ss";
   timeTicker_->setDateTimeFormat(QString::fromLatin1(format));
-  timeTicker_->setTickCount(span > 3 * 86400 ? 6 : 8);
+  timeTicker_->setTickCount(7);
 }
 
 }  // namespace corvane::ui
