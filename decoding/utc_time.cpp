@@ -111,4 +111,17 @@ std::optional<std::int64_t> FindUtc(std::string_view text) {
   return std::nullopt;
 }
 
+std::optional<std::int64_t> ParseUtcMilliseconds(std::string_view utc) {
+  std::size_t at = 0;
+  while (at < utc.size() && utc[at] == ' ') ++at;
+  const std::int64_t whole = DateTimeAt(utc.substr(at), false);
+  if (whole == -1) return std::nullopt;
+  at += 19;
+  std::int64_t ms = 0;
+  at += Fraction(utc, at, ms);
+  while (at < utc.size() && utc[at] == ' ') ++at;
+  if (utc.substr(at, 3) != "UTC") return std::nullopt;
+  return whole + ms;
+}
+
 }  // namespace corvane

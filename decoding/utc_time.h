@@ -30,4 +30,10 @@ std::optional<std::int64_t> ParseUtc(std::string_view text);
 // milliseconds; nothing when the text holds none.
 std::optional<std::int64_t> FindUtc(std::string_view text);
 
+// A record's whole time stamp, " YYYY-MM-DD HH:MM:SS.mmm UTC": blanks, the
+// date and time (fraction of a second optional, up to three digits read,
+// more ignored), blanks and "UTC", as milliseconds for the chart's time
+// axis; nothing for an empty, malformed or impossible time stamp.
+std::optional<std::int64_t> ParseUtcMilliseconds(std::string_view utc);
+
 }  // namespace corvane

@@ -3,6 +3,11 @@
 // switches between the two. The mouse wheel zooms the record axis, dragging
 // pans it and a double click shows all records again. A vertical line marks
 // the shown record; a click shows the record under the pointer.
+//
+// Beside that look, which stays the first one: "T" (above "B") places the
+// records at their time instead, up to three more channels can be added as
+// lines (a second value axis takes a second unit), and a line under the
+// chart gives the statistics of the records in view.
 #pragma once
 
 #include <QGroupBox>
@@ -12,11 +17,15 @@
 #include <memory>
 
 #include "chart_series.h"
+#include "chart_statistics_line.h"
 #include "records.h"
+#include "time_placement.h"
 
 class QCheckBox;
 class QCustomPlot;
+class QCPAxisTickerDateTime;
 class QCPAxisTickerText;
+class QCPItemText;
 class QCPGraph;
 class QCPItemStraightLine;
 class QCPRange;
@@ -36,6 +45,8 @@ class ChartPanel : public QGroupBox {
   bool BarsChecked() const;
   // The check box "B", which the snapshot hides while it copies the window.
   QWidget* BarsSwitch() const;
+  // The check box "T", hidden by the snapshot as well.
+  QWidget* TimeSwitch() const;
 
   // Charts `channel` of records 1..count, one category per record: bars
   // when "B" is checked, a line when it is not. The chart keeps `records`
@@ -66,11 +77,36 @@ class ChartPanel : public QGroupBox {
   // Shows every category again after zooming or panning.
   void ResetView();
 
+  // The statistics line under the chart, hidden at first; showing it makes
+  // the plot one line shorter.
+  void SetStatisticsShown(bool shown);
+  bool StatisticsShown() const { return statisticsShown_; }
+  ChartStatisticsLine* StatisticsLine() const { return statistics_; }
+  // The charted channels, the drawn one first.
+  std::vector<int> ChartedChannels() const;
+  // Adds `channel` as a line beside the charted ones; false when four are
+  // charted already or it is one of them.
+  bool AddChannel(int channel);
+  static constexpr std::size_t kMostChannels = 4;
+
+  // The time axis: records at their time, those without a readable time
+  // stamp left out and counted in a note on the chart.
+  void SetTimeAxis(bool on);
+  bool TimeAxis() const { return timeAxis_; }
+  std::int64_t LeftOutOfTime() const;
+  QString TimeNote() const;
+  // The records in view.
+  std::vector<RecordRun> ShownRuns() const;
+  // The records of the latest drawing; none before the first.
+  std::shared_ptr<const Records> ChartedRecords() const { return records_; }
+
  signals:
   // The user checked or unchecked "B".
   void BarsClicked();
   // The user clicked the chart over record `position`.
   void RecordClicked(std::int64_t position);
+  // "T" was switched, by the user or SetTimeAxis.
+  void TimeAxisChanged(bool on);
 
  private:
   struct ValueSpan {
@@ -83,6 +119,14 @@ class ChartPanel : public QGroupBox {
   void FixMargins();
   void PlaceMarker();
   void OnMouseRelease(QPoint point, Qt::MouseButton button);
+  void UpdateStatistics();
+  void DrawTimeSeries();
+  void DrawOverlays();
+  void LabelTimes();
+  void UpdateLegend();
+  void ApplyValueRanges();
+  struct OverlayPoints;
+  const OverlayPoints& PointsOf(int channel);
 
   QCustomPlot* plot_;  // MSChart1: the chart of the selected channel
   ColumnBars* bars_;   // its series drawn as bars
@@ -90,6 +134,36 @@ class ChartPanel : public QGroupBox {
   QSharedPointer<QCPAxisTickerText> ticker_;
   QCheckBox* barsCheck_;  // Check1, "B": bars or a line
   QCPItemStraightLine* marker_;
+  ChartStatisticsLine* statistics_;
+  bool statisticsShown_ = false;
+  int channel_ = -1;
+  QCheckBox* timeCheck_;
+  bool timeAxis_ = false;
+  QSharedPointer<QCPAxisTickerDateTime> timeTicker_;
+  QCPItemText* timeNote_;
+  // The placement of the records in time is worked out once for a store
+  // and a count: stored records never change. The store is held, so that
+  // another one cannot take its place at the same address.
+  std::shared_ptr<const TimePlacement> placement_;
+  std::shared_ptr<const Records> placedStore_;
+  std::int64_t placedCount_ = -1;
+  // The points of the added channels, kept for redrawing the same channels
+  // of the same records on the same axis.
+  struct OverlayPoints {
+    int channel;
+    bool time;
+    QSharedPointer<QCPGraphDataContainer> points;
+    double low;
+    double high;
+  };
+  std::vector<OverlayPoints> overlayPoints_;
+  std::shared_ptr<const Records> overlayStore_;
+  std::int64_t overlayCount_ = -1;
+  std::vector<int> overlays_;
+  std::vector<QCPGraph*> overlayGraphs_;
+  ValueSpan overlaySpan_{1, 0};  // of the added channels on the main value axis; empty when low > high
+  ValueSpan secondSpan_{1, 0};   // of those on the second axis
+  bool secondAxis_ = false;
   std::shared_ptr<const Records> records_;
   std::int64_t categories_ = 0;
   std::int64_t spacing_ = 1;  // until a drawing of more than 40 records sets it

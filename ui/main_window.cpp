@@ -28,6 +28,7 @@
 #include "program_settings.h"
 #include "record_keys.h"
 #include "record_search.h"
+#include "view_menu.h"
 #include "window_fonts.h"
 #include "window_layout.h"
 
@@ -61,6 +62,12 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
   setAcceptDrops(true);
   BuildMenus();
   BuildClientArea();
+  viewMenu_ = new ViewMenu(*menuBar(), *chart_,
+                           {[this](int channel) { SelectChannel(channel); }, [this] { return session_.Store(); },
+                            [this] { return RecordCount(); }, [this] { grid_->ShowSelection(selectedChannel_); },
+                            [this](const QString& line) { navigator_->SetStatus(line); }},
+                           this);
+  connect(grid_, &ChannelGrid::ChannelClicked, viewMenu_, &ViewMenu::OnSelectorClicked);
   grid_->InitChannelCaptions();
   ReadSettings(seams.programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : seams.programFolder);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -134,7 +141,6 @@ void MainWindow::BuildClientArea() {
   snapshotButton_->setGeometry(PxRect(kSnapshotButton));
   connect(snapshotButton_, &QPushButton::clicked, this, &MainWindow::TakeSnapshot);
 
-  connect(grid_, &ChannelGrid::ChannelClicked, this, &MainWindow::SelectChannel);
   connect(chart_, &ChartPanel::BarsClicked, this, [this] {
     if (run_) run_->SetChartBars(chart_->BarsChecked());
     DrawChannelChart(selectedChannel_, RecordCount());

@@ -33,6 +33,7 @@ class ChartPanel;
 class CsvExportRun;
 class DecodeRun;
 class Navigator;
+class ViewMenu;
 struct ChartSeries;
 
 inline constexpr const char* kWindowTitle = "CORVANE Telemetry Decoder (ORVELL)";
@@ -81,6 +82,7 @@ class MainWindow : public QMainWindow {
   Navigator& Nav() const { return *navigator_; }
   ChartPanel& Chart() const { return *chart_; }
   AboutBox* About() const { return about_; }
+  ViewMenu& View() const { return *viewMenu_; }
 
  public slots:
   // "File" / "Open": choose log files and decode them.
@@ -158,6 +160,7 @@ class MainWindow : public QMainWindow {
   QString settingsPath_;                 // conf.ini
   QMenu* tlmFileMenu_ = nullptr;         // MnuSettings, "TLM File"
   QPointer<AboutBox> about_;
+  ViewMenu* viewMenu_ = nullptr;         // "View": chart channel, statistics, time axis, overlays
 
   OpenSession session_;
   std::unique_ptr<DecodeRun> run_;

@@ -73,8 +73,8 @@ void MainWindow::TakeSnapshot() {
   QImage client;
   {
     // "B" and "S" are back before anything is said about the snapshot.
-    const HiddenWhileAlive hidden{chart_->BarsSwitch(), snapshotButton_};
-    // The screen catches up with the two hidden, as the copy will show them.
+    const HiddenWhileAlive hidden{chart_->BarsSwitch(), chart_->TimeSwitch(), snapshotButton_};
+    // The screen catches up with the ones hidden, as the copy will show them.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     // Hiding the focused "S" hands the focus on, which may select a value
     // box's text; the picture shows the values, without a selection or a

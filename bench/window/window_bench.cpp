@@ -4,7 +4,8 @@
 // time the window goes without processing an event while a 1 GB log is
 // decoded (at most 50 ms); and the window's whole Open of that log against
 // DecodeLogFile alone into a fresh store (the window at most 1.2 times as
-// long).
+// long). The chart analysis: a channel change on the time axis and a redraw
+// of four charted channels, against the channel change's targets.
 //
 // The logs are generated into a temporary folder first, which takes a while
 // for the large ones. CORVANE_BENCH_LOG names a file to keep the 1 GB log
@@ -133,6 +134,37 @@ void ChannelChange(benchmark::State& state, Session& session) {
   }
   state.SetLabel(bars ? "bars" : "line");
   state.counters["records"] = static_cast<double>(window.RecordCount());
+}
+
+// The chart analysis: a channel change on the time axis, and the chart of
+// four channels (two units, a second axis) redrawn, on either axis; the
+// same targets as a channel change.
+void TimeAxisChannelChange(benchmark::State& state, Session& session) {
+  MainWindow& window = session.LoadedWindow(state.range(0));
+  corvane::ui::ChartPanel& chart = window.Chart();
+  chart.SetTimeAxis(true);
+  const int channels[] = {33, 34, 19, 62, 52, 24};
+  std::size_t next = 0;
+  for (auto _ : state) {
+    window.SelectChannel(channels[next]);
+    next = (next + 1) % std::size(channels);
+  }
+  chart.SetTimeAxis(false);
+  state.counters["records"] = static_cast<double>(window.RecordCount());
+}
+
+void FourChannelRedraw(benchmark::State& state, Session& session) {
+  MainWindow& window = session.LoadedWindow(state.range(0));
+  corvane::ui::ChartPanel& chart = window.Chart();
+  const bool time = state.range(1) != 0;
+  chart.SetTimeAxis(time);
+  window.SelectChannel(33);
+  for (const int added : {35, 34, 102}) chart.AddChannel(added);
+  for (auto _ : state) chart.DrawChannelChart(chart.ChartedRecords(), window.RecordCount(), 33);
+  state.SetLabel(time ? "time axis" : "record axis");
+  state.counters["records"] = static_cast<double>(window.RecordCount());
+  chart.SetTimeAxis(false);
+  window.SelectChannel(33);
 }
 
 // A timer that should fire every 5 ms, as input or a repaint would want
@@ -314,6 +346,16 @@ void RegisterBenchmarks(Session& session) {
       ->Args({100'000, 0})
       ->Args({1'000'000, 1})
       ->Args({1'000'000, 0})
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_TimeAxisChannelChange", bind(TimeAxisChannelChange))
+      ->Arg(100'000)
+      ->Arg(1'000'000)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_FourChannelRedraw", bind(FourChannelRedraw))
+      ->Args({100'000, 0})
+      ->Args({100'000, 1})
+      ->Args({1'000'000, 0})
+      ->Args({1'000'000, 1})
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_EventGapDuringDecode", bind(EventGapDuringDecode))
       ->Iterations(1)

@@ -40,7 +40,7 @@ TEST(MainWindow, BeforeTheFirstOpen) {
   EXPECT_EQ(qAlpha(icon.pixel(24, 24)), 255);
 
   // Every menu and item has an access key; Open, Go to Record and Exit keys.
-  EXPECT_EQ(Captions(w->menuBar()->actions()), QStringList({"&File", "&TLM File", "&Info"}));
+  EXPECT_EQ(Captions(w->menuBar()->actions()), QStringList({"&File", "&TLM File", "&View", "&Info"}));
   const QMenu* file = w->findChild<QMenu*>("MnuFile");
   EXPECT_EQ(Captions(file->actions()), QStringList({"&Open…", "&Go to Record…", "&Merge Duplicate Frames", "E&xit"}));
   EXPECT_EQ(file->actions()[0]->shortcut(), QKeySequence("Ctrl+O"));
