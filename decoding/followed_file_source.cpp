@@ -83,7 +83,10 @@ ReadResult FollowedFileSource::Read(std::span<std::uint8_t> buffer, const std::a
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return ReadResult::Failed(SystemReason(errno));
     // At the end for now: the writer may add more, cut the file or replace it.
-    if (std::string reason = StartOverReason(); !reason.empty()) return ReadResult::StartedOver(std::move(reason));
+    if (std::string reason = StartOverReason(); !reason.empty()) {
+      if (tellStartOver_) tellStartOver_(reason);
+      return ReadResult::StartedOver(std::move(reason));
+    }
     if (!clock_.Sleep(kCheckInterval, stop)) return ReadResult::StoppedWaiting();
   }
 }

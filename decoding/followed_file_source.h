@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ class FollowedFileSource : public ByteSource {
   FollowedFileSource& operator=(const FollowedFileSource&) = delete;
 
   bool IsOpen() const { return fd_ >= 0; }
+  // Told "truncated", "rewritten" or "replaced" when reading starts over.
+  void OnStartOver(std::function<void(const std::string& how)> tell) { tellStartOver_ = std::move(tell); }
   const std::string& Error() const { return error_; }
 
   ReadResult Read(std::span<std::uint8_t> buffer, const std::atomic<bool>& stop) override;
@@ -46,6 +49,7 @@ class FollowedFileSource : public ByteSource {
   // even when it has grown past where reading stood.
   std::vector<std::uint8_t> tail_;
   std::string error_;
+  std::function<void(const std::string&)> tellStartOver_;
 };
 
 }  // namespace corvane
