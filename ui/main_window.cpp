@@ -22,6 +22,7 @@
 #include "message_boxes.h"
 #include "navigator.h"
 #include "program_pictures.h"
+#include "live_settings.h"
 #include "settings_file.h"
 #include "window_fonts.h"
 #include "window_layout.h"
@@ -47,7 +48,9 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
       dialog_(seams.dialog ? std::move(seams.dialog) : std::make_unique<QtLogFileDialog>()),
       messages_(seams.messages ? std::move(seams.messages) : std::make_unique<QtMessageBoxes>()),
       decimalPoint_(QLocale().decimalPoint()),
-      csvExportStep_(std::move(seams.csvExportStep)) {
+      csvExportStep_(std::move(seams.csvExportStep)),
+      liveDialogs_(seams.liveDialogs ? std::move(seams.liveDialogs) : std::make_unique<QtLiveDialogs>()),
+      liveClock_(std::move(seams.liveClock)) {
   setObjectName("Form1");
   setWindowTitle(kWindowTitle);
   setWindowIcon(ProgramIcon());
@@ -72,6 +75,15 @@ void MainWindow::BuildMenus() {
   openAction_ = file->addAction("Open");
   openAction_->setObjectName("MenuFileOpen");
   connect(openAction_, &QAction::triggered, this, &MainWindow::Open);
+  QAction* connectTnc = file->addAction("Connect to TNC…");
+  connectTnc->setObjectName("MenuFileConnect");
+  connect(connectTnc, &QAction::triggered, this, &MainWindow::ConnectToTnc);
+  QAction* follow = file->addAction("Follow Log…");
+  follow->setObjectName("MenuFileFollow");
+  connect(follow, &QAction::triggered, this, &MainWindow::FollowLog);
+  disconnectAction_ = file->addAction("Disconnect");
+  disconnectAction_->setObjectName("MenuFileDisconnect");
+  connect(disconnectAction_, &QAction::triggered, this, &MainWindow::Disconnect);
   QAction* exit = file->addAction("Exit");
   exit->setObjectName("MenuFileExit");
   connect(exit, &QAction::triggered, this, &QWidget::close);
@@ -123,8 +135,12 @@ void MainWindow::BuildClientArea() {
 // program's folder and the button.
 void MainWindow::ReadSettings(const QString& programFolder) {
   const Settings defaults{QFile::encodeName(programFolder + "/").toStdString(), true};
-  const Settings settings = ReadSettingsFile(QFile::encodeName(programFolder + "/conf.ini").toStdString(), defaults);
+  settingsPath_ = programFolder + "/conf.ini";
+  const Settings settings = ReadSettingsFile(QFile::encodeName(settingsPath_).toStdString(), defaults);
   imagePath_ = QFile::decodeName(QByteArray::fromStdString(settings.imagePath));
+  const LiveSettings live = ReadLiveSettings(QFile::encodeName(settingsPath_).toStdString());
+  lastTnc_ = {QString::fromStdString(live.kissHost), live.kissPort};
+  recordingFolder_ = live.logPath.empty() ? imagePath_ : QFile::decodeName(QByteArray::fromStdString(live.logPath));
   snapshotButton_->setVisible(settings.snapshotButton);
 }
 
@@ -132,6 +148,7 @@ void MainWindow::ReadSettings(const QString& programFolder) {
 // end; the exports need a decoded log to be named after.
 void MainWindow::UpdateCommandStates() {
   openAction_->setEnabled(!Busy());
+  disconnectAction_->setEnabled(Live());
   tlmFileMenu_->menuAction()->setEnabled(!Busy() && !session_.CurrentFile().isEmpty());
   if (snapshotButton_) snapshotButton_->setEnabled(!Busy());
   ShowBusyPointer(Busy());
@@ -166,6 +183,7 @@ void MainWindow::ShowAbout() {
 // Ends the program at once: a running decode stops where it is, a running
 // CSV export is abandoned without leaving a file.
 void MainWindow::closeEvent(QCloseEvent* event) {
+  live_.reset();
   run_.reset();
   exportRun_.reset();
   ShowBusyPointer(false);

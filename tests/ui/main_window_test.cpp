@@ -35,7 +35,7 @@ TEST(MainWindow, BeforeTheFirstOpen) {
   EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
 
   EXPECT_EQ(Captions(w->menuBar()->actions()), QStringList({"File", "TLM File", "Info"}));
-  EXPECT_EQ(Captions(w->findChild<QMenu*>("MnuFile")->actions()), QStringList({"Open", "Exit"}));
+  EXPECT_EQ(Captions(w->findChild<QMenu*>("MnuFile")->actions()), QStringList({"Open", "Connect to TNC…", "Follow Log…", "Disconnect", "Exit"}));
   const QMenu* tlm = w->findChild<QMenu*>("MnuSettings");
   EXPECT_EQ(Captions(tlm->actions()), QStringList({"Write CSV File", "Write TLM File"}));
   EXPECT_FALSE(tlm->menuAction()->isEnabled());
