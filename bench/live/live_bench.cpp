@@ -14,7 +14,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -220,12 +219,17 @@ Figures RunCli(const std::vector<Bytes>& pool, std::size_t total, const char* cl
     for (ssize_t i = 0; i < got; ++i)
       if (buffer[static_cast<std::size_t>(i)] == '\n') figures.delays.push_back(Ms(now - tnc.SentAt(figures.shown++)));
   }
+  // The child's own peak: its rusage would also count the bench's memory,
+  // which the child shared until its exec.
+  std::string peak = "?";
+  std::ifstream statusFile("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(statusFile, line);)
+    if (line.rfind("VmHWM:", 0) == 0) peak = line.substr(6);
   ::kill(pid, SIGINT);
   int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
+  ::waitpid(pid, &status, 0);
   ::close(out[0]);
-  std::printf("corvane-cli: exit %d, peak memory %ld MB\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss / 1024);
+  std::printf("corvane-cli: exit %d, peak memory%s\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1, peak.c_str());
   return figures;
 }
 

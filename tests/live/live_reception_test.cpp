@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include "decode_order.h"
 #include "file_source.h"
@@ -100,6 +100,15 @@ TEST(ReceptionStamps, InsertedBeforeEveryFrameWithoutAPointingRecordOfItsOwn) {
     EXPECT_EQ(records.At(static_cast<std::int64_t>(i) + 1).Azimuth(), expected[i].second) << "record " << i + 1;
   }
   EXPECT_EQ(summary.pointingRecords, 2u + 4u);  // the stream's two and four inserted
+}
+
+// " YYYY-MM-DD HH:MM:SS.mmm UTC"
+bool IsReceptionStamp(const std::string& utc) {
+  const std::string form = " 0000-00-00 00:00:00.000 UTC";
+  if (utc.size() != form.size()) return false;
+  for (std::size_t i = 0; i < form.size(); ++i)
+    if (form[i] == '0' ? !std::isdigit(static_cast<unsigned char>(utc[i])) : utc[i] != form[i]) return false;
+  return true;
 }
 
 class EventLog : public ConnectionListener {
@@ -204,9 +213,8 @@ TEST(TncStream, RecordsAsFromAFileAcrossPiecesGarbageAndAReconnect) {
     EXPECT_TRUE(decode.Stop().stopped);
   }
   ExpectSameRecords(live, expected, false);
-  const std::regex stamp(R"( \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} UTC)");
   for (std::int64_t n = 1; n <= live.RecordCount(); ++n) {
-    ASSERT_TRUE(std::regex_match(live.At(n).Utc(), stamp)) << live.At(n).Utc();
+    ASSERT_TRUE(IsReceptionStamp(live.At(n).Utc())) << live.At(n).Utc();
     if (n > 1) {
       ASSERT_LE(live.At(n - 1).Utc(), live.At(n).Utc());
     }
