@@ -13,6 +13,7 @@
 #include "decode_order.h"
 #include "duplicate_merger.h"
 #include "jsonl_export.h"
+#include "live_cli.h"
 #include "log_decoder.h"
 #include "output_file.h"
 #include "tlm_report.h"
@@ -23,6 +24,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: corvane-cli [--csv PATH] [--jsonl PATH] [--tlm PATH [--record N]] [--merge-duplicates] LOG...\n"
+    "       corvane-cli --tnc HOST:PORT [--record-log DIR] [--csv PATH] [--jsonl PATH]\n"
+    "       corvane-cli --follow LOG [--csv PATH] [--jsonl PATH]\n"
     "       corvane-cli --help | --version\n"
     "\n"
     "Decodes the telemetry of QT7ORB-1 from KISS ground-station logs (also with\n"
@@ -37,6 +40,15 @@ constexpr const char* kUsage =
     "  --merge-duplicates  a frame received again (same bytes within 30 s) adds\n"
     "                 its station and file to the earlier record, not a record\n"
     "  --version      the program's version\n"
+    "  --tnc HOST:PORT  decode a KISS TNC's TCP stream live (usually port 8001\n"
+    "                 or 8100) until SIGINT or SIGTERM; frames get their\n"
+    "                 reception time; a lost connection is tried again\n"
+    "  --record-log DIR  with --tnc: record the stream in DIR/corvane_YYYY-MM-DD.kss\n"
+    "  --follow LOG   decode a log while it is being written, until SIGINT or\n"
+    "                 SIGTERM; a truncated or replaced log is read from its start\n"
+    "\n"
+    "In the live modes the outputs are written record by record as they arrive\n"
+    "(\"-\" flushed per line) and connection events go to standard error.\n"
     "\n"
     "PATH - is standard output. Decimal separators follow the locale (LC_NUMERIC).\n";
 
@@ -48,6 +60,8 @@ struct Options {
   bool version = false;
   bool mergeDuplicates = false;
   std::vector<std::string> logs;
+  LiveOptions live;
+  TncAddress tncAddress;
 };
 
 struct UsageError {
@@ -60,6 +74,8 @@ std::optional<std::int64_t> ParsePositive(const std::string& text) {
   if (ec != std::errc{} || end != text.data() + text.size() || value < 1) return std::nullopt;
   return value;
 }
+
+std::optional<UsageError> CheckLiveOptions(Options& options);
 
 std::variant<Options, UsageError> ParseArgs(std::span<const std::string> args) {
   Options options;
@@ -87,7 +103,9 @@ std::variant<Options, UsageError> ParseArgs(std::span<const std::string> args) {
       continue;
     }
     std::optional<std::string>* target = arg == "--csv" ? &options.csv : arg == "--jsonl" ? &options.jsonl
-                                         : arg == "--tlm" ? &options.tlm : nullptr;
+                                         : arg == "--tlm" ? &options.tlm : arg == "--tnc" ? &options.live.tnc
+                                         : arg == "--follow" ? &options.live.follow
+                                         : arg == "--record-log" ? &options.live.recordLog : nullptr;
     if (target == nullptr && arg != "--record") return UsageError{"unknown option " + arg};
     if (i + 1 >= args.size()) return UsageError{arg + " needs a value"};
     const std::string& value = args[++i];
@@ -102,10 +120,30 @@ std::variant<Options, UsageError> ParseArgs(std::span<const std::string> args) {
   }
   if (options.help || options.version) return options;
   if (options.recordGiven && !options.tlm) return UsageError{"--record goes with --tlm"};
-  if (options.logs.empty()) return UsageError{"no log file given"};
+  if (const auto live = CheckLiveOptions(options)) return *live;
+  if (options.logs.empty() && !options.live.tnc && !options.live.follow) return UsageError{"no log file given"};
   const int toStdout = (options.csv == "-") + (options.jsonl == "-") + (options.tlm == "-");
   if (toStdout > 1) return UsageError{"only one output can go to standard output"};
   return options;
+}
+
+// --tnc and --follow: one live input, no logs, no report of one record.
+std::optional<UsageError> CheckLiveOptions(Options& options) {
+  LiveOptions& live = options.live;
+  if (live.recordLog && !live.tnc) return UsageError{"--record-log goes with --tnc"};
+  if (!live.tnc && !live.follow) return std::nullopt;
+  if (live.tnc && live.follow) return UsageError{"--tnc and --follow cannot be used together"};
+  if (!options.logs.empty()) return UsageError{"a live run (--tnc, --follow) takes no log files"};
+  if (options.tlm) return UsageError{"--tlm cannot be used with --tnc or --follow"};
+  live.csv = options.csv;
+  live.jsonl = options.jsonl;
+  if (live.tnc) {
+    std::string error;
+    const auto address = ParseTncAddress(*live.tnc, error);
+    if (!address) return UsageError{error};
+    options.tncAddress = *address;
+  }
+  return std::nullopt;
 }
 
 // Shows how far the decode of a file has come, for a terminal watching stderr.
@@ -224,6 +262,11 @@ int RunCli(std::span<const std::string> args, CliStreams streams, char decimalSe
   if (options.version) {
     streams.out << "corvane-cli " << kProgramVersion << '\n';
     return 0;
+  }
+
+  if (options.live.tnc || options.live.follow) {
+    std::atomic<bool> never{false};
+    return RunLive(options.live, options.tncAddress, streams, decimalSeparator, streams.stop ? *streams.stop : never);
   }
 
   int exitCode = 0;

@@ -1,6 +1,7 @@
 // corvane-cli: decodes logs without a window and writes the exports.
 #pragma once
 
+#include <atomic>
 #include <ostream>
 #include <span>
 #include <string>
@@ -11,6 +12,8 @@ struct CliStreams {
   std::ostream& out;
   std::ostream& err;
   bool showProgress = false;  // a terminal is watching stderr
+  // Set by SIGINT or SIGTERM: ends a live run (--tnc, --follow).
+  std::atomic<bool>* stop = nullptr;
 };
 
 // Runs the command line (without the program name). Returns the exit code:

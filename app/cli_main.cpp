@@ -1,13 +1,38 @@
 #include <unistd.h>
 
+#include <atomic>
 #include <clocale>
+#include <csignal>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli.h"
 
+namespace {
+
+// SIGINT and SIGTERM end a live run: its outputs are finished and the exit is 0.
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void RequestStop(int /*signal*/) { stopRequested.store(true); }
+
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = RequestStop;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Only a live run waits for the signals; a batch run keeps their default,
+  // so that Ctrl-C ends it at once.
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--tnc" || std::string_view(argv[i]) == "--follow") CatchStopSignals();
   // Numbers are written with the user's decimal separator.
   std::setlocale(LC_ALL, "");
   const char* point = std::localeconv()->decimal_point;
@@ -15,5 +40,6 @@ int main(int argc, char** argv) {
 
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return corvane::RunCli(args, {std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1}, separator);
+  return corvane::RunCli(args, {std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, &stopRequested},
+                             separator);
 }

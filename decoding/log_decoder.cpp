@@ -9,6 +9,7 @@
 #include "file_source.h"
 #include "input_decode.h"
 #include "utc_time.h"
+#include "live_clock.h"
 
 namespace corvane {
 
@@ -109,6 +110,7 @@ void LogDecoder::BeginInput(std::string_view name) {
   // Time stamp and pointing numbers belong to the file they were read from.
   lastUtc_.clear();
   lastAzimuth_ = lastElevation_ = lastIllumination_ = 0;
+  pointingSinceData_ = false;
   records_.BeginFile(name);
   records_.SetUtc(lastUtc_);
 }
@@ -127,9 +129,11 @@ FileSummary LogDecoder::EndInput() {
 }
 
 void LogDecoder::InterpretFrame(const Frame& frame) {
+  const std::uint8_t command = FrameByte(frame.bytes, 1);
+  if (receptionTime_) StampReception(command);
+  if (observer_) observer_->OnFrame(frame);
   ++summary_.frames;
   if (frame.cutOff) ++summary_.cutOffFrames;
-  const std::uint8_t command = FrameByte(frame.bytes, 1);
   const CallText source(frame.bytes, 9);
   if (command == 0 && observer_) {
     // Built in a reused buffer: a fresh string would cost a heap allocation
@@ -150,6 +154,22 @@ void LogDecoder::InterpretFrame(const Frame& frame) {
       ++summary_.rejectedFrames;
   }
   if (observer_) observer_->OnBetweenFrames(summary_.bytes, fileSize_);
+}
+
+void LogDecoder::StampReception(std::uint8_t command) {
+  if (command == kPointingCommand) {
+    pointingSinceData_ = true;
+    return;
+  }
+  if (!pointingSinceData_) {
+    // Positions: the command byte, the text, the closing FEND.
+    receptionText_.assign(1, static_cast<char>(kPointingCommand));
+    receptionText_ += ReceptionTimeRecord(receptionTime_());
+    receptionText_ += static_cast<char>(kFend);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(receptionText_.data());
+    InterpretFrame(Frame{FrameBytes(bytes, receptionText_.size()), static_cast<std::int64_t>(receptionText_.size()), false});
+  }
+  pointingSinceData_ = false;
 }
 
 void LogDecoder::TakePointingRecord(const Frame& frame) {
@@ -233,6 +253,12 @@ FileSummary LogDecoder::DecodeLogFile(const std::string& path) {
   return DecodeInput(*this, file, path);
 }
 
+void LogDecoder::RestartInput(std::string_view name) {
+  kiss_.Discard();
+  EndInput();
+  BeginInput(name);
+}
+
 FileSummary LogDecoder::Decode(ByteSource& source, std::string_view name) {
   BeginInput(name);
   fileSize_ = source.Size();
@@ -244,10 +270,19 @@ FileSummary LogDecoder::Decode(ByteSource& source, std::string_view name) {
         Feed(std::span(block.data(), got.count));
         continue;
       }
+      if (got.status == ReadResult::Status::Lost) {
+        kiss_.Discard();  // the next connection's first frame starts afresh
+        continue;
+      }
+      if (got.status == ReadResult::Status::Restarted) {
+        RestartInput(name);
+        continue;
+      }
       if (got.status == ReadResult::Status::Stopped) summary_.stopped = true;
       if (got.status == ReadResult::Status::Error) summary_.error = got.error;
       break;
     }
+    if (source.Live()) kiss_.Discard();  // its writer had not finished the frame
     return EndInput();
   } catch (const std::bad_alloc&) {
     // The records decoded so far stay; the input is reported as not read in full.

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +66,9 @@ class DecodeObserver {
   // After every frame: how far into the file the scan has read.
   virtual void OnBetweenFrames(std::uint64_t /*bytesRead*/, std::uint64_t /*fileSize*/) {}
   virtual void OnFileEnded(const FileSummary& /*summary*/) {}
+  // Every frame as it is interpreted, a time record inserted for a frame's
+  // reception just before that frame: what a recording of the input holds.
+  virtual void OnFrame(const Frame& /*frame*/) {}
 };
 
 // The number at the start of a text: blanks, tabs and line feeds are ignored,
@@ -111,6 +116,12 @@ class LogDecoder {
   // With a merger, a frame that repeats a record of the merger's Open
   // becomes no record (see DuplicateMerger); null turns merging off.
   void MergeDuplicates(DuplicateMerger* merger) { merger_ = merger; }
+  // For a TNC's stream, whose frames carry no time: before every frame that
+  // is not a pointing record, unless the input delivered a pointing record
+  // since the previous such frame, the pointing record "Time: YYYY-MM-DD
+  // HH:MM:SS.mmm UTC" of `receptionTime()` is interpreted as if received.
+  using ReceptionClock = std::function<std::chrono::system_clock::time_point()>;
+  void StampReceptionTimes(ReceptionClock receptionTime) { receptionTime_ = std::move(receptionTime); }
 
   // Asks a running decode (on another thread) to stop soon. The request holds
   // for the decoder's life: later decodes end at once with `stopped` set.
@@ -133,6 +144,9 @@ class LogDecoder {
   };
 
   void TakePointingRecord(const Frame& frame);
+  void StampReception(std::uint8_t command);
+  // A live input broke off: the frame being collected is void.
+  void RestartInput(std::string_view name);
   void AcceptRecord(const Frame& frame);
 
   Records& records_;
@@ -148,6 +162,9 @@ class LogDecoder {
   std::string pointingText_;  // reused: one pointing record's text
   std::string addressPair_;  // reused: one data frame's "destination | source"
   DuplicateMerger* merger_ = nullptr;
+  ReceptionClock receptionTime_;
+  bool pointingSinceData_ = false;  // a pointing record came after the latest other frame
+  std::string receptionText_;        // reused: an inserted time record's frame
   std::atomic<bool> ownStopRequest_{false};
   std::atomic<bool>* stopRequest_;
 };

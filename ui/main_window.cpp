@@ -29,6 +29,7 @@
 #include "record_keys.h"
 #include "record_search.h"
 #include "view_menu.h"
+#include "live_settings.h"
 #include "window_fonts.h"
 #include "window_layout.h"
 
@@ -55,7 +56,9 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
       dialog_(seams.dialog ? std::move(seams.dialog) : std::make_unique<QtLogFileDialog>()),
       messages_(seams.messages ? std::move(seams.messages) : std::make_unique<QtMessageBoxes>()),
       decimalPoint_(QLocale().decimalPoint()),
-      csvExportStep_(std::move(seams.csvExportStep)) {
+      csvExportStep_(std::move(seams.csvExportStep)),
+      liveDialogs_(seams.liveDialogs ? std::move(seams.liveDialogs) : std::make_unique<QtLiveDialogs>()),
+      liveClock_(std::move(seams.liveClock)) {
   setObjectName("Form1");
   setWindowTitle(kWindowTitle);
   setWindowIcon(ProgramIcon());
@@ -99,6 +102,15 @@ void MainWindow::BuildMenus() {
   mergeAction_->setObjectName("MenuFileMergeDuplicates");
   mergeAction_->setCheckable(true);
   connect(mergeAction_, &QAction::toggled, this, &MainWindow::RememberMergeChoice);
+  QAction* connectTnc = file->addAction("&Connect to TNC…");
+  connectTnc->setObjectName("MenuFileConnect");
+  connect(connectTnc, &QAction::triggered, this, &MainWindow::ConnectToTnc);
+  QAction* follow = file->addAction("&Follow Log…");
+  follow->setObjectName("MenuFileFollow");
+  connect(follow, &QAction::triggered, this, &MainWindow::FollowLog);
+  disconnectAction_ = file->addAction("&Disconnect");
+  disconnectAction_->setObjectName("MenuFileDisconnect");
+  connect(disconnectAction_, &QAction::triggered, this, &MainWindow::Disconnect);
   QAction* exit = file->addAction("E&xit");
   exit->setObjectName("MenuFileExit");
   exit->setShortcut(Qt::CTRL | Qt::Key_Q);
@@ -162,9 +174,13 @@ void MainWindow::BuildClientArea() {
 void MainWindow::ReadSettings(const QString& programFolder) {
   const ProgramSettings settings = ReadProgramSettings(programFolder);
   imagePath_ = settings.imagePath;
+  settingsPath_ = ChoicesSettingsPath(programFolder);
+  // The last TNC and the recording folder are kept where the window writes them.
+  const LiveSettings live = ReadLiveSettings(QFile::encodeName(settingsPath_).toStdString());
+  lastTnc_ = {QString::fromStdString(live.kissHost), live.kissPort};
+  recordingFolder_ = live.logPath.empty() ? imagePath_ : QFile::decodeName(QByteArray::fromStdString(live.logPath));
   snapshotButton_->setVisible(settings.snapshotButton);
   if (!settings.note.isEmpty()) navigator_->SetStatus(settings.note);
-  settingsPath_ = ChoicesSettingsPath(programFolder);
   const QSignalBlocker quiet(mergeAction_);  // reading the choice is no new choice
   mergeAction_->setChecked(settings.mergeDuplicates);
 }
@@ -174,6 +190,7 @@ void MainWindow::ReadSettings(const QString& programFolder) {
 void MainWindow::UpdateCommandStates() {
   openAction_->setEnabled(!Busy());
   mergeAction_->setEnabled(!Decoding());
+  disconnectAction_->setEnabled(Live());
   tlmFileMenu_->menuAction()->setEnabled(!Busy() && !session_.CurrentFile().isEmpty());
   if (snapshotButton_) snapshotButton_->setEnabled(!Busy());
   ShowBusyPointer(Busy());
@@ -208,6 +225,7 @@ void MainWindow::ShowAbout() {
 // Ends the program at once: a running decode stops where it is, a running
 // CSV export is abandoned without leaving a file.
 void MainWindow::closeEvent(QCloseEvent* event) {
+  live_.reset();
   run_.reset();
   exportRun_.reset();
   ShowBusyPointer(false);

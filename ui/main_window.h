@@ -16,6 +16,9 @@
 
 #include "about_box.h"
 #include "hex_log.h"
+#include "live_clock.h"
+#include "live_dialogs.h"
+#include "live_session.h"
 #include "log_file_dialog.h"
 #include "message_boxes.h"
 #include "open_session.h"
@@ -54,6 +57,9 @@ class MainWindow : public QMainWindow {
     // Called on a CSV export's thread at every progress step with the flag
     // that asks it to stop: a test holds an export there.
     std::function<void(const std::atomic<bool>& stopping)> csvExportStep;
+    // The live session's dialogs and clock; the toolkit's and the system's when left empty.
+    std::unique_ptr<LiveDialogs> liveDialogs;
+    std::shared_ptr<LiveClock> liveClock;
   };
 
   explicit MainWindow(Seams seams = {}, QWidget* parent = nullptr);
@@ -77,6 +83,8 @@ class MainWindow : public QMainWindow {
   bool Exporting() const { return exportRun_ != nullptr; }
   // "File" / "Merge Duplicate Frames" is checked.
   bool MergesDuplicates() const;
+  // A live session (TNC or followed log) fills the store.
+  bool Live() const { return live_ != nullptr; }
 
   ChannelGrid& Grid() const { return *grid_; }
   Navigator& Nav() const { return *navigator_; }
@@ -100,6 +108,10 @@ class MainWindow : public QMainWindow {
   void WriteTlmFile();
   // "S": the client area as a PNG with a transparent background.
   void TakeSnapshot();
+  // "File" / "Connect to TNC…", "Follow Log…", "Disconnect": the live session.
+  void ConnectToTnc();
+  void FollowLog();
+  void Disconnect();
 
  signals:
   // An Open's decode has ended and the window shows its last file.
@@ -141,6 +153,12 @@ class MainWindow : public QMainWindow {
   void OnDecodeFinished();
   void RunClosingSteps(std::int64_t recordCount, const ChartSeries* chart);
 
+  // The live session (live_commands.cpp).
+  void StartLive(const LiveTarget& target);
+  void EndLiveSession();
+  void OnLiveRefresh();
+  void ShowLiveRecords(std::int64_t recordCount);
+
   // Record display and chart (record_display.cpp).
   void OnScrollChange(std::int64_t recordCount);
   // `prepared` is drawn instead when it is the chart asked for.
@@ -157,7 +175,8 @@ class MainWindow : public QMainWindow {
   QPushButton* snapshotButton_ = nullptr;  // Command1, "S"
   QAction* openAction_ = nullptr;        // "File" / "Open"
   QAction* mergeAction_ = nullptr;       // "File" / "Merge Duplicate Frames"
-  QString settingsPath_;                 // conf.ini
+  QString settingsPath_;                 // the conf.ini the window writes its choices to
+  QAction* disconnectAction_ = nullptr;  // "File" / "Disconnect"
   QMenu* tlmFileMenu_ = nullptr;         // MnuSettings, "TLM File"
   QPointer<AboutBox> about_;
   ViewMenu* viewMenu_ = nullptr;         // "View": chart channel, statistics, time axis, overlays
@@ -166,6 +185,15 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<DecodeRun> run_;
   std::unique_ptr<CsvExportRun> exportRun_;
   std::function<void(const std::atomic<bool>&)> csvExportStep_;
+  std::unique_ptr<LiveDialogs> liveDialogs_;
+  std::shared_ptr<LiveClock> liveClock_;
+  std::unique_ptr<LiveSession> live_;
+  LiveProgress liveProgress_;
+  std::int64_t liveShownCount_ = 0;    // records the window has taken in
+  std::int64_t liveChartedCount_ = 0;  // records the chart shows
+  std::chrono::steady_clock::time_point liveChartDrawn_{};
+  TncChoice lastTnc_;     // KISS_HOST, KISS_PORT
+  QString recordingFolder_;  // LOG_PATH
   QString imagePath_;
   int selectedChannel_ = 0;
   bool busyPointer_ = false;

@@ -38,8 +38,9 @@ void MainWindow::OpenFiles(const QStringList& paths) {
 }
 
 // Every Open starts with fresh captions, empty value boxes and an empty
-// record store.
+// record store; a live session ends first.
 void MainWindow::BeginOpen() {
+  EndLiveSession();
   grid_->InitChannelCaptions();
   grid_->ClearValues();
   session_.Begin();

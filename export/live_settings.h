@@ -1,0 +1,31 @@
+// The live session's lines of conf.ini: KISS_HOST and KISS_PORT, the TNC
+// last connected to, and LOG_PATH, the recording folder. Read with the same
+// line rules as the other keys (comments, any case, the last line wins);
+// the window writes the TNC back after every connect.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "output_file.h"
+
+namespace corvane {
+
+struct LiveSettings {
+  std::string kissHost = "localhost";
+  int kissPort = 8001;
+  std::string logPath;  // a folder ending in "/", or empty for the snapshot folder
+};
+
+// Applies one line; a KISS_PORT outside 1 to 65535 is ignored.
+void ApplyLiveSettingsLine(LiveSettings& settings, std::string_view line);
+LiveSettings ReadLiveSettings(const std::string& path);
+
+// Every line of the keys given is replaced by one "KEY=value" line at the end
+// of the file; other lines, comments included, stay. The file is created
+// when missing and replaced atomically.
+WriteResult UpdateSettingsFile(const std::string& path, const std::vector<std::pair<std::string, std::string>>& values);
+
+}  // namespace corvane

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "cli_child.h"
+#include "csv_export.h"
+#include "jsonl_export.h"
+#include "live_fixture.h"
+
+namespace corvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LiveCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("corvane_live_cli_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "recording");
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static void Append(const fs::path& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::app)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  static std::size_t Lines(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  }
+
+  fs::path dir_;
+};
+
+// The CSV streams to standard output while the TNC sends, the JSON lines go
+// to a file as they come, the recording holds the stream; SIGINT ends the
+// run with every output complete and exit code 0.
+TEST_F(LiveCliTest, TncRunStreamsUntilSigintAndLeavesCompleteOutputs) {
+  const std::vector<Bytes> frames = LogFrames(30, false);
+  FakeTnc tnc;
+  tnc.Serve({frames, false, std::chrono::microseconds(500)});
+  const fs::path jsonl = dir_ / "live.jsonl";
+  CliChild cli({"--tnc", "127.0.0.1:" + std::to_string(tnc.Port()), "--record-log", (dir_ / "recording").string(),
+                "--csv", "-", "--jsonl", jsonl.string()},
+               dir_ / "err.txt");
+  const std::string& streamed = cli.ReadLines(31, std::chrono::seconds(20));
+  ASSERT_EQ(Lines(streamed), 31u) << "header and 30 records before the end\n" << Read(dir_ / "err.txt");
+  EXPECT_TRUE(WaitFor([&] { return Lines(Read(jsonl)) == 30u; }));  // written as they came
+
+  ASSERT_EQ(cli.EndWith(SIGINT, std::chrono::seconds(10)), 0) << Read(dir_ / "err.txt");
+  Records recorded;
+  for (const auto& entry : fs::directory_iterator(dir_ / "recording")) LogDecoder(recorded).DecodeLogFile(entry.path());
+  ASSERT_EQ(recorded.RecordCount(), 30);
+  std::string csv = CsvHeaderLine() + "\r\n";
+  for (std::int64_t n = 1; n <= 30; ++n) csv += CsvDataLine(recorded.At(n), '.') + "\r\n";
+  EXPECT_EQ(cli.Out(), csv);
+  EXPECT_EQ(Lines(Read(jsonl)), 30u);
+  const std::string err = Read(dir_ / "err.txt");
+  EXPECT_NE(err.find("corvane-cli: connected to 127.0.0.1:" + std::to_string(tnc.Port()) + "\n"), std::string::npos)
+      << err;
+}
+
+// A log followed while it is written: its JSON lines stream out as the log
+// grows and are those of the finished log; SIGTERM ends the run cleanly.
+TEST_F(LiveCliTest, FollowedLogStreamsAsItGrowsUntilSigterm) {
+  const std::vector<Bytes> frames = LogFrames(20, true);
+  const std::size_t half = frames.size() / 2;
+  const fs::path log = dir_ / "pass.kss";
+  Append(log, Joined({frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(half)}));
+  Records firstHalf;
+  LogDecoder(firstHalf).DecodeLogFile(log.string());
+
+  CliChild cli({"--follow", log.string(), "--jsonl", "-"}, dir_ / "err.txt");
+  ASSERT_EQ(Lines(cli.ReadLines(static_cast<std::size_t>(firstHalf.RecordCount()), std::chrono::seconds(20))),
+            static_cast<std::size_t>(firstHalf.RecordCount()));
+  for (std::size_t i = half; i < frames.size(); ++i) Append(log, frames[i]);
+  Records whole;
+  LogDecoder(whole).DecodeLogFile(log.string());
+  cli.ReadLines(static_cast<std::size_t>(whole.RecordCount()), std::chrono::seconds(20));
+  ASSERT_EQ(cli.EndWith(SIGTERM, std::chrono::seconds(10)), 0) << Read(dir_ / "err.txt");
+  std::string expected;
+  for (std::int64_t n = 1; n <= whole.RecordCount(); ++n) expected += JsonlLine(whole.At(n), n) + "\n";
+  EXPECT_EQ(cli.Out(), expected);
+}
+
+}  // namespace
+}  // namespace corvane::test
