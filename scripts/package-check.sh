@@ -98,7 +98,7 @@ window_on_demo() {
   local out
   out="$(QT_QPA_PLATFORM=offscreen timeout 60 /usr/bin/corvane --quit-after-decode "$demo" 2>/dev/null)" || return 1
   echo "$out"
-  grep -qx "records: $cli_records" <<< "$out" && grep -qx "status: $demo" <<< "$out"
+  grep -qx "records: $cli_records" <<< "$out" && grep -q "^status: $demo: $cli_records records, " <<< "$out"
 }
 check "corvane opens the installed demo log offscreen ($cli_records records)" window_on_demo
 
