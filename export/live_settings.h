@@ -23,9 +23,4 @@ struct LiveSettings {
 void ApplyLiveSettingsLine(LiveSettings& settings, std::string_view line);
 LiveSettings ReadLiveSettings(const std::string& path);
 
-// Every line of the keys given is replaced by one "KEY=value" line at the end
-// of the file; other lines, comments included, stay. The file is created
-// when missing and replaced atomically.
-WriteResult UpdateSettingsFile(const std::string& path, const std::vector<std::pair<std::string, std::string>>& values);
-
 }  // namespace corvane

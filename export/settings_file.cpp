@@ -22,13 +22,16 @@ std::string Upper(std::string_view text) {
 
 }  // namespace
 
-void ApplySettingsLine(Settings& settings, std::string_view line) {
+SettingsLine SplitSettingsLine(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // CR LF files
-  if (line.empty() || line.front() == '#') return;
+  if (line.empty() || line.front() == '#') return {};
   const std::size_t equals = line.find('=');
-  if (equals == std::string_view::npos) return;
-  const std::string key = Upper(TrimSpaces(line.substr(0, equals)));
-  const std::string_view value = TrimSpaces(line.substr(equals + 1));
+  if (equals == std::string_view::npos) return {};
+  return {Upper(TrimSpaces(line.substr(0, equals))), TrimSpaces(line.substr(equals + 1))};
+}
+
+void ApplySettingsLine(Settings& settings, std::string_view line) {
+  const auto [key, value] = SplitSettingsLine(line);
   if (key == "IMAGE_PATH") {
     settings.imagePath = std::string(value);
     settings.imagePathSet = true;

@@ -15,6 +15,15 @@ struct Settings {
   bool mergeDuplicates = false;  // MERGE_DUPLICATES=YES: "Merge Duplicate Frames" is on
 };
 
+// A "KEY = value" line: the key upper-cased and both trimmed of blanks; an
+// empty key for blank lines, comments ("#") and lines without "=". Only the
+// first "=" splits; a CR of a CR LF line end is dropped.
+struct SettingsLine {
+  std::string key;
+  std::string_view value;
+};
+SettingsLine SplitSettingsLine(std::string_view line);
+
 // Applies one line: blank lines and lines starting with "#" are skipped; the
 // key before the first "=" matches in any case; the value keeps its case.
 // IMAGE_PATH names a folder (a missing trailing "/" is added); SCREENSHOT

@@ -1,30 +1,20 @@
 #include "settings_update.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "settings_file.h"
+
 namespace corvane {
 
-namespace {
-
-bool IsLineOfKey(std::string_view line, std::string_view key) {
-  const std::size_t equals = line.find('=');
-  if (equals == std::string_view::npos || (!line.empty() && line.front() == '#')) return false;
-  std::string_view name = line.substr(0, equals);
-  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  if (name.size() != key.size()) return false;
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    const char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
-    if (c != key[i]) return false;
-  }
-  return true;
+WriteResult SetSettingsKey(const std::string& path, std::string_view key, std::string_view value) {
+  return SetSettingsKeys(path, {{std::string(key), std::string(value)}});
 }
 
-}  // namespace
-
-WriteResult SetSettingsKey(const std::string& path, std::string_view key, std::string_view value) {
+WriteResult SetSettingsKeys(const std::string& path, const std::vector<std::pair<std::string, std::string>>& values) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream old;
   old << in.rdbuf();
@@ -35,12 +25,19 @@ WriteResult SetSettingsKey(const std::string& path, std::string_view key, std::s
     const std::size_t end = std::min(text.find('\n', start), text.size());
     std::string_view line = std::string_view(text).substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!IsLineOfKey(line, key)) kept.push_back(line);
+    const std::string lineKey = SplitSettingsLine(line).key;
+    const bool replaced = !lineKey.empty() && std::any_of(values.begin(), values.end(),
+                                                           [&](const auto& value) { return value.first == lineKey; });
+    if (!replaced) kept.push_back(line);
     start = end + 1;
   }
+  // The user's configuration folder may not exist yet; a folder that cannot
+  // be made shows as the write's own failure.
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
   return WriteFileAtomically(path, [&](std::ostream& out) {
     for (const std::string_view line : kept) out << line << lineEnd;
-    out << key << '=' << value << lineEnd;
+    for (const auto& [key, value] : values) out << key << '=' << value << lineEnd;
   });
 }
 

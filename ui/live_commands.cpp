@@ -8,6 +8,7 @@
 #include "message_boxes.h"
 #include "navigator.h"
 #include "live_settings.h"
+#include "settings_update.h"
 
 namespace corvane::ui {
 
@@ -23,7 +24,7 @@ void MainWindow::ConnectToTnc() {
   const std::optional<TncChoice> choice = liveDialogs_->AskTnc(this, lastTnc_);
   if (!choice) return;
   lastTnc_ = *choice;
-  const WriteResult saved = UpdateSettingsFile(
+  const WriteResult saved = SetSettingsKeys(
       LocalPath(settingsPath_), {{"KISS_HOST", LocalPath(choice->host)}, {"KISS_PORT", std::to_string(choice->port)}});
   if (!saved.ok)
     messages_->ShowMessage(this, QStringLiteral("Error"),

@@ -1,9 +1,7 @@
 // "File" / "Merge Duplicate Frames": the choice holds for the next Open and
 // is remembered in conf.ini as MERGE_DUPLICATES.
 #include <QAction>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include "main_window.h"
 #include "navigator.h"
@@ -14,7 +12,6 @@ namespace corvane::ui {
 bool MainWindow::MergesDuplicates() const { return mergeAction_->isChecked(); }
 
 void MainWindow::RememberMergeChoice(bool merge) {
-  QDir().mkpath(QFileInfo(settingsPath_).absolutePath());  // the user's folder may be new
   const WriteResult written =
       SetSettingsKey(QFile::encodeName(settingsPath_).toStdString(), "MERGE_DUPLICATES", merge ? "YES" : "NO");
   if (!written.ok)
