@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "kiss_encoder.h"
 #include "live_clock.h"
 #include "system_reason.h"
 
@@ -40,17 +41,8 @@ void AppendKiss(std::vector<std::uint8_t>& out, const Frame& frame) {
   // A complete frame's last position is its closing FEND; a cut-off frame has none stored.
   std::size_t positions = frame.bytes.size();
   if (!frame.cutOff && static_cast<std::uint64_t>(frame.length) <= frame.bytes.size()) positions -= 1;
-  out.push_back(kFend);
-  for (std::size_t i = 0; i < positions; ++i) {
-    const std::uint8_t b = frame.bytes[i];
-    if (b == kFend || b == kFesc) {
-      out.push_back(kFesc);
-      out.push_back(b == kFend ? kTfend : kTfesc);
-    } else {
-      out.push_back(b);
-    }
-  }
-  out.push_back(kFend);
+  if (positions == 0) return;
+  AppendKissFrame(out, frame.bytes[0], frame.bytes.subspan(1, positions - 1));
 }
 
 LiveRecorder::LiveRecorder(std::string folder, Clock receptionTime, FailureReport report)

@@ -2,7 +2,7 @@
 
 #include "kiss_reader.h"
 
-namespace corvane::logsynth {
+namespace corvane {
 
 namespace {
 std::uint64_t AppendEscaped(std::vector<std::uint8_t>& out, std::uint8_t byte) {
@@ -34,4 +34,4 @@ std::vector<std::uint8_t> EncodeKissFrame(std::uint8_t command, std::span<const 
   return out;
 }
 
-}  // namespace corvane::logsynth
+}  // namespace corvane
