@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "civil_date.h"
+
 namespace corvane {
 
 double BytesToNumber(std::span<const std::uint8_t> bytes, int first, int last, bool isUnsigned,
@@ -68,21 +70,6 @@ std::string SecondsToDayTime(std::int32_t seconds) {
   return text;
 }
 
-namespace {
-// Civil date of a day count since 1970-01-01 (proleptic Gregorian).
-void CivilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
-}
-}  // namespace
-
 std::optional<std::string> MinutesToDate(double minutes) {
   if (!std::isfinite(minutes)) return std::nullopt;
   const double totalSeconds = std::round(minutes * 60);
@@ -91,12 +78,10 @@ std::optional<std::string> MinutesToDate(double minutes) {
   const auto seconds = static_cast<std::int64_t>(totalSeconds);
   const std::int64_t days = (seconds >= 0 ? seconds : seconds - 86399) / 86400;
   const std::int64_t ofDay = seconds - days * 86400;
-  std::int64_t year = 0;
-  unsigned month = 0, day = 0;
-  CivilFromDays(days, year, month, day);
+  const auto [year, month, day] = CivilFromDays(days);
   if (year < 100 || year > 9999) return std::nullopt;
   char text[96];
-  std::snprintf(text, sizeof text, "%04lld-%02u-%02u %02lld:%02lld:%02lld", static_cast<long long>(year), month, day,
+  std::snprintf(text, sizeof text, "%04lld-%02d-%02d %02lld:%02lld:%02lld", static_cast<long long>(year), month, day,
                 static_cast<long long>(ofDay / 3600), static_cast<long long>(ofDay / 60 % 60),
                 static_cast<long long>(ofDay % 60));
   return text;

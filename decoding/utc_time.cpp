@@ -2,34 +2,13 @@
 
 #include <cstdio>
 
+#include "civil_date.h"
+
 namespace corvane {
 
 namespace {
 
 constexpr std::int64_t kMsPerDay = 86400000;
-
-// Days since 1970-01-01 of a proleptic Gregorian date, and back (eras of
-// 400 years starting on March 1st).
-std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(std::int64_t z, std::int64_t& year, int& month, int& day) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  year = yoe + era * 400 + (month <= 2);
-}
 
 int DaysInMonth(std::int64_t year, int month) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -79,9 +58,7 @@ std::size_t Fraction(std::string_view text, std::size_t at, std::int64_t& ms) {
 std::string UtcRecordText(std::int64_t unixMs) {
   const std::int64_t days = unixMs >= 0 ? unixMs / kMsPerDay : -((-unixMs + kMsPerDay - 1) / kMsPerDay);
   const std::int64_t msOfDay = unixMs - days * kMsPerDay;
-  std::int64_t year = 0;
-  int month = 0, day = 0;
-  CivilFromDays(days, year, month, day);
+  const auto [year, month, day] = CivilFromDays(days);
   char text[64];
   std::snprintf(text, sizeof text, " %04lld-%02d-%02d %02lld:%02lld:%02lld.%03lld UTC", static_cast<long long>(year),
                 month, day, static_cast<long long>(msOfDay / 3600000), static_cast<long long>(msOfDay / 60000 % 60),
