@@ -26,6 +26,7 @@
 #include "records.h"
 #include "tlm_report.h"
 #include "value_text.h"
+#include "piece_sizes.h"
 
 namespace corvane {
 namespace {
@@ -41,29 +42,7 @@ void Require(bool condition, const char* what) {
   if (!condition) Fail(what);
 }
 
-// Piece sizes for the split decode, from a hash of the input: any change of
-// the input splits it differently.
-class PieceSizes {
- public:
-  explicit PieceSizes(Input input) {
-    for (const std::uint8_t byte : input) state_ = (state_ ^ byte) * 0x100000001B3ull;
-  }
-  std::size_t Next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    switch (z % 4) {
-      case 0: return 0;
-      case 1: return 1 + (z >> 8) % 3;
-      case 2: return 1 + (z >> 8) % 64;
-      default: return 1 + (z >> 8) % 1100;
-    }
-  }
-
- private:
-  std::uint64_t state_ = 0xCBF29CE484222325ull;
-};
+using fuzz::PieceSizes;
 
 // What the decoder tells its window, which must not depend on the split.
 // Record numbers are checked to run on without a gap and left out, so that
