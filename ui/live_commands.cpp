@@ -3,6 +3,7 @@
 // The session itself (sources, decoder, recording) runs in LiveSession.
 #include "channel_grid.h"
 #include "chart_panel.h"
+#include "chart_preparer.h"
 #include "local_path.h"
 #include "main_window.h"
 #include "message_boxes.h"
@@ -76,16 +77,45 @@ void MainWindow::OnLiveRefresh() {
   if (!live_->Running()) liveProgress_.state = LiveState::Ended;
   const std::int64_t count = RecordCount();
   if (count != liveShownCount_) ShowLiveRecords(count);
-  const auto now = std::chrono::steady_clock::now();
-  if (liveChartedCount_ != count && now - liveChartDrawn_ >= kChartInterval) {
-    liveChartDrawn_ = now;
-    liveChartedCount_ = count;
-    DrawChannelChart(selectedChannel_, count);
-  }
+  RefreshLiveChart(count, !live_->Running());
   if (live_->Target().kind == LiveTarget::Kind::Tnc && !liveProgress_.recordingPath.isEmpty())
     session_.SetCurrentFile(liveProgress_.recordingPath);  // a new file after midnight
   // An export's progress and outcome keep the status line while it runs.
-  if (!Exporting()) navigator_->SetStatus(LiveStatusText(live_->Target(), liveProgress_, count, now));
+  if (!Exporting())
+    navigator_->SetStatus(LiveStatusText(live_->Target(), liveProgress_, count, std::chrono::steady_clock::now()));
+}
+
+// The chart grows at most every kChartInterval. Its series is made on the
+// preparer's thread (a million records take longer than the window may go
+// without answering); the session's last records are always charted. The
+// time axis places records itself and is drawn here.
+void MainWindow::RefreshLiveChart(std::int64_t recordCount, bool last) {
+  const auto now = std::chrono::steady_clock::now();
+  if (liveChartedCount_ == recordCount || (!last && now - liveChartDrawn_ < kChartInterval)) return;
+  if (chart_->TimeAxis()) {
+    liveChartDrawn_ = now;
+    liveChartedCount_ = recordCount;
+    DrawChannelChart(selectedChannel_, recordCount);
+    return;
+  }
+  if (!liveChart_) {
+    liveChart_ = std::make_unique<ChartPreparer>();
+    connect(liveChart_.get(), &ChartPreparer::Ready, this, &MainWindow::DrawPreparedLiveChart);
+  }
+  if (liveChart_->Busy() && !last) return;
+  liveChartDrawn_ = now;
+  liveChartedCount_ = recordCount;
+  liveChart_->Request(session_.Store(), recordCount, selectedChannel_, chart_->BarsChecked());
+}
+
+// A series made for another store, channel or chart form is dropped: the
+// window has drawn the chart the user asked for since.
+void MainWindow::DrawPreparedLiveChart() {
+  const std::optional<ChartPreparer::Prepared> ready = liveChart_->TakeReady();
+  if (!ready || ready->records != session_.Store()) return;
+  const ChartSeries& series = *ready->series;
+  if (series.channel != selectedChannel_ || series.bars != chart_->BarsChecked() || chart_->TimeAxis()) return;
+  DrawChannelChart(selectedChannel_, series.count, &series);
 }
 
 // The shown record follows the newest while the scroll bar stands at the

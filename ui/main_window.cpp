@@ -17,6 +17,7 @@
 #include "about_box.h"
 #include "channel_grid.h"
 #include "chart_panel.h"
+#include "chart_preparer.h"
 #include "csv_export_run.h"
 #include "decode_run.h"
 #include "go_to_record_dialog.h"

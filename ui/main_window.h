@@ -33,6 +33,7 @@ namespace corvane::ui {
 
 class ChannelGrid;
 class ChartPanel;
+class ChartPreparer;
 class CsvExportRun;
 class DecodeRun;
 class Navigator;
@@ -158,6 +159,8 @@ class MainWindow : public QMainWindow {
   void EndLiveSession();
   void OnLiveRefresh();
   void ShowLiveRecords(std::int64_t recordCount);
+  void RefreshLiveChart(std::int64_t recordCount, bool last);
+  void DrawPreparedLiveChart();
 
   // Record display and chart (record_display.cpp).
   void OnScrollChange(std::int64_t recordCount);
@@ -190,8 +193,9 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<LiveSession> live_;
   LiveProgress liveProgress_;
   std::int64_t liveShownCount_ = 0;    // records the window has taken in
-  std::int64_t liveChartedCount_ = 0;  // records the chart shows
+  std::int64_t liveChartedCount_ = 0;  // records the chart shows or will show
   std::chrono::steady_clock::time_point liveChartDrawn_{};
+  std::unique_ptr<ChartPreparer> liveChart_;  // the growing chart, made off the window's thread
   TncChoice lastTnc_;     // KISS_HOST, KISS_PORT
   QString recordingFolder_;  // LOG_PATH
   QString imagePath_;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "../live/live_fixture.h"
+#include "chart_panel.h"
 #include "navigator.h"
 #include "ui_fixture.h"
 
@@ -104,6 +105,8 @@ TEST(LiveWindow, TncRecordsAppearFollowingTheNewestUntilTheUserMovesBack) {
   test->Disconnect();
   EXPECT_FALSE(test->Live());
   EXPECT_EQ(test->Nav().StatusText(), QStringLiteral("disconnected from %1 - %2 records").arg(peer).arg(allRecords));
+  // The chart, made off the window's thread while records arrive, ends with all of them.
+  EXPECT_TRUE(WaitUntil([&] { return test->Chart().CategoryCount() == allRecords; })) << test->Chart().CategoryCount();
   EXPECT_FALSE(test->findChild<QAction*>("MenuFileDisconnect")->isEnabled());
   EXPECT_EQ(test->CurrentFile(), program.filePath("corvane_2026-12-13.kss"));
   Records recorded;
