@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "frame_layout.h"
@@ -43,11 +44,12 @@ FrameBytesWindow::FrameBytesWindow(QWidget* parent) : QWidget(parent, Qt::Tool) 
   fields_->setHorizontalHeaderLabels({"Positions", "Field", "Value"});
   fields_->verticalHeader()->hide();
   fields_->verticalHeader()->setDefaultSectionSize(fields_->fontMetrics().height() + 4);
+  fields_->horizontalHeader()->setSectionResizeMode(kBytesColumn, QHeaderView::ResizeToContents);
+  fields_->horizontalHeader()->setSectionResizeMode(kNameColumn, QHeaderView::ResizeToContents);
   fields_->horizontalHeader()->setStretchLastSection(true);
   fields_->setSelectionBehavior(QAbstractItemView::SelectRows);
   fields_->setSelectionMode(QAbstractItemView::SingleSelection);
   fields_->setMouseTracking(true);
-  fields_->setColumnWidth(kNameColumn, 220);
   info_ = new QLabel(this);
   info_->setObjectName("FrameBytesInfo");
   info_->setWordWrap(true);
@@ -59,7 +61,7 @@ FrameBytesWindow::FrameBytesWindow(QWidget* parent) : QWidget(parent, Qt::Tool) 
   layout->addWidget(hex_);
   layout->addWidget(fields_, 1);
   layout->addWidget(info_);
-  resize(hex_->sizeHint().width() + 40, 640);
+  resize(hex_->sizeHint().width() + 60, 700);
 
   connect(hex_, &HexView::PositionHovered, this, [this](int position) { MarkRow(RowAtPosition(position), false); });
   connect(fields_, &QTableWidget::cellEntered, this, [this](int row, int) { MarkRow(row, false); });
@@ -83,7 +85,11 @@ void FrameBytesWindow::ChooseChannel(int channel) {
   const int row = RowOfChannel(channel);
   const QSignalBlocker quiet(fields_);
   fields_->setCurrentCell(row, 0);
-  if (row >= 0) fields_->scrollToItem(fields_->item(row, 0));
+  // After the table has laid out its rows, which a window just shown has not yet.
+  if (row >= 0)
+    QTimer::singleShot(0, fields_, [this, row] {
+      if (row < fields_->rowCount()) fields_->scrollToItem(fields_->item(row, 0), QAbstractItemView::PositionAtCenter);
+    });
   MarkRow(row, true);
 }
 

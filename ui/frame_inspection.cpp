@@ -2,12 +2,32 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QScreen>
 #include <QWidget>
 
 #include "frame_bytes_window.h"
 #include "rejected_frames_dialog.h"
 
 namespace corvane::ui {
+
+namespace {
+
+// Beside the main window, never over it (its client area has a fixed
+// size): to its right, else to its left; on a screen too narrow for either,
+// on the side with more room, partly off the screen.
+void PlaceBeside(QWidget& pane, const QWidget& window) {
+  const QRect main = window.frameGeometry();
+  const QScreen* screen = window.screen();
+  const QRect room = screen ? screen->availableGeometry() : main;
+  const int width = pane.frameGeometry().width();
+  const int right = main.right() + 8, left = main.left() - 8 - width;
+  const bool rightFits = right + width <= room.right() + 1;
+  const bool leftFits = left >= room.left();
+  const bool moreRoomRight = room.right() - main.right() >= main.left() - room.left();
+  pane.move(rightFits || (!leftFits && moreRoomRight) ? right : left, main.top());
+}
+
+}  // namespace
 
 FrameInspection::FrameInspection(QMenu& viewMenu, Hooks hooks, QWidget* window)
     : QObject(window), hooks_(std::move(hooks)), window_(window) {
@@ -33,8 +53,7 @@ void FrameInspection::ChooseChannel(int channel) {
 FrameBytesWindow& FrameInspection::ShowFrameBytes() {
   if (!frameBytes_) {
     frameBytes_ = new FrameBytesWindow(window_);
-    // Beside the main window, whose client area has a fixed size.
-    frameBytes_->move(window_->frameGeometry().topRight() + QPoint(8, 0));
+    PlaceBeside(*frameBytes_, *window_);
   }
   frameBytes_->show();
   frameBytes_->raise();

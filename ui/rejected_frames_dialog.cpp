@@ -111,8 +111,9 @@ RejectedFramesDialog::RejectedFramesDialog(std::shared_ptr<const RejectedFrameLi
   table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->setWordWrap(false);
-  table_->setColumnWidth(kFile, 220);
-  table_->setColumnWidth(kReason, 260);
+  const int digit = table_->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+  for (const auto& [column, digits] : {std::pair{kFile, 30}, {kOffset, 12}, {kLine, 7}, {kReason, 36}, {kLength, 7}})
+    table_->setColumnWidth(column, digits * digit);
   connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) { ShowBytesOf(current); });
 
@@ -126,7 +127,7 @@ RejectedFramesDialog::RejectedFramesDialog(std::shared_ptr<const RejectedFrameLi
   note_->setObjectName("NotKeptNote");
   QString note = total == 1 ? QString("1 frame became no record") : QString("%1 frames became no record").arg(total);
   if (const std::uint64_t rest = list_->NotKept(); rest > 0)
-    note += QString(": the first %1 are listed %2").arg(model->rowCount({})).arg(QString::fromStdString(NotKeptNote(rest)));
+    note += QString(": %1 listed %2").arg(model->rowCount({})).arg(QString::fromStdString(NotKeptNote(rest)));
   note_->setText(note);
 
   auto* top = new QHBoxLayout;
