@@ -15,7 +15,9 @@
 #include "jsonl_export.h"
 #include "live_cli.h"
 #include "log_decoder.h"
+#include "observer_list.h"
 #include "output_file.h"
+#include "rejected_csv.h"
 #include "tlm_report.h"
 
 namespace corvane {
@@ -23,7 +25,8 @@ namespace corvane {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: corvane-cli [--csv PATH] [--jsonl PATH] [--tlm PATH [--record N]] [--merge-duplicates] LOG...\n"
+    "usage: corvane-cli [--csv PATH] [--jsonl PATH] [--tlm PATH [--record N]] [--rejected PATH]\n"
+    "                   [--merge-duplicates] LOG...\n"
     "       corvane-cli --tnc HOST:PORT [--record-log DIR] [--csv PATH] [--jsonl PATH]\n"
     "       corvane-cli --follow LOG [--csv PATH] [--jsonl PATH]\n"
     "       corvane-cli --help | --version\n"
@@ -37,6 +40,9 @@ constexpr const char* kUsage =
     "  --jsonl PATH   one JSON object per record\n"
     "  --tlm PATH     the report of one record, as the window shows it\n"
     "  --record N     the record for --tlm, counted from 1 (default 1)\n"
+    "  --rejected PATH  the frames that became no record, with file, byte offset\n"
+    "                 (or line of an export), reason and hex, as CSV; the first\n"
+    "                 100000 are written, the rest counted on standard error\n"
     "  --merge-duplicates  a frame received again (same bytes within 30 s) adds\n"
     "                 its station and file to the earlier record, not a record\n"
     "  --version      the program's version\n"
@@ -53,7 +59,7 @@ constexpr const char* kUsage =
     "PATH - is standard output. Decimal separators follow the locale (LC_NUMERIC).\n";
 
 struct Options {
-  std::optional<std::string> csv, jsonl, tlm;
+  std::optional<std::string> csv, jsonl, tlm, rejected;
   std::int64_t record = 1;
   bool recordGiven = false;
   bool help = false;
@@ -105,6 +111,7 @@ std::variant<Options, UsageError> ParseArgs(std::span<const std::string> args) {
     std::optional<std::string>* target = arg == "--csv" ? &options.csv : arg == "--jsonl" ? &options.jsonl
                                          : arg == "--tlm" ? &options.tlm : arg == "--tnc" ? &options.live.tnc
                                          : arg == "--follow" ? &options.live.follow
+                                         : arg == "--rejected" ? &options.rejected
                                          : arg == "--record-log" ? &options.live.recordLog : nullptr;
     if (target == nullptr && arg != "--record") return UsageError{"unknown option " + arg};
     if (i + 1 >= args.size()) return UsageError{arg + " needs a value"};
@@ -122,7 +129,7 @@ std::variant<Options, UsageError> ParseArgs(std::span<const std::string> args) {
   if (options.recordGiven && !options.tlm) return UsageError{"--record goes with --tlm"};
   if (const auto live = CheckLiveOptions(options)) return *live;
   if (options.logs.empty() && !options.live.tnc && !options.live.follow) return UsageError{"no log file given"};
-  const int toStdout = (options.csv == "-") + (options.jsonl == "-") + (options.tlm == "-");
+  const int toStdout = (options.csv == "-") + (options.jsonl == "-") + (options.tlm == "-") + (options.rejected == "-");
   if (toStdout > 1) return UsageError{"only one output can go to standard output"};
   return options;
 }
@@ -135,6 +142,7 @@ std::optional<UsageError> CheckLiveOptions(Options& options) {
   if (live.tnc && live.follow) return UsageError{"--tnc and --follow cannot be used together"};
   if (!options.logs.empty()) return UsageError{"a live run (--tnc, --follow) takes no log files"};
   if (options.tlm) return UsageError{"--tlm cannot be used with --tnc or --follow"};
+  if (options.rejected) return UsageError{"--rejected cannot be used with --tnc or --follow"};
   live.csv = options.csv;
   live.jsonl = options.jsonl;
   if (live.tnc) {
@@ -273,10 +281,15 @@ int RunCli(std::span<const std::string> args, CliStreams streams, char decimalSe
   Records records;
   DuplicateMerger merger;
   std::vector<FileSummary> summaries;
+  RejectedFrameList rejected;
   for (const std::string& path : DecodeOrder(options.logs)) {
     std::optional<ProgressLine> progress;
     if (streams.showProgress) progress.emplace(streams.err, path);
-    LogDecoder decoder(records, progress ? &*progress : nullptr);
+    ObserverList observers;
+    if (progress) observers.Add(&*progress);
+    if (options.rejected) observers.Add(&rejected);
+    // Without an observer the decoder skips the texts only observers want.
+    LogDecoder decoder(records, progress || options.rejected ? &observers : nullptr);
     if (options.mergeDuplicates) decoder.MergeDuplicates(&merger);
     summaries.push_back(decoder.DecodeLogFile(path));
     progress.reset();
@@ -287,12 +300,19 @@ int RunCli(std::span<const std::string> args, CliStreams streams, char decimalSe
     }
   }
 
-  const bool anyOutput = options.csv || options.jsonl || options.tlm;
+  const bool anyOutput = options.csv || options.jsonl || options.tlm || options.rejected;
   if (!anyOutput) PrintSummaryTable(streams.out, summaries, options.mergeDuplicates);
   if (options.csv && !WriteOutput(*options.csv, streams, [&](std::ostream& out) { WriteCsv(out, records, decimalSeparator); }))
     exitCode = 1;
   if (options.jsonl && !WriteOutput(*options.jsonl, streams, [&](std::ostream& out) { WriteJsonl(out, records, options.mergeDuplicates); }))
     exitCode = 1;
+  if (options.rejected) {
+    if (!WriteOutput(*options.rejected, streams, [&](std::ostream& out) { WriteRejectedCsv(out, rejected); }))
+      exitCode = 1;
+    else if (const std::uint64_t rest = rejected.NotKept(); rest > 0)
+      streams.err << "corvane-cli: " << *options.rejected << ": the first " << rejected.KeptCount()
+                  << " frames not decoded are written, " << rest << " more are not\n";
+  }
   if (options.tlm) {
     if (options.record > records.RecordCount()) {
       streams.err << "corvane-cli: cannot write " << *options.tlm << ": there is no record " << options.record

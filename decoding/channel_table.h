@@ -165,12 +165,7 @@ inline constexpr std::array<Channel, kChannelSlots> ChannelTable{{
     {102, "Illum", "%", 0, FieldCode::Illumination, Scaling::Raw, TextForm::General, GridPlace::Hidden},
 }};
 
-namespace channel_table_checks {
-constexpr bool RowsAreInIndexOrder() {
-  for (std::size_t i = 0; i < ChannelTable.size(); ++i)
-    if (ChannelTable[i].index != static_cast<int>(i)) return false;
-  return true;
-}
+// The bytes a field of `code` takes in the frame; 0 for the pointing numbers.
 constexpr int FieldWidth(FieldCode code) {
   switch (code) {
     case FieldCode::LeUInt32:
@@ -179,6 +174,13 @@ constexpr int FieldWidth(FieldCode code) {
     case FieldCode::Byte: return 1;
     default: return 0;
   }
+}
+
+namespace channel_table_checks {
+constexpr bool RowsAreInIndexOrder() {
+  for (std::size_t i = 0; i < ChannelTable.size(); ++i)
+    if (ChannelTable[i].index != static_cast<int>(i)) return false;
+  return true;
 }
 constexpr bool FieldsLieInTelemetryArea() {
   for (const Channel& c : ChannelTable) {

@@ -19,6 +19,7 @@ int HexValue(char c) {
 
 void FrameExport::Reject(std::uint64_t line, std::string reason) {
   ++rejected;
+  if (onReject) onReject(RejectedEntry{line, reason});
   if (details.size() < FileSummary::kMaxRejectedDetails) details.push_back({line, std::move(reason)});
 }
 
@@ -39,6 +40,7 @@ bool FrameExport::AddFrame(std::uint64_t line, std::int64_t unixMs, std::string_
   }
   ExportedFrame frame;
   frame.unixMs = unixMs;
+  frame.line = line;
   const std::size_t content = hex.size() / 2;
   frame.length = static_cast<std::int64_t>(content) + 2;  // command byte and closing FEND
   frame.positions.reserve(std::min<std::size_t>(content + 2, kFrameCapacity));

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -26,6 +27,7 @@ struct ExportedFrame {
   std::int64_t unixMs = 0;
   std::uint32_t station = 0;  // index into FrameExport::stations
   std::int64_t length = 0;    // FrameLength of the KISS data frame it stands for
+  std::uint64_t line = 0;     // where its entry starts in the file
   // The frame's stored positions: command byte 0, the content and the
   // closing FEND, at most kFrameCapacity of them.
   std::vector<std::uint8_t> positions;
@@ -36,6 +38,8 @@ struct FrameExport {
   std::vector<std::string> stations{std::string()};  // 0: unknown
   std::uint64_t rejected = 0;
   std::vector<RejectedEntry> details;  // the first FileSummary::kMaxRejectedDetails
+  // Told of every rejected entry as it is found, when set.
+  std::function<void(const RejectedEntry&)> onReject;
 
   void Reject(std::uint64_t line, std::string reason);
   // Adds a frame from its hex digits; false after rejecting the entry.

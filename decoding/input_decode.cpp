@@ -61,6 +61,7 @@ FileSummary DecodeExport(LogDecoder& decoder, ByteSource& source, std::string_vi
   summary.form = form;
   try {
     const std::unique_ptr<ExportReader> reader = MakeExportReader(form);
+    reader->Result().onReject = [&decoder](const RejectedEntry& entry) { decoder.RejectEntry(entry); };
     reader->Feed(head);
     summary.bytes = head.size();
     std::vector<std::uint8_t> block(ended ? 0 : kReadBlock);
@@ -87,6 +88,7 @@ FileSummary DecodeExport(LogDecoder& decoder, ByteSource& source, std::string_vi
       }
       decoder.SetStation(frames.stations[frame.station]);
       decoder.TakeTimeRecord(frame.unixMs);
+      decoder.SetEntryLine(frame.line);
       decoder.InterpretFrame(Frame{frame.positions, frame.length, false});
     }
   } catch (const std::bad_alloc&) {

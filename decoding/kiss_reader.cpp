@@ -12,6 +12,7 @@ namespace corvane {
 void KissReader::Reset() {
   Discard();
   drops_ = {};
+  fed_ = 0;
 }
 
 void KissReader::Discard() {
@@ -22,7 +23,7 @@ void KissReader::Discard() {
 void KissReader::EmitComplete(FrameHandler& handler) {
   Store(kFend);  // the closing FEND is the frame's last position
   const std::size_t stored = std::min<std::uint64_t>(content_, kFrameCapacity);
-  handler.OnFrame(Frame{FrameBytes(buffer_.data(), stored), static_cast<std::int64_t>(content_), false});
+  handler.OnFrame(Frame{FrameBytes(buffer_.data(), stored), static_cast<std::int64_t>(content_), false, frameOffset_});
 }
 
 namespace {
@@ -77,6 +78,7 @@ void KissReader::Feed(std::span<const std::uint8_t> input, FrameHandler& handler
       if (state_ != State::HuntingFirstFend && content_ > 0) EmitComplete(handler);
       state_ = State::InFrame;  // the escape state starts fresh at every FEND
       content_ = 0;
+      frameOffset_ = fed_ + static_cast<std::uint64_t>(p - 1 - input.data());
     } else if (state_ == State::AfterFesc) {
       state_ = State::InFrame;
       if (byte != kTfend && byte != kTfesc) ++drops_.brokenEscapes;
@@ -85,12 +87,13 @@ void KissReader::Feed(std::span<const std::uint8_t> input, FrameHandler& handler
       state_ = State::AfterFesc;
     }
   }
+  fed_ += input.size();
 }
 
 void KissReader::Finish(FrameHandler& handler) {
   if (state_ != State::HuntingFirstFend && content_ > 0) {
     const std::size_t stored = std::min<std::uint64_t>(content_, kFrameCapacity);
-    handler.OnFrame(Frame{FrameBytes(buffer_.data(), stored), static_cast<std::int64_t>(content_ + 1), true});
+    handler.OnFrame(Frame{FrameBytes(buffer_.data(), stored), static_cast<std::int64_t>(content_ + 1), true, frameOffset_});
   }
   Discard();
 }

@@ -28,6 +28,7 @@ struct Frame {
   FrameBytes bytes;
   std::int64_t length = 0;  // FrameLength
   bool cutOff = false;      // the input ended while the frame was collected
+  std::uint64_t offset = 0;  // where its opening FEND lies in the input, from 0
 };
 
 class FrameHandler {
@@ -73,6 +74,8 @@ class KissReader {
 
   std::array<std::uint8_t, kFrameCapacity> buffer_{};
   std::uint64_t content_ = 0;  // bytes collected since the opening FEND
+  std::uint64_t fed_ = 0;         // input bytes fed before the current stretch
+  std::uint64_t frameOffset_ = 0; // input offset of the opening FEND
   State state_ = State::HuntingFirstFend;
   KissDrops drops_;
 };

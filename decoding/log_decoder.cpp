@@ -95,6 +95,17 @@ class CallText {
 
 }  // namespace
 
+std::string_view RejectReasonText(RejectReason reason) {
+  switch (reason) {
+    case RejectReason::NotFromSpacecraft: return "not from QT7ORB-1";
+    case RejectReason::TooShort: return "too short for the telemetry";
+    case RejectReason::CutOff: return "cut off at the end of the file";
+    case RejectReason::PointingWithoutTime: return "a pointing record without a time stamp";
+    case RejectReason::BadEntry: return "a bad entry of an imported export";
+  }
+  return {};
+}
+
 std::string AddressText(FrameBytes frame, int first) { return std::string(CallText(frame, first).View()); }
 
 LogDecoder::LogDecoder(Records& records, DecodeObserver* observer, std::atomic<bool>* stopRequest)
@@ -107,6 +118,7 @@ void LogDecoder::BeginInput(std::string_view name) {
   summary_ = FileSummary{};
   summary_.path = std::string(name);
   fileSize_ = 0;
+  entryLine_ = 0;
   // Time stamp and pointing numbers belong to the file they were read from.
   lastUtc_.clear();
   lastAzimuth_ = lastElevation_ = lastIllumination_ = 0;
@@ -146,12 +158,17 @@ void LogDecoder::InterpretFrame(const Frame& frame) {
   if (command == kPointingCommand) {
     ++summary_.pointingRecords;
     TakePointingRecord(frame);
-  } else if (!frame.cutOff) {
+  } else if (frame.cutOff) {
+    Reject(frame, RejectReason::CutOff);
+  } else {
     // A record needs its own bytes up to the last telemetry position.
-    if (source.View().find(kSpacecraft) != std::string_view::npos && frame.length > kLastTelemetryPosition)
+    const bool fromSpacecraft = source.View().find(kSpacecraft) != std::string_view::npos;
+    if (fromSpacecraft && frame.length > kLastTelemetryPosition) {
       AcceptRecord(frame);
-    else
+    } else {
       ++summary_.rejectedFrames;
+      Reject(frame, fromSpacecraft ? RejectReason::TooShort : RejectReason::NotFromSpacecraft);
+    }
   }
   if (observer_) observer_->OnBetweenFrames(summary_.bytes, fileSize_);
 }
@@ -190,6 +207,7 @@ void LogDecoder::TakePointingRecord(const Frame& frame) {
     }
   }
   if (text.find("UTC") == std::string_view::npos) {
+    Reject(frame, RejectReason::PointingWithoutTime);
     lastUtc_.clear();
     records_.SetUtc(lastUtc_);
     return;
@@ -222,6 +240,29 @@ void LogDecoder::TakeTimeRecord(std::int64_t unixMs) {
 }
 
 void LogDecoder::SetStation(std::string_view station) { records_.SetStation(station); }
+
+void LogDecoder::Reject(const Frame& frame, RejectReason reason) {
+  if (!observer_) return;
+  RejectedFrame rejected;
+  rejected.file = summary_.path;
+  rejected.hasOffset = entryLine_ == 0;
+  rejected.offset = frame.offset;
+  rejected.line = entryLine_;
+  rejected.reason = reason;
+  rejected.length = frame.length;
+  rejected.bytes = frame.bytes;
+  observer_->OnFrameRejected(rejected);
+}
+
+void LogDecoder::RejectEntry(const RejectedEntry& entry) {
+  if (!observer_) return;
+  RejectedFrame rejected;
+  rejected.file = summary_.path;
+  rejected.line = entry.line;
+  rejected.reason = RejectReason::BadEntry;
+  rejected.detail = entry.reason;
+  observer_->OnFrameRejected(rejected);
+}
 
 void LogDecoder::AcceptRecord(const Frame& frame) {
   if (merger_) {

@@ -53,6 +53,31 @@ struct FileSummary {
   static constexpr std::size_t kMaxRejectedDetails = 100;
 };
 
+// Why a frame of the input became no record.
+enum class RejectReason {
+  NotFromSpacecraft,    // its source address is not QT7ORB-1
+  TooShort,             // it ends before the last telemetry position
+  CutOff,               // the input ended inside it
+  PointingWithoutTime,  // a pointing record without "UTC": the records after it have no time
+  BadEntry,             // a line or object of a frame export not in the form
+};
+
+// "not from QT7ORB-1", "too short for the telemetry", ...: the list's words.
+std::string_view RejectReasonText(RejectReason reason);
+
+// A frame that became no record, as the decoder hands it on: it points into
+// the decoder's buffers and lives only for the call.
+struct RejectedFrame {
+  std::string_view file;
+  bool hasOffset = false;    // KISS input: `offset` is where the frame's opening FEND lies
+  std::uint64_t offset = 0;
+  std::uint64_t line = 0;    // a frame export's line (of a JSON entry: where it starts), 0 otherwise
+  RejectReason reason = RejectReason::NotFromSpacecraft;
+  std::string_view detail;   // a bad entry's own reason
+  std::int64_t length = 0;   // FrameLength; 0 for a bad entry
+  FrameBytes bytes;          // the positions the frame stored
+};
+
 class DecodeObserver {
  public:
   virtual ~DecodeObserver() = default;
@@ -69,6 +94,9 @@ class DecodeObserver {
   // Every frame as it is interpreted, a time record inserted for a frame's
   // reception just before that frame: what a recording of the input holds.
   virtual void OnFrame(const Frame& /*frame*/) {}
+  // A frame that became no record, and why; also every bad entry of a frame
+  // export. A frame merged into an earlier record as its duplicate is not one.
+  virtual void OnFrameRejected(const RejectedFrame& /*frame*/) {}
 };
 
 // The number at the start of a text: blanks, tabs and line feeds are ignored,
@@ -108,6 +136,10 @@ class LogDecoder {
   // binary time stamp would give it, and the station that received it.
   void TakeTimeRecord(std::int64_t unixMs);
   void SetStation(std::string_view station);
+  // The line of the export the next frame comes from, for its rejection.
+  void SetEntryLine(std::uint64_t line) { entryLine_ = line; }
+  // A line or object of a frame export that is not in the form.
+  void RejectEntry(const RejectedEntry& entry);
   // The summary of the input being decoded, for a source to count what only
   // it sees (bytes of an export, its rejected entries, a failed read).
   FileSummary& CurrentSummary() { return summary_; }
@@ -148,6 +180,7 @@ class LogDecoder {
   // A live input broke off: the frame being collected is void.
   void RestartInput(std::string_view name);
   void AcceptRecord(const Frame& frame);
+  void Reject(const Frame& frame, RejectReason reason);
 
   Records& records_;
   DecodeObserver* observer_;
@@ -162,6 +195,7 @@ class LogDecoder {
   std::string pointingText_;  // reused: one pointing record's text
   std::string addressPair_;  // reused: one data frame's "destination | source"
   DuplicateMerger* merger_ = nullptr;
+  std::uint64_t entryLine_ = 0;  // 0: the frames come from KISS input
   ReceptionClock receptionTime_;
   bool pointingSinceData_ = false;  // a pointing record came after the latest other frame
   std::string receptionText_;        // reused: an inserted time record's frame

@@ -31,6 +31,9 @@ class ObserverList : public DecodeObserver {
   void OnFrame(const Frame& frame) override {
     for (DecodeObserver* o : observers_) o->OnFrame(frame);
   }
+  void OnFrameRejected(const RejectedFrame& frame) override {
+    for (DecodeObserver* o : observers_) o->OnFrameRejected(frame);
+  }
 
  private:
   std::vector<DecodeObserver*> observers_;

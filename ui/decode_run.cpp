@@ -37,6 +37,9 @@ class DecodeRun::Observer : public DecodeObserver {
     if (++frames_ % kFramesPerClockCheck == 0) Publish(false);
   }
   void OnFileEnded(const FileSummary& /*summary*/) override { Publish(true); }
+  void OnFrameRejected(const RejectedFrame& frame) override {
+    if (run_.rejected_) run_.rejected_->OnFrameRejected(frame);
+  }
 
  private:
   void Publish(bool force) {

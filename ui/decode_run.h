@@ -20,6 +20,7 @@
 #include "chart_series.h"
 #include "duplicate_merger.h"
 #include "log_decoder.h"
+#include "rejected_frames.h"
 
 namespace corvane::ui {
 
@@ -44,6 +45,8 @@ class DecodeRun : public QObject {
 
   // Before Start: frames repeating a record of this Open become no record.
   void SetMergeDuplicates(bool merge) { decoder_->MergeDuplicates(merge ? &merger_ : nullptr); }
+  // Before Start: where the frames that become no record are listed.
+  void SetRejectedFrames(std::shared_ptr<RejectedFrameList> list) { rejected_ = std::move(list); }
   void Start();
   // Asks the decode to stop and waits until its thread has ended.
   void Stop();
@@ -78,6 +81,7 @@ class DecodeRun : public QObject {
   BackgroundJob job_;
   std::unique_ptr<Observer> observer_;
   DuplicateMerger merger_;
+  std::shared_ptr<RejectedFrameList> rejected_;
   std::unique_ptr<LogDecoder> decoder_;
 };
 

@@ -46,6 +46,7 @@ void MainWindow::StartLive(const LiveTarget& target) {
   BeginOpen();
   session_.StartDecode();
   live_ = std::make_unique<LiveSession>(session_.Store(), target, liveClock_);
+  live_->SetRejectedFrames(session_.Rejected());
   liveProgress_ = live_->TakeProgress();
   session_.SetCurrentFile(target.kind == LiveTarget::Kind::Tnc ? liveProgress_.recordingPath : target.log);
   liveShownCount_ = liveChartedCount_ = 0;

@@ -130,6 +130,7 @@ void LiveSession::Stop() {
 void LiveSession::Run() {
   ObserverList observers;
   observers.Add(observer_.get());
+  observers.Add(rejected_.get());
   FileSummary summary;
   if (target_.kind == LiveTarget::Kind::Tnc) {
     TcpSource source(target_.host.toStdString(), target_.port, *clock_, observer_.get());

@@ -16,6 +16,7 @@
 #include "background_job.h"
 #include "live_clock.h"
 #include "records.h"
+#include "rejected_frames.h"
 
 namespace corvane::ui {
 
@@ -59,6 +60,8 @@ class LiveSession : public QObject {
               QObject* parent = nullptr);
   ~LiveSession() override;  // ends the session and waits for its thread
 
+  // Before Start: where the frames that become no record are listed.
+  void SetRejectedFrames(std::shared_ptr<RejectedFrameList> list) { rejected_ = std::move(list); }
   void Start();
   // Ends the session at once and waits for its thread.
   void Stop();
@@ -77,6 +80,7 @@ class LiveSession : public QObject {
   void Run();
 
   std::shared_ptr<Records> records_;
+  std::shared_ptr<RejectedFrameList> rejected_;
   LiveTarget target_;
   std::shared_ptr<LiveClock> clock_;
   LiveProgress mailbox_;  // guarded by the job

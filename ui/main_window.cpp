@@ -20,6 +20,7 @@
 #include "chart_preparer.h"
 #include "csv_export_run.h"
 #include "decode_run.h"
+#include "frame_inspection.h"
 #include "go_to_record_dialog.h"
 #include "input_decode.h"
 #include "log_file_dialog.h"
@@ -72,6 +73,10 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
                             [this](const QString& line) { navigator_->SetStatus(line); }},
                            this);
   connect(grid_, &ChannelGrid::ChannelClicked, viewMenu_, &ViewMenu::OnSelectorClicked);
+  inspection_ = new FrameInspection(*viewMenu_->Menu(),
+                                    {[this] { return std::shared_ptr<const Records>(session_.Store()); },
+                                     [this] { return std::shared_ptr<const RejectedFrameList>(session_.Rejected()); }},
+                                    this);
   grid_->InitChannelCaptions();
   ReadSettings(seams.programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : seams.programFolder);
   layout()->setSizeConstraint(QLayout::SetFixedSize);

@@ -38,6 +38,7 @@ class CsvExportRun;
 class DecodeRun;
 class Navigator;
 class ViewMenu;
+class FrameInspection;
 struct ChartSeries;
 
 inline constexpr const char* kWindowTitle = "CORVANE Telemetry Decoder (ORVELL)";
@@ -92,6 +93,7 @@ class MainWindow : public QMainWindow {
   ChartPanel& Chart() const { return *chart_; }
   AboutBox* About() const { return about_; }
   ViewMenu& View() const { return *viewMenu_; }
+  FrameInspection& Inspection() const { return *inspection_; }
 
  public slots:
   // "File" / "Open": choose log files and decode them.
@@ -182,6 +184,7 @@ class MainWindow : public QMainWindow {
   QAction* disconnectAction_ = nullptr;  // "File" / "Disconnect"
   QMenu* tlmFileMenu_ = nullptr;         // MnuSettings, "TLM File"
   QPointer<AboutBox> about_;
+  FrameInspection* inspection_ = nullptr;  // "View": frame bytes, frames not decoded
   ViewMenu* viewMenu_ = nullptr;         // "View": chart channel, statistics, time axis, overlays
 
   OpenSession session_;

@@ -60,6 +60,7 @@ void MainWindow::DecodeSelection() {
   connect(run_.get(), &DecodeRun::FileNoted, this,
           [this](const QString& path, const QString& note) { navigator_->SetStatus(path + ": " + note); });
   run_->SetMergeDuplicates(MergesDuplicates());
+  run_->SetRejectedFrames(session_.Rejected());
   UpdateCommandStates();
   run_->Start();
 }

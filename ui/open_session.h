@@ -15,6 +15,7 @@
 #include "decode_tally.h"
 #include "hex_log.h"
 #include "records.h"
+#include "rejected_frames.h"
 
 namespace corvane::ui {
 
@@ -36,6 +37,8 @@ class OpenSession {
   const QString& CurrentFile() const { return currentFile_; }
   void AddFailure(const QString& failure) { failures_ << failure; }
   const QStringList& Failures() const { return failures_; }
+  // The frames of this decode that became no record, and why.
+  const std::shared_ptr<RejectedFrameList>& Rejected() const { return rejected_; }
   // The records and rejected frames of this decode's logs.
   DecodeTally& Tally() { return tally_; }
 
@@ -52,6 +55,7 @@ class OpenSession {
 
  private:
   std::shared_ptr<Records> records_;
+  std::shared_ptr<RejectedFrameList> rejected_ = std::make_shared<RejectedFrameList>();
   QStringList selection_;  // List3, the hidden sorted list
   QString currentFile_;
   QStringList failures_;  // logs of this decode that could not be read

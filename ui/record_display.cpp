@@ -1,6 +1,7 @@
 // Showing one record in the grid, and charting the selected channel.
 #include "channel_grid.h"
 #include "chart_panel.h"
+#include "frame_inspection.h"
 #include "main_window.h"
 #include "navigator.h"
 #include "tlm_report.h"
@@ -41,6 +42,7 @@ void MainWindow::ShowRecord(std::int64_t position) {
   session_.LogShownRecord(record);
   navigator_->SetLinkSummary(QString::fromStdString(record.LinkSummary()));
   chart_->SetMarker(position);
+  if (inspection_) inspection_->ShowRecord(position);
 }
 
 void MainWindow::SelectChannel(int index) { RunSelectionHandler(index, RecordCount()); }
@@ -49,6 +51,7 @@ void MainWindow::RunSelectionHandler(int index, std::int64_t recordCount, const 
   selectedChannel_ = index;
   chart_->SetCaption(grid_->Caption(index));
   grid_->ShowSelection(index);
+  if (inspection_) inspection_->ChooseChannel(index);
   DrawChannelChart(index, recordCount, prepared);
 }
 

@@ -67,6 +67,8 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
       {"--tlm", "x.tlm", "--record", "two", log},
       {"--csv", "-", "--jsonl", "-", log},
       {"--csv", "x.csv"},
+      {"--rejected", "-", "--csv", "-", log},
+      {"--follow", log, "--rejected", "x.csv"},
   };
   for (const auto& args : cases) {
     EXPECT_EQ(Run(args), 2) << ::testing::PrintToString(args);
@@ -218,6 +220,36 @@ TEST_F(CliTest, MergedDuplicatesAreCountedAndListTheirStations) {
 TEST_F(CliTest, RecordsOfALogHaveNoStation) {
   ASSERT_EQ(Run({"--jsonl", "-", Log("a.kss", 1)}), 0);
   EXPECT_NE(out_.str().find("\",\"station\":null,\"values\":["), std::string::npos);
+}
+
+// Written as the program's CSV: fields each followed by ";", CR LF, a field
+// with ";" or a quote quoted; files in decode order, the offset of each
+// frame's opening FEND.
+TEST_F(CliTest, RejectedFramesAsCsv) {
+  const Bytes foreign = test::Kiss(test::DataFrame("QB1XYZ", 0x62, 0, 16));
+  Bytes cut = test::Kiss(test::DataFrame());
+  cut.pop_back();
+  const std::string a = WriteLog("a;1.kss", test::Concat({test::Kiss(test::PointingFrame("no time")), foreign}));
+  const std::string b = WriteLog("b.kss", test::Concat({test::Kiss(test::DataFrame()), cut}));
+  ASSERT_EQ(Run({"--rejected", "-", b, a}), 0) << err_.str();
+  const std::size_t pointing = test::Kiss(test::PointingFrame("no time")).size();
+  const std::size_t good = test::Kiss(test::DataFrame()).size();
+  std::vector<std::string> lines;
+  std::string text = out_.str();
+  for (std::size_t end; (end = text.find("\r\n")) != std::string::npos; text.erase(0, end + 2)) lines.push_back(text.substr(0, end));
+  EXPECT_EQ(text, "");
+  ASSERT_EQ(lines.size(), 4u) << out_.str();
+  EXPECT_EQ(lines[0], "file;offset;line;reason;detail;length;hex;");
+  EXPECT_EQ(lines[1], "\"" + a + "\";0;;a pointing record without a time stamp;;9;096E6F2074696D65C0;");
+  EXPECT_EQ(lines[2], "\"" + a + "\";" + std::to_string(pointing) +
+                          ";;not from QT7ORB-1;;17;00A282648E404060A28462B0B2B46200C0;");
+  const std::string cutLine = b + ";" + std::to_string(good) + ";;cut off at the end of the file;;260;";
+  EXPECT_EQ(lines[3].substr(0, cutLine.size()), cutLine);
+  EXPECT_EQ(lines[3].size(), cutLine.size() + 259 * 2 + 1);
+  // Written to a file, nothing goes to standard output.
+  ASSERT_EQ(Run({"--rejected", Path("rejected.csv"), a}), 0);
+  EXPECT_EQ(Read("rejected.csv").substr(0, 44), "file;offset;line;reason;detail;length;hex;\r\n");
+  EXPECT_EQ(out_.str(), "");
 }
 
 }  // namespace
