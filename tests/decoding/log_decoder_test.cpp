@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -223,9 +224,10 @@ TEST(PointingRecords, StateBelongsToItsFile) {
 
 TEST(LeadingNumberTest, ReadsTheNumberAtTheStart) {
   struct Case {
-    const char* text;
+    std::string text;
     double value;
   };
+  const std::string seventyOnes(70, '1');
   const Case cases[] = {
       {"97.5", 97.5},   {"12,5", 12},      {"abc", 0},         {"", 0},         {".25", 0.25},
       {"-.5", -0.5},    {"5.", 5},         {"+7", 7},          {"1e", 1},       {"1e3", 1000},
@@ -233,6 +235,11 @@ TEST(LeadingNumberTest, ReadsTheNumberAtTheStart) {
       {"1\r2", 1},      {"-", 0},          {".", 0},           {"1e999", std::numeric_limits<double>::infinity()},
       {"-1e999", -std::numeric_limits<double>::infinity()},    {"1e-999", 0},   {"0.1", 0.1},
       {"123456789012345678901234567890", 1.2345678901234568e29},
+      // Numbers longer than any in a pointing record are read in full too.
+      {std::string(70, '0') + "12.5", 12.5},
+      {"0." + std::string(80, '0') + "5e8 1", 5},
+      {std::string(400, '9'), std::numeric_limits<double>::infinity()},
+      {seventyOnes + "e+", std::strtod(seventyOnes.c_str(), nullptr)},
   };
   for (const Case& c : cases) EXPECT_EQ(LeadingNumber(c.text), c.value) << '"' << c.text << '"';
 }
