@@ -137,6 +137,19 @@ class CallText {
   std::size_t size_ = 0;
 };
 
+// Whether the source address text (positions 9 to 15) holds "QT7ORB-1",
+// read from the bytes without building the text: the text is the call sign
+// (at most six characters, blanks trimmed) and "-SSID", nine characters at
+// most, so the name can only start it. That takes the call sign QT7ORB and
+// an SSID whose text begins with 1: 1 or 10 to 15.
+bool SourceIsSpacecraft(FrameBytes frame) {
+  constexpr std::string_view kCall = kSpacecraft.substr(0, 6);
+  for (int i = 0; i < 6; ++i)  // the characters are shifted left by one
+    if ((FrameByte(frame, 9 + i) >> 1) != static_cast<std::uint8_t>(kCall[static_cast<std::size_t>(i)])) return false;
+  const int ssid = (FrameByte(frame, 15) & 0x1E) / 2;
+  return ssid == 1 || ssid >= 10;
+}
+
 }  // namespace
 
 std::string AddressText(FrameBytes frame, int first) { return std::string(CallText(frame, first).View()); }
@@ -178,13 +191,12 @@ void LogDecoder::InterpretFrame(const Frame& frame) {
   if (observer_) observer_->OnFrame(frame);
   ++summary_.frames;
   if (frame.cutOff) ++summary_.cutOffFrames;
-  const CallText source(frame.bytes, 9);
   if (command == 0 && observer_) {
     // Built in a reused buffer: a fresh string would cost a heap allocation
     // for every data frame of a log.
     addressPair_.assign(CallText(frame.bytes, 2).View());
     addressPair_ += " | ";
-    addressPair_ += source.View();
+    addressPair_ += CallText(frame.bytes, 9).View();
     observer_->OnAddressPair(addressPair_);
   }
   if (command == kPointingCommand) {
@@ -192,7 +204,7 @@ void LogDecoder::InterpretFrame(const Frame& frame) {
     TakePointingRecord(frame);
   } else if (!frame.cutOff) {
     // A record needs its own bytes up to the last telemetry position.
-    if (source.View().find(kSpacecraft) != std::string_view::npos && frame.length > kLastTelemetryPosition)
+    if (SourceIsSpacecraft(frame.bytes) && frame.length > kLastTelemetryPosition)
       AcceptRecord(frame);
     else
       ++summary_.rejectedFrames;
