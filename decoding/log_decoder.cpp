@@ -47,7 +47,7 @@ class NumberCursor {
 };
 
 // The characters of the number as from_chars reads it: on the stack, unless
-// a number runs longer than any in a pointing record.
+// a number runs longer than 64 characters, which no station writes.
 class NumberChars {
  public:
   void Push(char c) {
