@@ -109,7 +109,12 @@ __attribute__((target("avx2"))) const std::uint8_t* ScanAvx2(const std::uint8_t*
     p += 32;
   }
   content = n;
-  return ScanSse2(p, end, frame, content);  // fewer than 32 bytes left
+  // Fewer than 32 bytes left, for the SSE2 code. The upper halves of the
+  // AVX registers are cleared first: left in use, they slow down every SSE
+  // instruction after them, also long after the decode (the compiler does
+  // not clear them before this tail call by itself).
+  _mm256_zeroupper();
+  return ScanSse2(p, end, frame, content);
 }
 
 constexpr std::array kBuilt{KissScanPath::Portable, KissScanPath::Sse2, KissScanPath::Avx2};
