@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace corvane {
 
 void KissReader::Reset() {
@@ -26,34 +22,12 @@ void KissReader::EmitComplete(FrameHandler& handler) {
   handler.OnFrame(Frame{FrameBytes(buffer_.data(), stored), static_cast<std::int64_t>(content_), false, frameOffset_});
 }
 
-namespace {
-
-// The first FEND or FESC in [p, end), or end. Everything before it is
-// ordinary frame content, which is most of a log.
-const std::uint8_t* FindSpecial(const std::uint8_t* p, const std::uint8_t* end) {
-#if defined(__SSE2__)
-  const __m128i fend = _mm_set1_epi8(static_cast<char>(kFend));
-  const __m128i fesc = _mm_set1_epi8(static_cast<char>(kFesc));
-  while (end - p >= 16) {
-    __m128i block;
-    std::memcpy(&block, p, sizeof block);
-    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, fend), _mm_cmpeq_epi8(block, fesc)));
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
-  }
-#endif
-  while (p != end && *p != kFend && *p != kFesc) ++p;
-  return p;
-}
-
-}  // namespace
-
-void KissReader::StoreRun(const std::uint8_t* run, std::size_t length) {
-  if (content_ < kFrameCapacity) {
-    const std::size_t room = kFrameCapacity - static_cast<std::size_t>(content_);
-    std::memcpy(buffer_.data() + content_, run, std::min(room, length));
-  }
-  content_ += length;
+bool KissReader::UseScanPath(KissScanPath path) {
+  const KissScanFunction scan = KissScanFunctionOf(path);
+  if (scan == nullptr) return false;
+  scan_ = scan;
+  scanPath_ = path;
+  return true;
 }
 
 void KissReader::Feed(std::span<const std::uint8_t> input, FrameHandler& handler) {
@@ -61,9 +35,7 @@ void KissReader::Feed(std::span<const std::uint8_t> input, FrameHandler& handler
   const std::uint8_t* const end = p + input.size();
   while (p != end) {
     if (state_ == State::InFrame) {
-      const std::uint8_t* const run = p;
-      p = FindSpecial(p, end);
-      StoreRun(run, static_cast<std::size_t>(p - run));
+      p = scan_(p, end, buffer_.data(), content_);  // stores the frame content it passes
       if (p == end) break;
     } else if (state_ == State::HuntingFirstFend) {
       const auto* fend = static_cast<const std::uint8_t*>(std::memchr(p, kFend, static_cast<std::size_t>(end - p)));

@@ -1,4 +1,4 @@
-// Byte-at-a-time KISS deframer.
+// KISS deframer.
 //
 // Every FEND ends the frame being collected and opens the next; FENDs with
 // nothing between them make no frame, and bytes before the first FEND are
@@ -11,6 +11,7 @@
 #include <span>
 
 #include "byte_readers.h"
+#include "kiss_scan.h"
 
 namespace corvane {
 
@@ -64,20 +65,27 @@ class KissReader {
   State CurrentState() const { return state_; }
   const KissDrops& Drops() const { return drops_; }
 
+  // Frame content is scanned the fastest way the processor runs unless told
+  // otherwise (tests and benchmarks compare the ways); false, and no change,
+  // when the processor cannot run the path.
+  bool UseScanPath(KissScanPath path);
+  KissScanPath ScanPath() const { return scanPath_; }
+
  private:
   void Store(std::uint8_t byte) {
     if (content_ < kFrameCapacity) buffer_[content_] = byte;
     ++content_;
   }
-  void StoreRun(const std::uint8_t* run, std::size_t length);
   void EmitComplete(FrameHandler& handler);
 
-  std::array<std::uint8_t, kFrameCapacity> buffer_{};
+  std::array<std::uint8_t, kFrameCapacity + kScanSlack> buffer_{};
   std::uint64_t content_ = 0;  // bytes collected since the opening FEND
   std::uint64_t fed_ = 0;         // input bytes fed before the current stretch
   std::uint64_t frameOffset_ = 0; // input offset of the opening FEND
   State state_ = State::HuntingFirstFend;
   KissDrops drops_;
+  KissScanPath scanPath_ = FastestKissScanPath();
+  KissScanFunction scan_ = KissScanFunctionOf(scanPath_);
 };
 
 }  // namespace corvane

@@ -24,45 +24,89 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Digits too many for from_chars' range: read them again in the C locale,
 // which gives infinity, zero or a subnormal as the value calls for.
-double ConvertOutOfRange(const std::string& number) {
+double ConvertOutOfRange(std::string_view number) {
   static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-  return strtod_l(number.c_str(), nullptr, cLocale);
+  return strtod_l(std::string(number).c_str(), nullptr, cLocale);
 }
+
+// A text's characters with the blanks inside a number left out, read without
+// copying the text: every pointing record's three numbers are read this way.
+class NumberCursor {
+ public:
+  explicit NumberCursor(std::string_view text) : text_(text) {}
+  // The next character that counts, or '\0' at the end (which no rule takes).
+  char Peek() {
+    while (at_ < text_.size() && IsIgnoredInNumber(text_[at_])) ++at_;
+    return at_ < text_.size() ? text_[at_] : '\0';
+  }
+  void Next() { ++at_; }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+// The characters of the number as from_chars reads it: on the stack, unless
+// a number runs longer than 64 characters, which no station writes.
+class NumberChars {
+ public:
+  void Push(char c) {
+    if (size_ < short_.size()) {
+      short_[size_] = c;
+    } else {
+      if (size_ == short_.size()) long_.assign(short_.data(), size_);
+      long_.push_back(c);
+    }
+    ++size_;
+  }
+  std::size_t Size() const { return size_; }
+  void Shorten(std::size_t size) {
+    size_ = size;
+    if (size_ > short_.size()) long_.resize(size_);
+  }
+  std::string_view View() const {
+    return size_ <= short_.size() ? std::string_view(short_.data(), size_) : std::string_view(long_);
+  }
+
+ private:
+  std::array<char, 64> short_{};
+  std::size_t size_ = 0;
+  std::string long_;
+};
 
 }  // namespace
 
 double LeadingNumber(std::string_view text) {
-  std::string compact;
-  compact.reserve(text.size());
-  for (const char c : text)
-    if (!IsIgnoredInNumber(c)) compact.push_back(c);
-
-  std::size_t i = 0;
-  std::string number;
-  if (i < compact.size() && (compact[i] == '+' || compact[i] == '-')) {
-    if (compact[i] == '-') number.push_back('-');
-    ++i;
+  NumberCursor in(text);
+  NumberChars number;
+  if (const char sign = in.Peek(); sign == '+' || sign == '-') {
+    if (sign == '-') number.Push('-');
+    in.Next();
   }
   std::size_t digits = 0;
-  for (; i < compact.size() && IsDigit(compact[i]); ++i, ++digits) number.push_back(compact[i]);
-  if (i < compact.size() && compact[i] == '.') {
-    number.push_back('.');
-    for (++i; i < compact.size() && IsDigit(compact[i]); ++i, ++digits) number.push_back(compact[i]);
+  for (; IsDigit(in.Peek()); in.Next(), ++digits) number.Push(in.Peek());
+  if (in.Peek() == '.') {
+    number.Push('.');
+    for (in.Next(); IsDigit(in.Peek()); in.Next(), ++digits) number.Push(in.Peek());
   }
   if (digits == 0) return 0;
-  if (i < compact.size() && (compact[i] == 'e' || compact[i] == 'E' || compact[i] == 'd' || compact[i] == 'D')) {
-    std::size_t j = i + 1;
-    std::string exponent = "e";
-    if (j < compact.size() && (compact[j] == '+' || compact[j] == '-')) exponent.push_back(compact[j++]);
-    const std::size_t firstDigit = j;
-    for (; j < compact.size() && IsDigit(compact[j]); ++j) exponent.push_back(compact[j]);
-    if (j > firstDigit) number += exponent;  // "1e" is just 1
+  if (const char e = in.Peek(); e == 'e' || e == 'E' || e == 'd' || e == 'D') {
+    const std::size_t mantissaEnd = number.Size();
+    number.Push('e');
+    in.Next();
+    if (const char sign = in.Peek(); sign == '+' || sign == '-') {
+      number.Push(sign);
+      in.Next();
+    }
+    const std::size_t firstDigit = number.Size();
+    for (; IsDigit(in.Peek()); in.Next()) number.Push(in.Peek());
+    if (number.Size() == firstDigit) number.Shorten(mantissaEnd);  // "1e" is just 1
   }
-  const char* begin = number.data();
+  const std::string_view chars = number.View();
   double value = 0;
-  const auto [end, ec] = std::from_chars(begin, begin + number.size(), value);
-  if (ec == std::errc::result_out_of_range) return ConvertOutOfRange(number);
-  if (ec != std::errc{} || end != begin + number.size()) return 0;
+  const auto [end, ec] = std::from_chars(chars.data(), chars.data() + chars.size(), value);
+  if (ec == std::errc::result_out_of_range) return ConvertOutOfRange(chars);
+  if (ec != std::errc{} || end != chars.data() + chars.size()) return 0;
   return value;
 }
 
@@ -92,6 +136,19 @@ class CallText {
   std::array<char, 9> chars_{};
   std::size_t size_ = 0;
 };
+
+// Whether the source address text (positions 9 to 15) holds "QT7ORB-1",
+// read from the bytes without building the text: the text is the call sign
+// (at most six characters, blanks trimmed) and "-SSID", nine characters at
+// most, so the name can only start it. That takes the call sign QT7ORB and
+// an SSID whose text begins with 1: 1 or 10 to 15.
+bool SourceIsSpacecraft(FrameBytes frame) {
+  constexpr std::string_view kCall = kSpacecraft.substr(0, 6);
+  for (int i = 0; i < 6; ++i)  // the characters are shifted left by one
+    if ((FrameByte(frame, 9 + i) >> 1) != static_cast<std::uint8_t>(kCall[static_cast<std::size_t>(i)])) return false;
+  const int ssid = (FrameByte(frame, 15) & 0x1E) / 2;
+  return ssid == 1 || ssid >= 10;
+}
 
 }  // namespace
 
@@ -146,13 +203,12 @@ void LogDecoder::InterpretFrame(const Frame& frame) {
   if (observer_) observer_->OnFrame(frame);
   ++summary_.frames;
   if (frame.cutOff) ++summary_.cutOffFrames;
-  const CallText source(frame.bytes, 9);
   if (command == 0 && observer_) {
     // Built in a reused buffer: a fresh string would cost a heap allocation
     // for every data frame of a log.
     addressPair_.assign(CallText(frame.bytes, 2).View());
     addressPair_ += " | ";
-    addressPair_ += source.View();
+    addressPair_ += CallText(frame.bytes, 9).View();
     observer_->OnAddressPair(addressPair_);
   }
   if (command == kPointingCommand) {
@@ -162,7 +218,7 @@ void LogDecoder::InterpretFrame(const Frame& frame) {
     Reject(frame, RejectReason::CutOff);
   } else {
     // A record needs its own bytes up to the last telemetry position.
-    const bool fromSpacecraft = source.View().find(kSpacecraft) != std::string_view::npos;
+    const bool fromSpacecraft = SourceIsSpacecraft(frame.bytes);
     if (fromSpacecraft && frame.length > kLastTelemetryPosition) {
       AcceptRecord(frame);
     } else {
@@ -192,10 +248,11 @@ void LogDecoder::StampReception(std::uint8_t command) {
 void LogDecoder::TakePointingRecord(const Frame& frame) {
   // The text runs from position 2 up to the position before the closing
   // FEND, as far as the frame stored it; one byte is one (Latin-1) character.
+  // Read in place, without a copy.
   const std::int64_t last = std::min<std::int64_t>(frame.length - 1, static_cast<std::int64_t>(frame.bytes.size()));
-  pointingText_.clear();
-  if (last >= 2) pointingText_.assign(frame.bytes.begin() + 1, frame.bytes.begin() + last);
-  const std::string_view text = pointingText_;
+  const std::string_view text =
+      last >= 2 ? std::string_view(reinterpret_cast<const char*>(frame.bytes.data()) + 1, static_cast<std::size_t>(last - 1))
+                : std::string_view();
   if (text.size() == 8) {
     // gr-satellites' time stamp: milliseconds since 1970, most significant
     // byte first. No text of 8 printable characters falls in the range.

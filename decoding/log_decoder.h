@@ -192,7 +192,6 @@ class LogDecoder {
   double lastAzimuth_ = 0;
   double lastElevation_ = 0;
   double lastIllumination_ = 0;
-  std::string pointingText_;  // reused: one pointing record's text
   std::string addressPair_;  // reused: one data frame's "destination | source"
   DuplicateMerger* merger_ = nullptr;
   std::uint64_t entryLine_ = 0;  // 0: the frames come from KISS input

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <random>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,6 +80,41 @@ TEST(Acceptance, SourceCommandLengthAndCompleteness) {
     EXPECT_EQ(d->records.RecordCount(), c.accepted ? 1 : 0) << c.what;
     EXPECT_EQ(d->summary.rejectedFrames, c.accepted || c.frame[0] == 9 ? 0u : 1u) << c.what;
   }
+}
+
+TEST(Acceptance, SourceAddressTextNamesTheSpacecraft) {
+  // A frame is the spacecraft's when its source address text holds
+  // "QT7ORB-1". Every SSID with near-miss call signs, and source addresses
+  // with random bytes changed, are decided by that text.
+  std::vector<Bytes> frames;
+  for (int ssid = 0; ssid < 16; ++ssid) {
+    const auto ssidByte = static_cast<std::uint8_t>(0x60 | ssid << 1);
+    for (const char* call : {"QT7ORB", "QT7OR", "T7ORB", "QT7ORC", "Q7ORB", "QT7ORBX", "1"})
+      frames.push_back(DataFrame(call, ssidByte));
+  }
+  std::mt19937 rng(15);
+  std::uniform_int_distribution<int> position(9, 15), byte(0, 255);
+  for (int i = 0; i < 3000; ++i) {
+    Bytes frame = DataFrame("QT7ORB", static_cast<std::uint8_t>(0x60 | (i % 16) << 1));
+    for (int changes = 1 + i % 2; changes > 0; --changes) {
+      const auto at = static_cast<std::size_t>(position(rng) - 1);
+      frame[at] = i % 3 == 0 ? static_cast<std::uint8_t>(frame[at] ^ 1) : static_cast<std::uint8_t>(byte(rng));
+    }
+    frames.push_back(frame);
+  }
+  Records records;
+  LogDecoder decoder(records);
+  decoder.BeginInput("sources.kss");
+  std::vector<std::string> expected;
+  for (const Bytes& frame : frames) {
+    decoder.Feed(Kiss(frame));
+    if (AddressText(frame, 9).find("QT7ORB-1") != std::string::npos) expected.push_back(AddressText(frame, 9));
+  }
+  decoder.EndInput();
+  std::vector<std::string> accepted;
+  for (std::int64_t n = 1; n <= records.RecordCount(); ++n) accepted.push_back(AddressText(records.At(n).Frame(), 9));
+  EXPECT_EQ(accepted, expected);
+  EXPECT_GT(expected.size(), 100u);
 }
 
 TEST(Acceptance, ShortFrameAfterAGoodOneIsNoPhantomRecord) {
@@ -223,9 +260,10 @@ TEST(PointingRecords, StateBelongsToItsFile) {
 
 TEST(LeadingNumberTest, ReadsTheNumberAtTheStart) {
   struct Case {
-    const char* text;
+    std::string text;
     double value;
   };
+  const std::string seventyOnes(70, '1');
   const Case cases[] = {
       {"97.5", 97.5},   {"12,5", 12},      {"abc", 0},         {"", 0},         {".25", 0.25},
       {"-.5", -0.5},    {"5.", 5},         {"+7", 7},          {"1e", 1},       {"1e3", 1000},
@@ -233,6 +271,11 @@ TEST(LeadingNumberTest, ReadsTheNumberAtTheStart) {
       {"1\r2", 1},      {"-", 0},          {".", 0},           {"1e999", std::numeric_limits<double>::infinity()},
       {"-1e999", -std::numeric_limits<double>::infinity()},    {"1e-999", 0},   {"0.1", 0.1},
       {"123456789012345678901234567890", 1.2345678901234568e29},
+      // Numbers longer than any in a pointing record are read in full too.
+      {std::string(70, '0') + "12.5", 12.5},
+      {"0." + std::string(80, '0') + "5e8 1", 5},
+      {std::string(400, '9'), std::numeric_limits<double>::infinity()},
+      {seventyOnes + "e+", std::strtod(seventyOnes.c_str(), nullptr)},
   };
   for (const Case& c : cases) EXPECT_EQ(LeadingNumber(c.text), c.value) << '"' << c.text << '"';
 }

@@ -4,7 +4,8 @@
 // once split into pieces of sizes drawn from the input (empty pieces among
 // them) as the file "first" and then again as "log" with the same decoder.
 // Both stores must hold the same records: how the bytes arrive must not
-// matter, and nothing of one file may leak into the next. Then every text a
+// matter, and nothing of one file may leak into the next. Every way the
+// deframer can scan must hand on the same frames. Then every text a
 // record can show or export is rendered, and the three value forms are
 // checked against the value they stand for.
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "channel_table.h"
 #include "csv_export.h"
 #include "jsonl_export.h"
+#include "kiss_reader.h"
 #include "log_decoder.h"
 #include "records.h"
 #include "tlm_report.h"
@@ -222,6 +224,38 @@ void DecodeTwoWays(Input input, char separator) {
   ReadBack(whole, wholeBase, separator);
 }
 
+// The frames and drops of one deframing, as text to compare.
+class FrameDigest : public FrameHandler {
+ public:
+  void OnFrame(const Frame& frame) override {
+    text.append(reinterpret_cast<const char*>(frame.bytes.data()), frame.bytes.size());
+    text.append("|" + std::to_string(frame.length) + (frame.cutOff ? "c\n" : "\n"));
+  }
+  std::string text;
+};
+
+std::string DeframeOnPath(Input input, KissScanPath path) {
+  KissReader reader;
+  Require(reader.UseScanPath(path), "a scan path the processor runs was refused");
+  FrameDigest digest;
+  PieceSizes sizes(input);
+  while (!input.empty()) {
+    const std::size_t size = std::min(sizes.Next(), input.size());
+    reader.Feed(input.first(size), digest);
+    input = input.subspan(size);
+  }
+  reader.Finish(digest);
+  return digest.text + std::to_string(reader.Drops().bytesBeforeFirstFend) + "/" +
+         std::to_string(reader.Drops().brokenEscapes);
+}
+
+// Every way of scanning frame content hands on the same frames.
+void CompareScanPaths(Input input) {
+  const std::string portable = DeframeOnPath(input, KissScanPath::Portable);
+  for (const KissScanPath path : BuiltKissScanPaths())
+    if (ProcessorRuns(path)) Require(DeframeOnPath(input, path) == portable, "scan paths deframe differently");
+}
+
 }  // namespace
 }  // namespace corvane
 
@@ -230,6 +264,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Input input(data, size);
   const char separator = size % 2 == 1 ? ',' : '.';
   DecodeTwoWays(input, separator);
+  CompareScanPaths(input);
 
   // The input as the text of a pointing field, and its first bytes as a
   // double of any value the three forms may meet.

@@ -1,0 +1,39 @@
+// The deframer's inner loop: find the next FEND or FESC and copy the bytes
+// before it into the frame being collected, in one pass. Most of a log is
+// such plain frame content, so this loop is where deframing spends its time.
+//
+// Several ways of doing it exist: 32 bytes at a time with AVX2 where the
+// processor has it, 16 at a time with SSE2 (every x86-64), and 8 at a time in
+// plain integer arithmetic on other processors. The fastest one this
+// processor runs is chosen once; a reader can be told to use another.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace corvane {
+
+enum class KissScanPath { Portable, Sse2, Avx2 };
+
+// Scans [p, end) up to its first FEND or FESC, or to end, and returns that
+// position. The bytes passed over are frame content: while `content` (the
+// bytes collected so far) is below kFrameCapacity they are stored from
+// frame[content] on, and `content` grows by their number in any case. A scan
+// may write up to kScanSlack bytes past the last content byte, so the frame
+// buffer holds kFrameCapacity + kScanSlack bytes.
+using KissScanFunction = const std::uint8_t* (*)(const std::uint8_t* p, const std::uint8_t* end,
+                                                 std::uint8_t* frame, std::uint64_t& content);
+
+inline constexpr std::size_t kScanSlack = 32;
+
+// The paths built into this program, whether the processor runs them or not.
+std::span<const KissScanPath> BuiltKissScanPaths();
+bool ProcessorRuns(KissScanPath path);
+// The function of a path; only for a path the processor runs.
+KissScanFunction KissScanFunctionOf(KissScanPath path);
+// The fastest path the processor runs, decided at the first call.
+KissScanPath FastestKissScanPath();
+std::string_view KissScanPathName(KissScanPath path);
+
+}  // namespace corvane
