@@ -34,6 +34,7 @@ namespace corvane::ui {
 class ChannelGrid;
 class ChartPanel;
 class CsvExportRun;
+class LimitsCommands;
 class DecodeRun;
 class Navigator;
 class ViewMenu;
@@ -91,6 +92,7 @@ class MainWindow : public QMainWindow {
   ChartPanel& Chart() const { return *chart_; }
   AboutBox* About() const { return about_; }
   ViewMenu& View() const { return *viewMenu_; }
+  LimitsCommands& Limits() const { return *limits_; }
 
  public slots:
   // "File" / "Open": choose log files and decode them.
@@ -180,6 +182,7 @@ class MainWindow : public QMainWindow {
   QMenu* tlmFileMenu_ = nullptr;         // MnuSettings, "TLM File"
   QPointer<AboutBox> about_;
   ViewMenu* viewMenu_ = nullptr;         // "View": chart channel, statistics, time axis, overlays
+  LimitsCommands* limits_ = nullptr;     // limits colours, "Edit Limits…", F3 / Shift+F3
 
   OpenSession session_;
   std::unique_ptr<DecodeRun> run_;

@@ -1,6 +1,7 @@
 // Showing one record in the grid, and charting the selected channel.
 #include "channel_grid.h"
 #include "chart_panel.h"
+#include "limits_commands.h"
 #include "main_window.h"
 #include "navigator.h"
 #include "tlm_report.h"
@@ -23,6 +24,7 @@ QString Localised(const std::string& text, const QString& decimalPoint) {
 // The Change handler of the scroll bar.
 void MainWindow::OnScrollChange(std::int64_t recordCount) {
   navigator_->WriteCounter(recordCount);
+  limits_->RecordsArrived();
   ShowRecord(navigator_->Position());
 }
 
@@ -41,6 +43,7 @@ void MainWindow::ShowRecord(std::int64_t position) {
   session_.LogShownRecord(record);
   navigator_->SetLinkSummary(QString::fromStdString(record.LinkSummary()));
   chart_->SetMarker(position);
+  limits_->ColourRecord(position);
 }
 
 void MainWindow::SelectChannel(int index) { RunSelectionHandler(index, RecordCount()); }
