@@ -14,14 +14,18 @@ constexpr std::int64_t kBlockRecords = 1024;
 bool ForEachLimitHit(const Records& records, const LimitSet& limits, std::int64_t first, std::int64_t last,
                      const std::function<bool(const LimitHit&)>& visit) {
   const std::vector<int>& channels = limits.Limited();
-  std::vector<double> columns(channels.size() * kBlockRecords);
-  for (std::int64_t start = std::max<std::int64_t>(first, 1); start <= last; start += kBlockRecords) {
+  first = std::max<std::int64_t>(first, 1);
+  if (channels.empty() || first > last) return true;
+  // The shown record alone needs no room for a whole block.
+  const auto stride = static_cast<std::size_t>(std::min(kBlockRecords, last - first + 1));
+  std::vector<double> columns(channels.size() * stride);
+  for (std::int64_t start = first; start <= last; start += kBlockRecords) {
     const auto length = static_cast<std::size_t>(std::min(kBlockRecords, last - start + 1));
     for (std::size_t k = 0; k < channels.size(); ++k)
-      records.CopyChannel(channels[k], start, std::span<double>(columns.data() + k * kBlockRecords, length));
+      records.CopyChannel(channels[k], start, std::span<double>(columns.data() + k * stride, length));
     for (std::size_t i = 0; i < length; ++i) {
       for (std::size_t k = 0; k < channels.size(); ++k) {
-        const double value = columns[k * kBlockRecords + i];
+        const double value = columns[k * stride + i];
         const LimitCheck check = CheckValue(limits.Of(channels[k]), value);
         if (check.level == LimitLevel::Within) continue;
         if (!visit({start + static_cast<std::int64_t>(i), channels[k], value, check})) return false;

@@ -126,7 +126,7 @@ LimitsRead ReadLimitsFiles(const std::vector<std::string>& paths) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     if (in) text << in.rdbuf();
-    if (!in || in.bad()) {
+    if (!in) {
       read.problems.push_back({path, 0, "cannot be read: " + SystemReason(errno)});
       continue;
     }

@@ -73,7 +73,12 @@ void LimitsCommands::OnLimitsReloaded() {
   RecordsArrived();
   ColourRecord(hooks_.position());
   const QStringList& problems = files_.Problems();
-  hooks_.status(problems.isEmpty() ? QStringLiteral("Limits read again") : problems.join(QStringLiteral("; ")));
+  if (!problems.isEmpty())
+    hooks_.status(problems.join(QStringLiteral("; ")));
+  else if (Limits().Empty())
+    hooks_.status(QStringLiteral("No limits are set: nothing is coloured"));
+  else
+    hooks_.status(QStringLiteral("Limits of %1 channels read").arg(Limits().Limited().size()));
 }
 
 void LimitsCommands::ColourRecord(std::int64_t position) {
