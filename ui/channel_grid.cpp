@@ -161,8 +161,7 @@ void ChannelGrid::ShowLimitLevels(const std::array<LimitLevel, kChannelSlots>& l
   if (levels == levels_) return;
   levels_ = levels;
   for (int index = 0; index < kChannelSlots; ++index)
-    if (HasRow(index) && (selected_ >= 0 || levels_[static_cast<std::size_t>(index)] != LimitLevel::Within))
-      SetValueBackground(index, BackgroundOf(index));
+    if (HasRow(index)) SetValueBackground(index, BackgroundOf(index));
   PlaceSelectionFrame();
 }
 
