@@ -16,4 +16,4 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/
 export QT_QPA_PLATFORM=offscreen
 ./tests/decoding/decoding_tests --gtest_filter='RecordsTest.*:DecodeLogFileTest.*:DecodeFromASource.*'
 ./tests/live/live_tests
-./tests/ui/ui_tests --gtest_filter='BackgroundJob*:OpenCommand*:LiveWindow.*:LiveStatus.*:LimitsWindow.*'
+./tests/ui/ui_tests --gtest_filter='BackgroundJob*:OpenCommand*:LiveWindow.*:LiveStatus.*:LimitsWindow.*:AnomalyIndex.*'
