@@ -13,6 +13,8 @@
 #include "decode_order.h"
 #include "duplicate_merger.h"
 #include "jsonl_export.h"
+#include "limits_cli.h"
+#include "limits_report.h"
 #include "live_cli.h"
 #include "log_decoder.h"
 #include "observer_list.h"
@@ -26,7 +28,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: corvane-cli [--csv PATH] [--jsonl PATH] [--tlm PATH [--record N]] [--rejected PATH]\n"
-    "                   [--merge-duplicates] LOG...\n"
+    "                   [--merge-duplicates] [--limits-report PATH [--limits FILE]] LOG...\n"
     "       corvane-cli --tnc HOST:PORT [--record-log DIR] [--csv PATH] [--jsonl PATH]\n"
     "       corvane-cli --follow LOG [--csv PATH] [--jsonl PATH]\n"
     "       corvane-cli --help | --version\n"
@@ -45,6 +47,10 @@ constexpr const char* kUsage =
     "                 100000 are written, the rest counted on standard error\n"
     "  --merge-duplicates  a frame received again (same bytes within 30 s) adds\n"
     "                 its station and file to the earlier record, not a record\n"
+    "  --limits-report PATH  one line per value out of limits: record, time,\n"
+    "                 channel, value, the limit crossed and its value\n"
+    "  --limits FILE  the limits for --limits-report (default: limits.ini beside\n"
+    "                 the program, then the user's ~/.config/corvane/limits.ini)\n"
     "  --version      the program's version\n"
     "  --tnc HOST:PORT  decode a KISS TNC's TCP stream live (usually port 8001\n"
     "                 or 8100) until SIGINT or SIGTERM; frames get their\n"
@@ -60,6 +66,7 @@ constexpr const char* kUsage =
 
 struct Options {
   std::optional<std::string> csv, jsonl, tlm, rejected;
+  std::optional<std::string> limitsReport, limitsFile;
   std::int64_t record = 1;
   bool recordGiven = false;
   bool help = false;
@@ -112,7 +119,9 @@ std::variant<Options, UsageError> ParseArgs(std::span<const std::string> args) {
                                          : arg == "--tlm" ? &options.tlm : arg == "--tnc" ? &options.live.tnc
                                          : arg == "--follow" ? &options.live.follow
                                          : arg == "--rejected" ? &options.rejected
-                                         : arg == "--record-log" ? &options.live.recordLog : nullptr;
+                                         : arg == "--record-log" ? &options.live.recordLog
+                                         : arg == "--limits-report" ? &options.limitsReport
+                                         : arg == "--limits" ? &options.limitsFile : nullptr;
     if (target == nullptr && arg != "--record") return UsageError{"unknown option " + arg};
     if (i + 1 >= args.size()) return UsageError{arg + " needs a value"};
     const std::string& value = args[++i];
@@ -127,9 +136,11 @@ std::variant<Options, UsageError> ParseArgs(std::span<const std::string> args) {
   }
   if (options.help || options.version) return options;
   if (options.recordGiven && !options.tlm) return UsageError{"--record goes with --tlm"};
+  if (options.limitsFile && !options.limitsReport) return UsageError{"--limits goes with --limits-report"};
   if (const auto live = CheckLiveOptions(options)) return *live;
   if (options.logs.empty() && !options.live.tnc && !options.live.follow) return UsageError{"no log file given"};
-  const int toStdout = (options.csv == "-") + (options.jsonl == "-") + (options.tlm == "-") + (options.rejected == "-");
+  const int toStdout = (options.csv == "-") + (options.jsonl == "-") + (options.tlm == "-") + (options.rejected == "-") +
+                       (options.limitsReport == "-");
   if (toStdout > 1) return UsageError{"only one output can go to standard output"};
   return options;
 }
@@ -143,6 +154,7 @@ std::optional<UsageError> CheckLiveOptions(Options& options) {
   if (!options.logs.empty()) return UsageError{"a live run (--tnc, --follow) takes no log files"};
   if (options.tlm) return UsageError{"--tlm cannot be used with --tnc or --follow"};
   if (options.rejected) return UsageError{"--rejected cannot be used with --tnc or --follow"};
+  if (options.limitsReport) return UsageError{"--limits-report cannot be used with --tnc or --follow"};
   live.csv = options.csv;
   live.jsonl = options.jsonl;
   if (live.tnc) {
@@ -300,7 +312,7 @@ int RunCli(std::span<const std::string> args, CliStreams streams, char decimalSe
     }
   }
 
-  const bool anyOutput = options.csv || options.jsonl || options.tlm || options.rejected;
+  const bool anyOutput = options.csv || options.jsonl || options.tlm || options.rejected || options.limitsReport;
   if (!anyOutput) PrintSummaryTable(streams.out, summaries, options.mergeDuplicates);
   if (options.csv && !WriteOutput(*options.csv, streams, [&](std::ostream& out) { WriteCsv(out, records, decimalSeparator); }))
     exitCode = 1;
@@ -322,6 +334,13 @@ int RunCli(std::span<const std::string> args, CliStreams streams, char decimalSe
       const std::string report = TlmReport(RecordTexts(records.At(options.record), decimalSeparator));
       if (!WriteOutput(*options.tlm, streams, [&](std::ostream& out) { out << report; })) exitCode = 1;
     }
+  }
+  if (options.limitsReport) {
+    const std::optional<LimitSet> limits = ReadCliLimits(options.limitsFile, streams.err);
+    if (!limits || !WriteOutput(*options.limitsReport, streams, [&](std::ostream& out) {
+          WriteLimitsReport(out, records, *limits, decimalSeparator);
+        }))
+      exitCode = 1;
   }
   return exitCode;
 }

@@ -2,8 +2,8 @@
 # Builds the threaded code's tests with ThreadSanitizer in build-tsan/ and
 # runs them: the record store read while it is written, the background jobs
 # and decode runs, live reception (TNC stream, followed log, recording,
-# corvane-cli's live modes) and the window's live session. Any finding
-# fails the test it happens in.
+# corvane-cli's live modes), the window's live session and its search for
+# values out of limits. Any finding fails the test it happens in.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-tsan"
@@ -16,4 +16,4 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/
 export QT_QPA_PLATFORM=offscreen
 ./tests/decoding/decoding_tests --gtest_filter='RecordsTest.*:DecodeLogFileTest.*:DecodeFromASource.*'
 ./tests/live/live_tests
-./tests/ui/ui_tests --gtest_filter='BackgroundJob*:OpenCommand*:LiveWindow.*:LiveStatus.*'
+./tests/ui/ui_tests --gtest_filter='BackgroundJob*:OpenCommand*:LiveWindow.*:LiveStatus.*:LimitsWindow.*:AnomalyIndex.*'

@@ -1,6 +1,7 @@
 #include "channel_grid.h"
 
 #include <QFontMetrics>
+#include <QFrame>
 #include <QLabel>
 #include <QLocale>
 #include <QLineEdit>
@@ -35,6 +36,13 @@ ChannelGrid::ChannelGrid(QWidget* parent)
     valueCharWidth_ = std::max(valueCharWidth_, metrics.horizontalAdvance(c) + 1);
   backgrounds_.fill(kWindowGrey);
   for (const GridRow& row : GridRows()) BuildRow(row);
+  // The selection's mark where the box's colour tells a limit: a frame
+  // drawn over the box, letting the mouse through.
+  selectionFrame_ = new QFrame(this);
+  selectionFrame_->setObjectName("SelectionFrame");
+  selectionFrame_->setStyleSheet("#SelectionFrame { border: 2px solid rgb(0, 60, 200); background: transparent; }");
+  selectionFrame_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  selectionFrame_->hide();
   InitChannelCaptions();
 }
 
@@ -93,6 +101,7 @@ void ChannelGrid::SetUnit(int index, const std::string& unit) {
 
 void ChannelGrid::ClearValues() {
   for (int index = 0; index < kChannelSlots; ++index) SetValueText(index, {});
+  ShowLimitLevels({});  // a box without a value is within any limit
 }
 
 void ChannelGrid::SetValueText(int index, const QString& text) {
@@ -139,12 +148,46 @@ QString ChannelGrid::ValueText(int index) const {
 }
 
 void ChannelGrid::ShowSelection(int channel) {
+  selected_ = channel;
   for (int index = 0; index < kChannelSlots; ++index) {
     if (!HasRow(index)) continue;
-    SetValueBackground(index, index == channel ? kSelectedValueColour : kValueColour);
+    SetValueBackground(index, BackgroundOf(index));
     SetSelectorChecked(index, index == channel);
   }
+  PlaceSelectionFrame();
 }
+
+void ChannelGrid::ShowLimitLevels(const std::array<LimitLevel, kChannelSlots>& levels) {
+  if (levels == levels_) return;
+  levels_ = levels;
+  for (int index = 0; index < kChannelSlots; ++index)
+    if (HasRow(index)) SetValueBackground(index, BackgroundOf(index));
+  PlaceSelectionFrame();
+}
+
+QColor ChannelGrid::BackgroundOf(int index) const {
+  switch (levels_[static_cast<std::size_t>(index)]) {
+    case LimitLevel::Red: return kLimitRedColour;
+    case LimitLevel::Yellow: return kLimitYellowColour;
+    case LimitLevel::Within: break;
+  }
+  if (selected_ < 0) return kWindowGrey;
+  return index == selected_ ? kSelectedValueColour : kValueColour;
+}
+
+void ChannelGrid::PlaceSelectionFrame() {
+  const bool inRange = selected_ >= 0 && selected_ < kChannelSlots;
+  QLineEdit* box = inRange ? widgets_[static_cast<std::size_t>(selected_)].value : nullptr;
+  if (box == nullptr || levels_[static_cast<std::size_t>(selected_)] == LimitLevel::Within) {
+    selectionFrame_->hide();
+    return;
+  }
+  selectionFrame_->setGeometry(box->geometry().adjusted(-2, -2, 2, 2));
+  selectionFrame_->show();
+  selectionFrame_->raise();
+}
+
+bool ChannelGrid::SelectionFramed() const { return !selectionFrame_->isHidden(); }
 
 void ChannelGrid::SetValueBackground(int index, const QColor& colour) {
   backgrounds_[static_cast<std::size_t>(index)] = colour;

@@ -11,9 +11,11 @@
 #include <QWidget>
 #include <array>
 
+#include "channel_limits.h"
 #include "tlm_report.h"
 #include "window_layout.h"
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -23,6 +25,8 @@ namespace corvane::ui {
 inline const QColor kWindowGrey{240, 240, 240};
 inline const QColor kSelectedValueColour{255, 255, 192};
 inline const QColor kValueColour{255, 255, 255};
+inline const QColor kLimitRedColour{255, 120, 120};
+inline const QColor kLimitYellowColour{255, 210, 60};
 
 class ChannelGrid : public QWidget {
   Q_OBJECT
@@ -39,6 +43,12 @@ class ChannelGrid : public QWidget {
   // The selection's look: the value box of `channel` light yellow, every
   // other one white, and only its selector selected.
   void ShowSelection(int channel);
+
+  // Value boxes of values out of limits red or yellow, over the selection's
+  // colour; a selected box so coloured is framed instead.
+  void ShowLimitLevels(const std::array<LimitLevel, kChannelSlots>& levels);
+  // The selected value box is framed, as its colour tells a limit.
+  bool SelectionFramed() const;
 
   // "name (unit)", or the name alone when the unit is empty.
   QString Caption(int index) const;
@@ -68,6 +78,8 @@ class ChannelGrid : public QWidget {
   void SetName(int index, const std::string& name);
   void SetUnit(int index, const std::string& unit);
   void SetValueBackground(int index, const QColor& colour);
+  QColor BackgroundOf(int index) const;
+  void PlaceSelectionFrame();
   void SetSelectorChecked(int index, bool checked);
   void UpdateValueToolTip(int index);
   void ShowValue(int index, QLineEdit& box, const QString& text);
@@ -80,6 +92,9 @@ class ChannelGrid : public QWidget {
   GridTexts texts_;
   std::array<QColor, kChannelSlots> backgrounds_;
   std::array<bool, kChannelSlots> checked_{};
+  std::array<LimitLevel, kChannelSlots> levels_{};
+  int selected_ = -1;  // none before the first ShowSelection
+  QFrame* selectionFrame_ = nullptr;
   std::array<RowWidgets, kChannelSlots> widgets_{};
 };
 

@@ -104,6 +104,8 @@ ChartPanel::ChartPanel(QWidget* parent) : QGroupBox(parent) {
   for (QCPItemPosition* end : {marker_->point1, marker_->point2}) end->setTypeY(QCPItemPosition::ptAxisRectRatio);
   marker_->setVisible(false);
 
+  limitLines_ = std::make_unique<ChartLimitLines>(*plot_);
+
   statistics_ = new ChartStatisticsLine(this);
   statistics_->setFont(DefaultFont());
   statistics_->hide();
@@ -145,6 +147,7 @@ void ChartPanel::DrawChannelChart(std::shared_ptr<const Records> records, const 
     overlayPoints_.clear();
   }
   channel_ = series.channel;
+  limitLines_->Show(channel_);
   records_ = std::move(records);
   if (timeAxis_) DrawTimeSeries();
   DrawOverlays();
@@ -270,12 +273,20 @@ void ChartPanel::ResetView() {
   plot_->replot();
 }
 
+void ChartPanel::SetLimits(std::shared_ptr<const LimitSet> limits) {
+  limitLines_->SetLimits(std::move(limits));
+  limitLines_->Show(channel_);
+  ApplyValueRanges();
+  plot_->replot();
+}
+
 void ChartPanel::ApplyValueRanges() {
   ValueSpan main = valueSpan_;
   if (overlaySpan_.low <= overlaySpan_.high) {
     main.low = std::min(main.low, overlaySpan_.low);
     main.high = std::max(main.high, overlaySpan_.high);
   }
+  limitLines_->Widen(main.low, main.high);
   plot_->yAxis->setRange(main.low, main.high);
   plot_->yAxis2->setRange(secondSpan_.low, secondSpan_.high);
 }

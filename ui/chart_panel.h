@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "channel_limits.h"
+#include "chart_limit_lines.h"
 #include "chart_series.h"
 #include "chart_statistics_line.h"
 #include "records.h"
@@ -97,6 +99,10 @@ class ChartPanel : public QGroupBox {
   QString TimeNote() const;
   // The records in view.
   std::vector<RecordRun> ShownRuns() const;
+  // The limits whose lines the chart draws for the drawn channel.
+  void SetLimits(std::shared_ptr<const LimitSet> limits);
+  const ChartLimitLines& LimitLines() const { return *limitLines_; }
+
   // The records of the latest drawing; none before the first.
   std::shared_ptr<const Records> ChartedRecords() const { return records_; }
 
@@ -134,6 +140,7 @@ class ChartPanel : public QGroupBox {
   QSharedPointer<QCPAxisTickerText> ticker_;
   QCheckBox* barsCheck_;  // Check1, "B": bars or a line
   QCPItemStraightLine* marker_;
+  std::unique_ptr<ChartLimitLines> limitLines_;
   ChartStatisticsLine* statistics_;
   bool statisticsShown_ = false;
   int channel_ = -1;

@@ -4,6 +4,7 @@
 #include "channel_grid.h"
 #include "chart_panel.h"
 #include "chart_preparer.h"
+#include "limits_commands.h"
 #include "local_path.h"
 #include "main_window.h"
 #include "message_boxes.h"
@@ -125,6 +126,7 @@ void MainWindow::ShowLiveRecords(std::int64_t recordCount) {
   const bool followNewest = liveShownCount_ == 0 || navigator_->Position() >= liveShownCount_;
   liveShownCount_ = recordCount;
   session_.LogDecodedFrames(recordCount);
+  limits_->RecordsArrived();
   navigator_->SetRecordRange(recordCount);
   if (!followNewest) {
     navigator_->WriteCounter(recordCount);

@@ -23,6 +23,7 @@
 #include "frame_inspection.h"
 #include "go_to_record_dialog.h"
 #include "input_decode.h"
+#include "limits_commands.h"
 #include "log_file_dialog.h"
 #include "message_boxes.h"
 #include "navigator.h"
@@ -78,7 +79,14 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
                                      [this] { return std::shared_ptr<const RejectedFrameList>(session_.Rejected()); }},
                                     this);
   grid_->InitChannelCaptions();
-  ReadSettings(seams.programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : seams.programFolder);
+  const QString programFolder = seams.programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : seams.programFolder;
+  ReadSettings(programFolder);
+  limits_ = new LimitsCommands(*viewMenu_->Menu(), *grid_, *chart_, programFolder,
+                               {[this] { return session_.Store(); }, [this] { return RecordCount(); },
+                                [this] { return std::int64_t{navigator_->Position()}; },
+                                [this](std::int64_t n) { navigator_->SetPosition(static_cast<int>(n)); },
+                                [this](const QString& line) { navigator_->SetStatus(line); }, {}},
+                               this);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   adjustSize();
   if (const QScreen* screen = QGuiApplication::primaryScreen())

@@ -35,6 +35,7 @@ class ChannelGrid;
 class ChartPanel;
 class ChartPreparer;
 class CsvExportRun;
+class LimitsCommands;
 class DecodeRun;
 class Navigator;
 class ViewMenu;
@@ -94,6 +95,7 @@ class MainWindow : public QMainWindow {
   AboutBox* About() const { return about_; }
   ViewMenu& View() const { return *viewMenu_; }
   FrameInspection& Inspection() const { return *inspection_; }
+  LimitsCommands& Limits() const { return *limits_; }
 
  public slots:
   // "File" / "Open": choose log files and decode them.
@@ -186,6 +188,7 @@ class MainWindow : public QMainWindow {
   QPointer<AboutBox> about_;
   FrameInspection* inspection_ = nullptr;  // "View": frame bytes, frames not decoded
   ViewMenu* viewMenu_ = nullptr;         // "View": chart channel, statistics, time axis, overlays
+  LimitsCommands* limits_ = nullptr;     // limits colours, "Edit Limits…", F3 / Shift+F3
 
   OpenSession session_;
   std::unique_ptr<DecodeRun> run_;

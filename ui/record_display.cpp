@@ -2,6 +2,7 @@
 #include "channel_grid.h"
 #include "chart_panel.h"
 #include "frame_inspection.h"
+#include "limits_commands.h"
 #include "main_window.h"
 #include "navigator.h"
 #include "tlm_report.h"
@@ -24,6 +25,7 @@ QString Localised(const std::string& text, const QString& decimalPoint) {
 // The Change handler of the scroll bar.
 void MainWindow::OnScrollChange(std::int64_t recordCount) {
   navigator_->WriteCounter(recordCount);
+  limits_->RecordsArrived();
   ShowRecord(navigator_->Position());
 }
 
@@ -43,6 +45,7 @@ void MainWindow::ShowRecord(std::int64_t position) {
   navigator_->SetLinkSummary(QString::fromStdString(record.LinkSummary()));
   chart_->SetMarker(position);
   if (inspection_) inspection_->ShowRecord(position);
+  limits_->ColourRecord(position);
 }
 
 void MainWindow::SelectChannel(int index) { RunSelectionHandler(index, RecordCount()); }

@@ -56,6 +56,37 @@ class CliTest : public ::testing::Test {
   std::ostringstream out_, err_;
 };
 
+TEST_F(CliTest, LimitsReportListsValuesOutOfLimitsAndTellsBadLines) {
+  // Batt0 Volt of record i is (i - 1) * 256 / 6561.0281: 0, 0.039, 0.078.
+  const std::string log = Log("a.kss", 3);
+  std::ofstream(dir_ / "limits.ini") << "Batt0 Volt=;0.01;0.05;0.06\nBogus=1;2;3;4\nBatt0 Curr=1;2\n";
+  EXPECT_EQ(Run({"--limits-report", "-", "--limits", Path("limits.ini"), log}, ','), 0);
+  std::istringstream lines(out_.str());
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);) got.push_back(line);
+  ASSERT_EQ(got.size(), 3u) << out_.str();
+  EXPECT_EQ(got[0], "Record;UTC;Channel;Value;Crossed;Limit;\r");
+  EXPECT_EQ(got[1].substr(0, 2), "1;");
+  EXPECT_NE(got[1].find(";Batt0 Volt;0;LOW_YELLOW;0,01;\r"), std::string::npos) << got[1];
+  EXPECT_EQ(got[2].substr(0, 2), "3;");
+  EXPECT_NE(got[2].find(";Batt0 Volt;0,0780"), std::string::npos) << got[2];
+  EXPECT_NE(got[2].find(";HIGH_RED;0,06;\r"), std::string::npos) << got[2];
+  EXPECT_NE(err_.str().find(Path("limits.ini") + ":2: no channel is named \"Bogus\"\n"), std::string::npos) << err_.str();
+  EXPECT_NE(err_.str().find(Path("limits.ini") + ":3: Batt0 Curr: needs four parts"), std::string::npos);
+
+  // A limits file that cannot be read, or none at all, writes no report.
+  EXPECT_EQ(Run({"--limits-report", Path("r.csv"), "--limits", Path("missing.ini"), log}), 1);
+  EXPECT_NE(err_.str().find("cannot read " + Path("missing.ini") + ": No such file"), std::string::npos) << err_.str();
+  const std::string config = Path("config");
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string kept = old ? old : "";
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  EXPECT_EQ(Run({"--limits-report", Path("r.csv"), log}), 1);
+  old ? ::setenv("XDG_CONFIG_HOME", kept.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
+  EXPECT_NE(err_.str().find(config + "/corvane/limits.ini"), std::string::npos) << err_.str();
+  EXPECT_FALSE(fs::exists(Path("r.csv")));
+}
+
 TEST_F(CliTest, UsageErrorsExitWithTwo) {
   const std::string log = Log("a.kss", 1);
   const std::vector<std::vector<std::string>> cases = {
@@ -69,6 +100,8 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
       {"--csv", "x.csv"},
       {"--rejected", "-", "--csv", "-", log},
       {"--follow", log, "--rejected", "x.csv"},
+      {"--limits", "l.ini", log},
+      {"--limits-report", "-", "--csv", "-", log},
   };
   for (const auto& args : cases) {
     EXPECT_EQ(Run(args), 2) << ::testing::PrintToString(args);

@@ -1,0 +1,21 @@
+// The limits report: one line per value out of limits, as CSV in the form of
+// the CSV export (every field followed by ";", lines ended by CR LF, the
+// caller's decimal separator): record number, time stamp, channel, value,
+// the limit crossed and its value.
+#pragma once
+
+#include <ostream>
+
+#include "channel_limits.h"
+#include "records.h"
+
+namespace corvane {
+
+// "Record;UTC;Channel;Value;Crossed;Limit;" and a line per value out of
+// limits, by record and within a record by channel index. Values and limits
+// are written with up to 15 significant digits, so that a value just beyond
+// its limit does not read as equal to it; a NaN value crossed "NAN" and its
+// limit field is empty.
+void WriteLimitsReport(std::ostream& out, const Records& records, const LimitSet& limits, char decimalSeparator);
+
+}  // namespace corvane

@@ -1,0 +1,35 @@
+// The limits of the charted channel as level lines across the plot: red
+// dashes for the red limits, amber dashes for the yellow ones. The value
+// axis is widened to show them.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "channel_limits.h"
+
+class QCustomPlot;
+class QCPItemStraightLine;
+
+namespace corvane::ui {
+
+class ChartLimitLines {
+ public:
+  explicit ChartLimitLines(QCustomPlot& plot);
+
+  void SetLimits(std::shared_ptr<const LimitSet> limits) { limits_ = std::move(limits); }
+  // Shows the lines of `channel`'s limits, none for a channel without.
+  void Show(int channel);
+  // Widens low..high to take in the shown lines.
+  void Widen(double& low, double& high) const;
+  // The values of the lines shown, NaN for those not shown, in the order
+  // LOW_RED, LOW_YELLOW, HIGH_YELLOW, HIGH_RED.
+  std::array<double, 4> Shown() const { return shown_; }
+
+ private:
+  std::shared_ptr<const LimitSet> limits_;
+  std::array<QCPItemStraightLine*, 4> lines_{};
+  std::array<double, 4> shown_{NAN, NAN, NAN, NAN};
+};
+
+}  // namespace corvane::ui
