@@ -17,6 +17,7 @@
 #include "log_decoder.h"
 #include "observer_list.h"
 #include "output_file.h"
+#include "parallel_count.h"
 #include "streaming_export.h"
 #include "tlm_report.h"
 
@@ -300,12 +301,15 @@ class StreamedOutput {
 };
 
 // Decodes every log in order with one decoder; the summaries of the files.
+// `countOnly`: nothing but the counts is wanted, so a big log is counted on
+// two cores.
 int DecodeLogs(const Options& options, LogDecoder& decoder, ProgressLine& progress, CliStreams streams,
-               std::vector<FileSummary>& summaries) {
+               std::vector<FileSummary>& summaries, bool countOnly = false) {
   int exitCode = 0;
   for (const std::string& path : DecodeOrder(options.logs)) {
     progress.Start(path);
-    summaries.push_back(decoder.DecodeLogFile(path));
+    std::optional<FileSummary> counted = countOnly ? CountBigLogFile(path) : std::nullopt;
+    summaries.push_back(counted ? std::move(*counted) : decoder.DecodeLogFile(path));
     progress.End();
     ReportRejectedEntries(streams.err, summaries.back());
     if (!summaries.back().ok()) {
@@ -373,7 +377,7 @@ int DecodeStreaming(const Options& options, CliStreams streams, char decimalSepa
   // No observer at all spares the decoder the texts only observers read.
   LogDecoder decoder(observers.Empty() ? nullptr : &observers);
   std::vector<FileSummary> summaries;
-  int exitCode = DecodeLogs(options, decoder, progress, streams, summaries);
+  int exitCode = DecodeLogs(options, decoder, progress, streams, summaries, observers.Empty());
 
   if (!options.csv && !options.jsonl && !options.tlm) PrintSummaryTable(streams.out, summaries, false);
   if (csvOutput && !csvOutput->Finish(streams)) exitCode = 1;
