@@ -18,7 +18,7 @@
 #include "observer_list.h"
 #include "output_file.h"
 #include "parallel_count.h"
-#include "streaming_export.h"
+#include "parallel_lines.h"
 #include "tlm_report.h"
 
 namespace corvane {
@@ -362,15 +362,21 @@ int DecodeStreaming(const Options& options, CliStreams streams, char decimalSepa
   ProgressLine progress(streams.err);
   if (streams.showProgress) observers.Add(&progress);
   std::optional<StreamedOutput> csvOutput, jsonlOutput;
-  std::optional<StreamingCsv> csv;
-  std::optional<StreamingJsonl> jsonl;
+  std::optional<ParallelLines> csv, jsonl;
   if (options.csv) {
     csvOutput.emplace(*options.csv, streams.out);
-    observers.Add(&csv.emplace(csvOutput->Stream(), decimalSeparator, false));
+    csvOutput->Stream() << CsvHeaderLine() << "\r\n";
+    observers.Add(&csv.emplace(csvOutput->Stream(), [decimalSeparator](std::string& text, const TelemetryRecord& record, std::int64_t) {
+      text += CsvDataLine(record, decimalSeparator);
+      text += "\r\n";
+    }));
   }
   if (options.jsonl) {
     jsonlOutput.emplace(*options.jsonl, streams.out);
-    observers.Add(&jsonl.emplace(jsonlOutput->Stream(), false));
+    observers.Add(&jsonl.emplace(jsonlOutput->Stream(), [](std::string& text, const TelemetryRecord& record, std::int64_t number) {
+      text += JsonlLine(record, number);
+      text += '\n';
+    }));
   }
   std::optional<ReportedRecord> reported;
   if (options.tlm) observers.Add(&reported.emplace(options.record, decimalSeparator));
@@ -380,6 +386,8 @@ int DecodeStreaming(const Options& options, CliStreams streams, char decimalSepa
   int exitCode = DecodeLogs(options, decoder, progress, streams, summaries, observers.Empty());
 
   if (!options.csv && !options.jsonl && !options.tlm) PrintSummaryTable(streams.out, summaries, false);
+  if (csv) csv->Finish();
+  if (jsonl) jsonl->Finish();
   if (csvOutput && !csvOutput->Finish(streams)) exitCode = 1;
   if (jsonlOutput && !jsonlOutput->Finish(streams)) exitCode = 1;
   if (reported && !WriteTlm(options, streams, decoder.UnstoredRecords(), reported->Report())) exitCode = 1;
