@@ -5,20 +5,16 @@
 
 namespace corvane {
 
-StreamingCsv::StreamingCsv(std::ostream& out, char decimalSeparator, bool flushEachLine)
-    : out_(out), decimalSeparator_(decimalSeparator), flushEachLine_(flushEachLine) {
-  out_ << CsvHeaderLine() << "\r\n";
-  if (flushEachLine_) out_.flush();
+StreamingCsv::StreamingCsv(std::ostream& out, char decimalSeparator) : out_(out), decimalSeparator_(decimalSeparator) {
+  out_ << CsvHeaderLine() << "\r\n" << std::flush;
 }
 
 void StreamingCsv::OnRecordAccepted(const TelemetryRecord& record, std::int64_t /*number*/) {
-  out_ << CsvDataLine(record, decimalSeparator_) << "\r\n";
-  if (flushEachLine_) out_.flush();
+  out_ << CsvDataLine(record, decimalSeparator_) << "\r\n" << std::flush;
 }
 
 void StreamingJsonl::OnRecordAccepted(const TelemetryRecord& record, std::int64_t number) {
-  out_ << JsonlLine(record, number) << '\n';
-  if (flushEachLine_) out_.flush();
+  out_ << JsonlLine(record, number) << '\n' << std::flush;
 }
 
 }  // namespace corvane

@@ -1,8 +1,7 @@
-// CSV and JSON lines written record by record while a decode runs, in the
-// same line forms as the exports of a finished decode. For a live run each
-// line is flushed as it is written, so a pipe's reader sees a record when it
-// arrives and a file is complete whenever the program ends; a decode of
-// files leaves the flushing to the stream's buffer.
+// CSV and JSON lines written record by record while a live decode runs, in
+// the same line forms as the exports of a finished decode. Each line is
+// flushed as it is written, so a pipe's reader sees a record when it arrives
+// and a file is complete whenever the program ends.
 #pragma once
 
 #include <cstdint>
@@ -15,23 +14,21 @@ namespace corvane {
 class StreamingCsv : public DecodeObserver {
  public:
   // Writes the header line at once.
-  StreamingCsv(std::ostream& out, char decimalSeparator, bool flushEachLine = true);
+  StreamingCsv(std::ostream& out, char decimalSeparator);
   void OnRecordAccepted(const TelemetryRecord& record, std::int64_t number) override;
 
  private:
   std::ostream& out_;
   char decimalSeparator_;
-  bool flushEachLine_;
 };
 
 class StreamingJsonl : public DecodeObserver {
  public:
-  explicit StreamingJsonl(std::ostream& out, bool flushEachLine = true) : out_(out), flushEachLine_(flushEachLine) {}
+  explicit StreamingJsonl(std::ostream& out) : out_(out) {}
   void OnRecordAccepted(const TelemetryRecord& record, std::int64_t number) override;
 
  private:
   std::ostream& out_;
-  bool flushEachLine_;
 };
 
 }  // namespace corvane
