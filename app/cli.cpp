@@ -367,7 +367,7 @@ int DecodeStreaming(const Options& options, CliStreams streams, char decimalSepa
     csvOutput.emplace(*options.csv, streams.out);
     csvOutput->Stream() << CsvHeaderLine() << "\r\n";
     observers.Add(&csv.emplace(csvOutput->Stream(), [decimalSeparator](std::string& text, const TelemetryRecord& record, std::int64_t) {
-      text += CsvDataLine(record, decimalSeparator);
+      AppendCsvDataLine(text, record, decimalSeparator);
       text += "\r\n";
     }));
   }
