@@ -75,11 +75,26 @@ double* GivenValuesAfter(const std::uint8_t* frameEnd) {
 
 void Records::BlockDeleter::operator()(void* block) const { ::munmap(block, kBlockBytes); }
 
-// Blocks are mapped with their pages populated at once: one call instead of a
-// page fault for every 4 KiB the decoder fills.
+// Fresh memory is much of a decode's cost. Blocks lie on 2 MiB borders and
+// ask for transparent huge pages, so the kernel supplies two pages where it
+// would supply 1024, and are populated at once rather than by a page fault
+// for every page the decoder fills. Where huge pages are off, the block gets
+// ordinary pages.
 Records::Block Records::AllocateBlock() {
-  void* block = ::mmap(nullptr, kBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  if (block == MAP_FAILED) throw std::bad_alloc();
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  static_assert(kBlockBytes % kHugePage == 0);
+  void* mapped = ::mmap(nullptr, kBlockBytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned > start) ::munmap(mapped, aligned - start);
+  const std::uintptr_t tail = start + kHugePage - aligned;
+  if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + kBlockBytes), tail);
+  void* block = reinterpret_cast<void*>(aligned);
+  static_cast<void>(::madvise(block, kBlockBytes, MADV_HUGEPAGE));
+#ifdef MADV_POPULATE_WRITE
+  static_cast<void>(::madvise(block, kBlockBytes, MADV_POPULATE_WRITE));
+#endif
   return Block(block);
 }
 
