@@ -226,9 +226,33 @@ const Channel* FindChannel(int index);
 // in the order the formula is written.
 double ScaleValue(Scaling scaling, double x);
 
+// The pointing numbers in force when a frame was received.
+struct PointingNumbers {
+  double azimuth = 0;
+  double elevation = 0;
+  double illumination = 0;
+};
+
 // Fills values[0..102] from a frame and the record's pointing numbers. Slots
 // that hold no field are set to 0.
 void DecodeChannels(FrameBytes frame, double azimuth, double elevation, double illumination,
                     std::span<double, kChannelSlots> values);
+
+// One channel's value, exactly as DecodeChannels gives it: charts and
+// searches read one channel of many records without decoding the others.
+inline double DecodeChannel(FrameBytes frame, const Channel& channel, const PointingNumbers& pointing) {
+  double x = 0;
+  switch (channel.code) {
+    case FieldCode::None: break;
+    case FieldCode::LeUInt32: x = ReadLeUInt32(frame, channel.position); break;
+    case FieldCode::BeSingle: x = ReadBeSingle(frame, channel.position); break;
+    case FieldCode::BeInt16: x = ReadBeInt16(frame, channel.position); break;
+    case FieldCode::Byte: x = FrameByte(frame, channel.position); break;
+    case FieldCode::Azimuth: x = pointing.azimuth; break;
+    case FieldCode::Elevation: x = pointing.elevation; break;
+    case FieldCode::Illumination: x = pointing.illumination; break;
+  }
+  return ScaleValue(channel.scaling, x);
+}
 
 }  // namespace corvane

@@ -166,7 +166,10 @@ std::string_view RejectReasonText(RejectReason reason) {
 std::string AddressText(FrameBytes frame, int first) { return std::string(CallText(frame, first).View()); }
 
 LogDecoder::LogDecoder(Records& records, DecodeObserver* observer, std::atomic<bool>* stopRequest)
-    : records_(records), observer_(observer), stopRequest_(stopRequest ? stopRequest : &ownStopRequest_) {}
+    : records_(&records), observer_(observer), stopRequest_(stopRequest ? stopRequest : &ownStopRequest_) {}
+
+LogDecoder::LogDecoder(DecodeObserver* observer, std::atomic<bool>* stopRequest)
+    : records_(nullptr), observer_(observer), stopRequest_(stopRequest ? stopRequest : &ownStopRequest_) {}
 
 void LogDecoder::FrameSink::OnFrame(const Frame& frame) { decoder_.InterpretFrame(frame); }
 
@@ -180,8 +183,9 @@ void LogDecoder::BeginInput(std::string_view name) {
   lastUtc_.clear();
   lastAzimuth_ = lastElevation_ = lastIllumination_ = 0;
   pointingSinceData_ = false;
-  records_.BeginFile(name);
-  records_.SetUtc(lastUtc_);
+  file_.assign(name);
+  station_.clear();
+  if (records_) records_->BeginFile(name);
 }
 
 void LogDecoder::Feed(std::span<const std::uint8_t> bytes) {
@@ -266,7 +270,6 @@ void LogDecoder::TakePointingRecord(const Frame& frame) {
   if (text.find("UTC") == std::string_view::npos) {
     Reject(frame, RejectReason::PointingWithoutTime);
     lastUtc_.clear();
-    records_.SetUtc(lastUtc_);
     return;
   }
   // Fields are separated by ";": the time stamp, azimuth, elevation and
@@ -286,17 +289,23 @@ void LogDecoder::TakePointingRecord(const Frame& frame) {
   if (count > 1) lastAzimuth_ = LeadingNumber(fields[1]);
   if (count > 2) lastElevation_ = LeadingNumber(fields[2]);
   if (count > 3) lastIllumination_ = LeadingNumber(fields[3]);
-  records_.SetUtc(lastUtc_);
   if (observer_) observer_->OnTimeStamp(lastUtc_);
 }
 
 void LogDecoder::TakeTimeRecord(std::int64_t unixMs) {
   lastUtc_ = UtcRecordText(unixMs);
-  records_.SetUtc(lastUtc_);
   if (observer_) observer_->OnTimeStamp(lastUtc_);
 }
 
-void LogDecoder::SetStation(std::string_view station) { records_.SetStation(station); }
+void LogDecoder::SetStation(std::string_view station) {
+  station_.assign(station);
+  if (records_) records_->SetStation(station);
+}
+
+TelemetryRecord LogDecoder::ViewOf(FrameBytes frame) {
+  run_.pointing = {lastAzimuth_, lastElevation_, lastIllumination_};
+  return TelemetryRecord(frame.first(std::min(frame.size(), kFrameCapacity)), run_);
+}
 
 void LogDecoder::Reject(const Frame& frame, RejectReason reason) {
   if (!observer_) return;
@@ -322,21 +331,28 @@ void LogDecoder::RejectEntry(const RejectedEntry& entry) {
 }
 
 void LogDecoder::AcceptRecord(const Frame& frame) {
+  if (!records_) {
+    ++summary_.records;
+    ++unstoredRecords_;
+    if (observer_) observer_->OnRecordAccepted(ViewOf(frame.bytes), unstoredRecords_);
+    return;
+  }
   if (merger_) {
-    if (const std::int64_t earlier = merger_->Find(records_, frame.bytes, lastUtc_)) {
-      records_.NoteOrigin(earlier);
+    if (const std::int64_t earlier = merger_->Find(*records_, frame.bytes, lastUtc_)) {
+      records_->NoteOrigin(earlier);
       ++summary_.mergedDuplicates;
       return;
     }
   }
-  std::array<double, kChannelSlots> values;
-  DecodeChannels(frame.bytes, lastAzimuth_, lastElevation_, lastIllumination_, values);
-  records_.Append(frame.bytes, values);
+  // The store takes the run as it stands when a record needs it.
+  records_->SetUtc(lastUtc_);
+  records_->SetPointing({lastAzimuth_, lastElevation_, lastIllumination_});
+  records_->Append(frame.bytes);
   ++summary_.records;
-  if (merger_) merger_->Remember(frame.bytes, lastUtc_, records_.RecordCount());
+  if (merger_) merger_->Remember(frame.bytes, lastUtc_, records_->RecordCount());
   if (observer_) {
-    const std::int64_t number = records_.RecordCount();
-    observer_->OnRecordAccepted(records_.At(number), number);
+    const std::int64_t number = records_->RecordCount();
+    observer_->OnRecordAccepted(records_->At(number), number);
   }
 }
 

@@ -109,11 +109,17 @@ double LeadingNumber(std::string_view text);
 // for a non-zero SSID.
 std::string AddressText(FrameBytes frame, int first);
 
+// Accepted records reach the observer as views of the frame and the run in
+// force; the record store, when there is one, is one more consumer of them.
 class LogDecoder {
  public:
   // `stopRequest` is a stop request owned by the caller (a background job),
   // which the decoder listens to instead of its own.
   explicit LogDecoder(Records& records, DecodeObserver* observer = nullptr, std::atomic<bool>* stopRequest = nullptr);
+  // A decode that keeps no records: its observer sees each record during
+  // OnRecordAccepted only, numbered on from one input to the next. Merging
+  // duplicates needs a store and is off.
+  explicit LogDecoder(DecodeObserver* observer, std::atomic<bool>* stopRequest = nullptr);
 
   // Decodes one file of any form DecodeInput tells apart (a KISS log or a
   // frame export), appending its accepted frames to the store.
@@ -161,6 +167,8 @@ class LogDecoder {
   bool StopRequested() const { return stopRequest_->load(std::memory_order_relaxed); }
 
   const std::string& LastUtc() const { return lastUtc_; }
+  // Records accepted so far by a decoder without a store, over all inputs.
+  std::int64_t UnstoredRecords() const { return unstoredRecords_; }
   double LastAzimuth() const { return lastAzimuth_; }
   double LastElevation() const { return lastElevation_; }
   double LastIllumination() const { return lastIllumination_; }
@@ -182,8 +190,17 @@ class LogDecoder {
   void AcceptRecord(const Frame& frame);
   void Reject(const Frame& frame, RejectReason reason);
 
-  Records& records_;
+  // The record as observers see it: the frame's stored bytes and the run.
+  TelemetryRecord ViewOf(FrameBytes frame);
+
+  Records* records_;  // null: the records are not kept
   DecodeObserver* observer_;
+  std::int64_t unstoredRecords_ = 0;
+  // The run in force, for views of records not kept.
+  std::string file_;
+  std::string station_;
+  RecordOrigin origin_{&file_, &station_};
+  RecordRun run_{&lastUtc_, &origin_, {}};
   KissReader kiss_;
   FrameSink sink_{*this};
   FileSummary summary_;

@@ -13,6 +13,7 @@ class ObserverList : public DecodeObserver {
   void Add(DecodeObserver* observer) {
     if (observer) observers_.push_back(observer);
   }
+  bool Empty() const { return observers_.empty(); }
   void OnAddressPair(std::string_view pair) override {
     for (DecodeObserver* o : observers_) o->OnAddressPair(pair);
   }

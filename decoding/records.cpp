@@ -45,29 +45,65 @@ std::string LinkSummaryText(FrameBytes frame) {
   return text;
 }
 
+double TelemetryRecord::Value(int channel) const {
+  if (channel < 0 || channel >= kChannelSlots) return 0;
+  if (given_) return given_[channel];
+  return DecodeChannel(frame_, ChannelTable[static_cast<std::size_t>(channel)], run_->pointing);
+}
+
 std::array<double, kChannelSlots> TelemetryRecord::Values() const {
-  std::array<double, kChannelSlots> values{};
-  for (std::size_t slot = 0; slot < kKeptChannelIndices.size(); ++slot)
-    values[static_cast<std::size_t>(kKeptChannelIndices[slot])] = stored_->values[slot];
+  std::array<double, kChannelSlots> values;
+  if (given_) {
+    std::copy(given_, given_ + kChannelSlots, values.begin());
+  } else {
+    const PointingNumbers& p = run_->pointing;
+    DecodeChannels(frame_, p.azimuth, p.elevation, p.illumination, values);
+  }
   return values;
 }
 
 std::string TelemetryRecord::LinkSummary() const { return LinkSummaryText(Frame()); }
 std::string TelemetryRecord::HexDump() const { return HexDumpText(Frame()); }
 
+namespace {
+// Values given with a frame follow its bytes at the next multiple of 8.
+double* GivenValuesAfter(const std::uint8_t* frameEnd) {
+  const auto at = (reinterpret_cast<std::uintptr_t>(frameEnd) + 7) & ~std::uintptr_t{7};
+  return reinterpret_cast<double*>(at);
+}
+}  // namespace
+
 void Records::BlockDeleter::operator()(void* block) const { ::munmap(block, kBlockBytes); }
 
-// Blocks are mapped with their pages populated at once: one call instead of a
-// page fault for every 4 KiB the decoder fills.
+// Fresh memory is much of a decode's cost. Blocks lie on 2 MiB borders and
+// ask for transparent huge pages, so the kernel supplies two pages where it
+// would supply 1024, and are populated at once rather than by a page fault
+// for every page the decoder fills. Where huge pages are off, the block gets
+// ordinary pages.
 Records::Block Records::AllocateBlock() {
-  void* block = ::mmap(nullptr, kBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  if (block == MAP_FAILED) throw std::bad_alloc();
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  static_assert(kBlockBytes % kHugePage == 0);
+  void* mapped = ::mmap(nullptr, kBlockBytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned > start) ::munmap(mapped, aligned - start);
+  const std::uintptr_t tail = start + kHugePage - aligned;
+  if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + kBlockBytes), tail);
+  void* block = reinterpret_cast<void*>(aligned);
+  static_cast<void>(::madvise(block, kBlockBytes, MADV_HUGEPAGE));
+#ifdef MADV_POPULATE_WRITE
+  static_cast<void>(::madvise(block, kBlockBytes, MADV_POPULATE_WRITE));
+#endif
   return Block(block);
 }
 
-Records::Records() : chunks_(std::make_unique<Block[]>(kMaxChunks)) {
+Records::Records() : chunks_(std::make_unique<Block[]>(kMaxChunks)) { Reset(); }
+
+void Records::Reset() {
   currentFile_ = &texts_.emplace_back();
   currentUtc_ = currentFile_;
+  currentPointing_ = {};
   UseOrigin(currentFile_, Intern({}));
 }
 
@@ -80,6 +116,7 @@ const std::string* Records::Intern(std::string_view text) {
 }
 
 void Records::UseOrigin(const std::string* file, const std::string* station) {
+  run_ = nullptr;
   const auto key = std::make_pair(file, station);
   const auto found = originIndex_.find(key);
   if (found != originIndex_.end()) {
@@ -92,33 +129,38 @@ void Records::UseOrigin(const std::string* file, const std::string* station) {
 
 Records::~Records() = default;
 
+TelemetryRecord Records::View(const StoredRecord& stored) {
+  std::uint16_t size;
+  std::memcpy(&size, stored.frame - sizeof size, sizeof size);
+  const FrameBytes frame(stored.frame, size & ~kGivenValues);
+  if ((size & kGivenValues) == 0) return TelemetryRecord(frame, *stored.run);
+  return TelemetryRecord(frame, *stored.run, GivenValuesAfter(stored.frame + frame.size()));
+}
+
 TelemetryRecord Records::At(std::int64_t n) const {
   if (n < 1 || n > RecordCount()) throw std::out_of_range("no record " + std::to_string(n));
   const auto i = static_cast<std::size_t>(n - 1);
-  return TelemetryRecord(ChunkAt(i / kChunkRecords)[i % kChunkRecords]);
+  return View(ChunkAt(i / kChunkRecords)[i % kChunkRecords]);
 }
 
-// Records lie some 670 bytes apart, so every value is a line of its own that
-// the hardware does not fetch ahead across pages; asking for it a few dozen
-// records early keeps several loads in flight.
+// The frames lie one after the other in the arena, so the hardware fetches
+// them ahead; asking for the next index entries early keeps loads in flight.
 void Records::CopyChannel(int channel, std::int64_t first, std::span<double> out) const {
   if (channel < 0 || channel >= kChannelSlots) throw std::out_of_range("no channel " + std::to_string(channel));
   if (out.empty()) return;
   if (first < 1 || first - 1 + static_cast<std::int64_t>(out.size()) > RecordCount())
     throw std::out_of_range("no records " + std::to_string(first) + " to " + std::to_string(first - 1 + static_cast<std::int64_t>(out.size())));
-  if (KeptSlot(channel) < 0) {
-    std::fill(out.begin(), out.end(), 0.0);  // a slot without a channel
-    return;
-  }
-  constexpr std::size_t kPrefetchDistance = 32;
-  const auto slot = static_cast<std::size_t>(KeptSlot(channel));
+  const Channel& row = ChannelTable[static_cast<std::size_t>(channel)];
   auto next = static_cast<std::size_t>(first - 1);
   for (std::size_t done = 0; done < out.size();) {
     const StoredRecord* records = ChunkAt(next / kChunkRecords) + next % kChunkRecords;
     const std::size_t n = std::min(kChunkRecords - next % kChunkRecords, out.size() - done);
     for (std::size_t k = 0; k < n; ++k) {
-      if (k + kPrefetchDistance < n) __builtin_prefetch(&records[k + kPrefetchDistance].values[slot]);
-      out[done + k] = records[k].values[slot];
+      std::uint16_t size;
+      std::memcpy(&size, records[k].frame - sizeof size, sizeof size);
+      out[done + k] = (size & kGivenValues) == 0
+                          ? DecodeChannel(FrameBytes(records[k].frame, size), row, records[k].run->pointing)
+                          : View(records[k]).Value(channel);
     }
     done += n;
     next += n;
@@ -163,23 +205,49 @@ std::vector<RecordOrigin> Records::Origins(std::int64_t n) const {
 
 void Records::SetUtc(std::string_view utc) {
   AssertSingleWriter();
-  if (*currentUtc_ != utc) currentUtc_ = &texts_.emplace_back(utc);
+  if (*currentUtc_ == utc) return;
+  currentUtc_ = &texts_.emplace_back(utc);
+  run_ = nullptr;
 }
 
-const std::uint8_t* Records::CopyFrame(FrameBytes frame) {
-  if (arenaUsed_ + frame.size() > kBlockBytes) {
+void Records::SetPointing(const PointingNumbers& pointing) {
+  AssertSingleWriter();
+  // Compared bit for bit: -0 and 0 are written differently.
+  if (std::memcmp(&pointing, &currentPointing_, sizeof pointing) == 0) return;
+  currentPointing_ = pointing;
+  run_ = nullptr;
+}
+
+const RecordRun* Records::CurrentRun() {
+  if (run_ == nullptr) run_ = &runs_.emplace_back(RecordRun{currentUtc_, currentOrigin_, currentPointing_});
+  return run_;
+}
+
+std::uint8_t* Records::ArenaSpace(std::size_t bytes) {
+  arenaUsed_ = (arenaUsed_ + 7) & ~std::size_t{7};
+  if (arenaUsed_ + bytes > kBlockBytes) {
     arenas_.push_back(AllocateBlock());
     arenaUsed_ = 0;
   }
-  std::uint8_t* copy = static_cast<std::uint8_t*>(arenas_.back().get()) + arenaUsed_;
-  if (!frame.empty()) std::memcpy(copy, frame.data(), frame.size());
-  arenaUsed_ += frame.size();
-  return copy;
+  std::uint8_t* space = static_cast<std::uint8_t*>(arenas_.back().get()) + arenaUsed_;
+  arenaUsed_ += bytes;
+  return space;
 }
 
-void Records::Append(FrameBytes frame, std::span<const double, kChannelSlots> values) {
+// The size goes in the two bytes before the frame; given values after it,
+// aligned for doubles.
+std::uint8_t* Records::StoreFrame(FrameBytes frame, bool givenValues) {
+  static_assert(kFrameCapacity < kGivenValues);
+  const std::size_t valueBytes = givenValues ? 8 + kChannelSlots * sizeof(double) : 0;
+  std::uint8_t* space = ArenaSpace(sizeof(std::uint16_t) + frame.size() + valueBytes);
+  const auto size = static_cast<std::uint16_t>(frame.size() | (givenValues ? kGivenValues : 0));
+  std::memcpy(space, &size, sizeof size);
+  if (!frame.empty()) std::memcpy(space + sizeof size, frame.data(), frame.size());
+  return space + sizeof size;
+}
+
+void Records::Append(FrameBytes frame) {
   AssertSingleWriter();
-  static_assert(kFrameCapacity <= UINT16_MAX);
   const auto n = static_cast<std::size_t>(count_.load(std::memory_order_relaxed));
   const std::size_t chunk = n / kChunkRecords;
   if (chunk >= kMaxChunks) throw std::length_error("the record store is full");
@@ -188,13 +256,23 @@ void Records::Append(FrameBytes frame, std::span<const double, kChannelSlots> va
     ++chunkCount_;
   }
   frame = frame.first(std::min(frame.size(), kFrameCapacity));
-  StoredRecord& slot = *new (ChunkAt(chunk) + n % kChunkRecords) StoredRecord;
-  for (std::size_t kept = 0; kept < kKeptChannelIndices.size(); ++kept)
-    slot.values[kept] = values[static_cast<std::size_t>(kKeptChannelIndices[kept])];
-  slot.utc = currentUtc_;
-  slot.origin = currentOrigin_;
-  slot.frame = CopyFrame(frame);
-  slot.frameSize = static_cast<std::uint16_t>(frame.size());
+  ChunkAt(chunk)[n % kChunkRecords] = StoredRecord{StoreFrame(frame, false), CurrentRun()};
+  count_.store(static_cast<std::int64_t>(n + 1), std::memory_order_release);
+}
+
+void Records::Append(FrameBytes frame, std::span<const double, kChannelSlots> values) {
+  AssertSingleWriter();
+  const auto n = static_cast<std::size_t>(count_.load(std::memory_order_relaxed));
+  const std::size_t chunk = n / kChunkRecords;
+  if (chunk >= kMaxChunks) throw std::length_error("the record store is full");
+  if (chunk == chunkCount_) {
+    chunks_[chunk] = AllocateBlock();
+    ++chunkCount_;
+  }
+  frame = frame.first(std::min(frame.size(), kFrameCapacity));
+  const std::uint8_t* stored = StoreFrame(frame, true);
+  std::memcpy(GivenValuesAfter(stored + frame.size()), values.data(), values.size_bytes());
+  ChunkAt(chunk)[n % kChunkRecords] = StoredRecord{stored, CurrentRun()};
   count_.store(static_cast<std::int64_t>(n + 1), std::memory_order_release);
 }
 
@@ -204,6 +282,7 @@ void Records::Clear() {
   chunkCount_ = 0;
   arenas_.clear();
   arenaUsed_ = kBlockBytes;
+  runs_.clear();
   texts_.clear();
   stations_.clear();
   originIndex_.clear();
@@ -212,16 +291,14 @@ void Records::Clear() {
     const std::lock_guard lock(notedMutex_);
     noted_.clear();
   }
-  currentFile_ = &texts_.emplace_back();
-  currentUtc_ = currentFile_;
-  UseOrigin(currentFile_, Intern({}));
+  Reset();
   count_.store(0, std::memory_order_release);
 }
 
 std::uint64_t Records::MemoryBytes() const {
   std::uint64_t bytes = (chunkCount_ + arenas_.size()) * kBlockBytes + kMaxChunks * sizeof(Block);
   for (const std::string& text : texts_) bytes += sizeof(std::string) + text.capacity();
-  bytes += origins_.size() * sizeof(RecordOrigin);
+  bytes += origins_.size() * sizeof(RecordOrigin) + runs_.size() * sizeof(RecordRun);
   return bytes;
 }
 

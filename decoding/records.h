@@ -1,5 +1,9 @@
 // The record store: one TelemetryRecord per accepted frame.
 //
+// A record's values are a pure function of its frame's bytes and the pointing
+// numbers in force, so the store keeps each frame's bytes once, a small index
+// and the runs consecutive records share, and decodes values when asked.
+//
 // Records are appended by one decoding thread while other threads may read
 // every record below RecordCount(): a record is counted only once it is
 // completely stored, and stored records never move.
@@ -22,39 +26,12 @@
 
 namespace corvane {
 
-// A record keeps only the slots that hold a field (the others read 0), in
-// the order of the channel index.
-namespace kept_slots {
-constexpr int Count() {
+// The number of slots that hold a field (the others read 0).
+inline constexpr int kKeptChannels = [] {
   int count = 0;
   for (const Channel& c : ChannelTable) count += c.HoldsField() ? 1 : 0;
   return count;
-}
-}  // namespace kept_slots
-inline constexpr int kKeptChannels = kept_slots::Count();
-
-// The channel index of every kept slot.
-inline constexpr std::array<int, kKeptChannels> kKeptChannelIndices = [] {
-  std::array<int, kKeptChannels> indices{};
-  std::size_t next = 0;
-  for (const Channel& c : ChannelTable)
-    if (c.HoldsField()) indices[next++] = c.index;
-  return indices;
 }();
-
-// The kept slot of every channel index, -1 for a slot that holds no field.
-inline constexpr std::array<int, kChannelSlots> kKeptSlotOf = [] {
-  std::array<int, kChannelSlots> keptSlots{};
-  keptSlots.fill(-1);
-  for (std::size_t slot = 0; slot < kKeptChannelIndices.size(); ++slot)
-    keptSlots[static_cast<std::size_t>(kKeptChannelIndices[slot])] = static_cast<int>(slot);
-  return keptSlots;
-}();
-constexpr int KeptSlot(int channel) {
-  return channel >= 0 && channel < kChannelSlots ? kKeptSlotOf[static_cast<std::size_t>(channel)] : -1;
-}
-
-static_assert(KeptSlot(0) < 0 && KeptSlot(kAzimuthChannel) >= 0);
 
 // Where a record came from: the file and the receiving station (empty when
 // the input does not name one). Interned: records share them.
@@ -63,37 +40,47 @@ struct RecordOrigin {
   const std::string* station;
 };
 
-struct StoredRecord {
-  std::array<double, kKeptChannels> values;
+// What consecutive records share: the time stamp, the origin and the pointing
+// numbers in force. A record's channel values follow from its frame and its run.
+struct RecordRun {
   const std::string* utc;
   const RecordOrigin* origin;
-  const std::uint8_t* frame;  // the frame's stored positions 1..frameSize
-  std::uint16_t frameSize;
+  PointingNumbers pointing;
 };
 
-// A read-only view of one stored record. The texts are rendered from the
-// frame's bytes when asked for.
+// A read-only view of one record: its frame's stored bytes and its run. The
+// channel values and texts are decoded from the frame when asked for. A view
+// handed to a DecodeObserver lives only for the call; one from Records::At
+// as long as the store keeps its records.
 class TelemetryRecord {
  public:
-  explicit TelemetryRecord(const StoredRecord& stored) : stored_(&stored) {}
+  // `given`: values to show instead of the frame's (all 103 slots), for
+  // records made up by a caller rather than decoded; null to decode.
+  TelemetryRecord(FrameBytes frame, const RecordRun& run, const double* given = nullptr)
+      : frame_(frame), run_(&run), given_(given) {}
 
-  const std::string& Utc() const { return *stored_->utc; }
+  const std::string& Utc() const { return *run_->utc; }
   std::string LinkSummary() const;
   std::string HexDump() const;
-  double Azimuth() const { return stored_->values[KeptSlot(kAzimuthChannel)]; }
-  double Elevation() const { return stored_->values[KeptSlot(kElevationChannel)]; }
-  double Illumination() const { return stored_->values[KeptSlot(kIlluminationChannel)]; }
+  double Azimuth() const { return Value(kAzimuthChannel); }
+  double Elevation() const { return Value(kElevationChannel); }
+  double Illumination() const { return Value(kIlluminationChannel); }
+  // The value of one channel index 0..102.
+  double Value(int channel) const;
   // The 103 channel values by channel index.
   std::array<double, kChannelSlots> Values() const;
-  FrameBytes Frame() const { return {stored_->frame, stored_->frameSize}; }
+  FrameBytes Frame() const { return frame_; }
   // The log file the record was decoded from.
-  const std::string& File() const { return *stored_->origin->file; }
+  const std::string& File() const { return *run_->origin->file; }
   // The station that received it, empty when unknown.
-  const std::string& Station() const { return *stored_->origin->station; }
-  const RecordOrigin& Origin() const { return *stored_->origin; }
+  const std::string& Station() const { return *run_->origin->station; }
+  const RecordOrigin& Origin() const { return *run_->origin; }
+  const RecordRun& Run() const { return *run_; }
 
  private:
-  const StoredRecord* stored_;
+  FrameBytes frame_;
+  const RecordRun* run_;
+  const double* given_;
 };
 
 // "C0 " and the two hexadecimal digits and a blank for every stored position.
@@ -124,9 +111,14 @@ class Records {
   // The station of the records appended from now on (empty: unknown); a new
   // file starts with none.
   void SetStation(std::string_view station);
-  // Appends a record of the current file and time stamp; values are taken
-  // from `values` (slots without a channel are not kept: they read 0), the
-  // frame's bytes are copied.
+  // The pointing numbers of the records appended from now on.
+  void SetPointing(const PointingNumbers& pointing);
+  // Appends a record of the current file, time stamp and pointing numbers;
+  // the frame's bytes (up to kFrameCapacity) are copied, its values are
+  // decoded from them when asked for.
+  void Append(FrameBytes frame);
+  // Appends a record whose values are taken as given rather than decoded from
+  // its frame: for records made up by tests and tools.
   void Append(FrameBytes frame, std::span<const double, kChannelSlots> values);
   // Notes the current file and station on record n as one more place the
   // same frame was received (a merged duplicate); a place already noted is
@@ -142,7 +134,16 @@ class Records {
   std::uint64_t MemoryBytes() const;
 
  private:
-  // Records and frame bytes live in large blocks that never move once
+  // One record of the index; the frame's size lies in the two bytes before
+  // its stored bytes, and values given with the frame follow them.
+  struct StoredRecord {
+    const std::uint8_t* frame;
+    const RecordRun* run;
+  };
+  static constexpr std::uint16_t kGivenValues = 0x8000;  // size flag: values follow the frame
+  static TelemetryRecord View(const StoredRecord& stored);
+
+  // The index, frames and runs live in large blocks that never move once
   // records point into them.
   static constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
   static constexpr std::size_t kChunkRecords = kBlockBytes / sizeof(StoredRecord);
@@ -153,7 +154,11 @@ class Records {
   using Block = std::unique_ptr<void, BlockDeleter>;
   static Block AllocateBlock();
   StoredRecord* ChunkAt(std::size_t chunk) const { return static_cast<StoredRecord*>(chunks_[chunk].get()); }
-  const std::uint8_t* CopyFrame(FrameBytes frame);
+  // `bytes` bytes aligned to 8 in the arena, in a fresh block when needed.
+  std::uint8_t* ArenaSpace(std::size_t bytes);
+  std::uint8_t* StoreFrame(FrameBytes frame, bool givenValues);
+  const RecordRun* CurrentRun();
+  void Reset();
 
   std::unique_ptr<Block[]> chunks_;
   std::vector<Block> arenas_;
@@ -165,9 +170,12 @@ class Records {
   std::map<std::string, const std::string*, std::less<>> stations_;
   std::map<std::pair<const std::string*, const std::string*>, const RecordOrigin*> originIndex_;
   std::deque<RecordOrigin> origins_;
+  std::deque<RecordRun> runs_;
   const std::string* currentFile_;
   const std::string* currentUtc_;
   const RecordOrigin* currentOrigin_;
+  PointingNumbers currentPointing_;
+  const RecordRun* run_ = nullptr;  // the run of the records appended next; null: a new one is due
   // Origins noted on records by NoteOrigin, rare: only merged duplicates.
   mutable std::mutex notedMutex_;
   std::map<std::int64_t, std::vector<const RecordOrigin*>> noted_;

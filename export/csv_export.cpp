@@ -39,6 +39,10 @@ std::string CsvHeaderLine() {
   return line;
 }
 
+void AppendCsvDataLine(std::string& text, const TelemetryRecord& record, char decimalSeparator) {
+  AppendDataLine(text, record, decimalSeparator);
+}
+
 std::string CsvDataLine(const TelemetryRecord& record, char decimalSeparator) {
   std::string line;
   AppendDataLine(line, record, decimalSeparator);

@@ -16,6 +16,8 @@ namespace corvane {
 std::string CsvHeaderLine();
 // One data line (without its CR LF): the record's 103 values in the "0.00" form.
 std::string CsvDataLine(const TelemetryRecord& record, char decimalSeparator);
+// The same line added to `text`, for writers that collect many lines.
+void AppendCsvDataLine(std::string& text, const TelemetryRecord& record, char decimalSeparator);
 // Called now and then while a CSV is written: `done` of `total` records are
 // formatted. It gives whether to go on.
 using CsvProgress = std::function<bool(std::int64_t done, std::int64_t total)>;

@@ -1,5 +1,6 @@
 #include "limits_report.h"
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -20,23 +21,29 @@ std::string_view TrimmedUtc(std::string_view utc) {
 // Lines are collected into blocks before they are written.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
+void AppendLine(std::string& text, std::int64_t record, std::string_view utc, const LimitHit& hit, char decimalSeparator) {
+  text += std::to_string(record);
+  text += ';';
+  text += TrimmedUtc(utc);
+  text += ';';
+  text += ChannelTable[static_cast<std::size_t>(hit.channel)].name;
+  text += ';';
+  text += GeneralNumberText(hit.value, decimalSeparator);
+  text += ';';
+  text += LimitCrossedName(hit.check.crossed);
+  text += ';';
+  if (!std::isnan(hit.check.limit)) text += GeneralNumberText(hit.check.limit, decimalSeparator);
+  text += ";\r\n";
+}
+
 }  // namespace
 
+std::string_view LimitsReportHeader() { return "Record;UTC;Channel;Value;Crossed;Limit;\r\n"; }
+
 void WriteLimitsReport(std::ostream& out, const Records& records, const LimitSet& limits, char decimalSeparator) {
-  std::string block = "Record;UTC;Channel;Value;Crossed;Limit;\r\n";
+  std::string block(LimitsReportHeader());
   ForEachLimitHit(records, limits, 1, records.RecordCount(), [&](const LimitHit& hit) {
-    block += std::to_string(hit.record);
-    block += ';';
-    block += TrimmedUtc(records.At(hit.record).Utc());
-    block += ';';
-    block += ChannelTable[static_cast<std::size_t>(hit.channel)].name;
-    block += ';';
-    block += GeneralNumberText(hit.value, decimalSeparator);
-    block += ';';
-    block += LimitCrossedName(hit.check.crossed);
-    block += ';';
-    if (!std::isnan(hit.check.limit)) block += GeneralNumberText(hit.check.limit, decimalSeparator);
-    block += ";\r\n";
+    AppendLine(block, hit.record, records.At(hit.record).Utc(), hit, decimalSeparator);
     if (block.size() >= kBlockBytes) {
       out.write(block.data(), static_cast<std::streamsize>(block.size()));
       block.clear();
@@ -45,6 +52,16 @@ void WriteLimitsReport(std::ostream& out, const Records& records, const LimitSet
     return true;
   });
   out.write(block.data(), static_cast<std::streamsize>(block.size()));
+}
+
+void AppendLimitsReportLines(std::string& text, const TelemetryRecord& record, std::int64_t number,
+                             const LimitSet& limits, char decimalSeparator) {
+  const std::array<double, kChannelSlots> values = record.Values();
+  for (const int channel : limits.Limited()) {
+    const double value = values[static_cast<std::size_t>(channel)];
+    const LimitCheck check = CheckValue(limits.Of(channel), value);
+    if (check.level != LimitLevel::Within) AppendLine(text, number, record.Utc(), {number, channel, value, check}, decimalSeparator);
+  }
 }
 
 }  // namespace corvane

@@ -4,7 +4,10 @@
 // the limit crossed and its value.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
+#include <string>
+#include <string_view>
 
 #include "channel_limits.h"
 #include "records.h"
@@ -17,5 +20,11 @@ namespace corvane {
 // its limit does not read as equal to it; a NaN value crossed "NAN" and its
 // limit field is empty.
 void WriteLimitsReport(std::ostream& out, const Records& records, const LimitSet& limits, char decimalSeparator);
+
+// The report's header line, its CR LF included.
+std::string_view LimitsReportHeader();
+// The report's lines of one record, for a report written while decoding.
+void AppendLimitsReportLines(std::string& text, const TelemetryRecord& record, std::int64_t number,
+                             const LimitSet& limits, char decimalSeparator);
 
 }  // namespace corvane

@@ -129,25 +129,6 @@ bool IsStreamTarget(const std::string& path) {
   return ::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode);
 }
 
-WriteResult WriteDirectly(const std::string& path, const std::function<bool(std::ostream&)>& write) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return Failure(errno);
-  WriteResult result{true, {}};
-  {
-    DescriptorBuffer buffer(fd);
-    std::ostream out(&buffer);
-    if (!write(out)) {
-      result = {false, {}, true};
-    } else {
-      out.flush();
-      if (buffer.Error() != 0) result = Failure(buffer.Error());
-      else if (!out) result = {false, "the output stream failed"};
-    }
-  }
-  if (::close(fd) != 0 && result.ok) result = Failure(errno);
-  return result;
-}
-
 WriteResult WriteToStandardOutput(const std::function<bool(std::ostream&)>& write) {
   errno = 0;
   if (!write(std::cout)) return {false, {}, true};
@@ -165,29 +146,59 @@ WriteResult WriteFileAtomically(const std::string& path, const std::function<voi
   });
 }
 
+struct OutputFile::State {
+  bool direct = false;  // a device, FIFO or socket: no temporary file
+  TemporaryFile temporary;
+  int openError = 0;
+  std::unique_ptr<DescriptorBuffer> buffer;
+  std::ostream stream{nullptr};
+  std::string path;
+};
+
+OutputFile::OutputFile(const std::string& path) : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.path = path;
+  s.direct = IsStreamTarget(path);
+  if (s.direct) {
+    s.temporary.fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (s.temporary.fd < 0) s.openError = errno;
+  } else {
+    s.openError = CreateTemporary(path, s.temporary);
+  }
+  if (s.openError != 0) return;
+  s.buffer = std::make_unique<DescriptorBuffer>(s.temporary.fd);
+  s.stream.rdbuf(s.buffer.get());
+}
+
+OutputFile::~OutputFile() = default;
+
+bool OutputFile::IsOpen() const { return state_->openError == 0; }
+
+std::ostream& OutputFile::Stream() { return state_->stream; }
+
+WriteResult OutputFile::Commit() {
+  State& s = *state_;
+  if (s.openError != 0) return Failure(s.openError);
+  s.stream.flush();
+  if (s.buffer->Error() != 0) return Failure(s.buffer->Error());
+  if (!s.stream) return {false, "the output stream failed"};
+  // A delayed allocation can report a full disk only here.
+  if (!s.direct && ::fsync(s.temporary.fd) != 0 && errno != EINVAL) return Failure(errno);
+  const int closed = ::close(s.temporary.fd);
+  s.temporary.fd = -1;
+  if (closed != 0) return Failure(errno);
+  if (s.direct) return {true, {}};
+  if (::rename(s.temporary.path.c_str(), s.path.c_str()) != 0) return Failure(errno);
+  s.temporary.renamed = true;
+  return {true, {}};
+}
+
 WriteResult WriteStoppableFile(const std::string& path, const std::function<bool(std::ostream&)>& write) {
   if (path == "-") return WriteToStandardOutput(write);
-  if (IsStreamTarget(path)) return WriteDirectly(path, write);
-
-  TemporaryFile temporary;
-  if (const int error = CreateTemporary(path, temporary)) return Failure(error);
-
-  DescriptorBuffer buffer(temporary.fd);
-  std::ostream out(&buffer);
-  if (!write(out)) return {false, {}, true};  // the temporary file goes with `temporary`
-  out.flush();
-  if (buffer.Error() != 0) return Failure(buffer.Error());
-  if (!out) return {false, "the output stream failed"};
-
-  // A delayed allocation can report a full disk only here.
-  if (::fsync(temporary.fd) != 0 && errno != EINVAL) return Failure(errno);
-  const int closed = ::close(temporary.fd);
-  temporary.fd = -1;
-  if (closed != 0) return Failure(errno);
-
-  if (::rename(temporary.path.c_str(), path.c_str()) != 0) return Failure(errno);
-  temporary.renamed = true;
-  return {true, {}};
+  OutputFile output(path);
+  if (!output.IsOpen()) return output.Commit();
+  if (!write(output.Stream())) return {false, {}, true};  // the temporary file goes with `output`
+  return output.Commit();
 }
 
 }  // namespace corvane

@@ -1,5 +1,5 @@
 // DecodeLogFile from a file into a fresh record store, as one Open of a large
-// log does. The log (at least 100 MB) is generated once into a temporary file
+// log does, and without a store, as the command line's summary does. The log (at least 100 MB) is generated once into a temporary file
 // before anything is timed.
 //
 // Counters: bytes_per_second and MB/s (10^6 bytes) of log read, records/s,
@@ -86,6 +86,21 @@ void DecodeLogFile(benchmark::State& state, const TemporaryLog* log) {
   }
 }
 
+// The summary's decode: every record counted, none kept.
+void DecodeWithoutStore(benchmark::State& state, const TemporaryLog* log) {
+  for (auto _ : state) {
+    corvane::LogDecoder decoder(static_cast<corvane::DecodeObserver*>(nullptr));
+    const corvane::FileSummary summary = decoder.DecodeLogFile(log->Path().string());
+    if (!summary.ok() || summary.records != log->Stats().records) {
+      state.SkipWithError("the decoder did not count every record of the log");
+      break;
+    }
+  }
+  const double bytes = static_cast<double>(log->Stats().bytes) * static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.counters["MB/s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsRate);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,6 +113,10 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(log.Stats().pointingRecords),
               static_cast<unsigned long long>(log.Stats().rejectedFrames));
   benchmark::RegisterBenchmark("DecodeLogFile/120MB", DecodeLogFile, &log)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->MinTime(3.0);
+  benchmark::RegisterBenchmark("DecodeWithoutStore/120MB", DecodeWithoutStore, &log)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->MinTime(3.0);

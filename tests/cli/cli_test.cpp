@@ -73,6 +73,10 @@ TEST_F(CliTest, LimitsReportListsValuesOutOfLimitsAndTellsBadLines) {
   EXPECT_NE(got[2].find(";HIGH_RED;0,06;\r"), std::string::npos) << got[2];
   EXPECT_NE(err_.str().find(Path("limits.ini") + ":2: no channel is named \"Bogus\"\n"), std::string::npos) << err_.str();
   EXPECT_NE(err_.str().find(Path("limits.ini") + ":3: Batt0 Curr: needs four parts"), std::string::npos);
+  // Written while decoding, or from the kept records when duplicates are merged: the same report.
+  const std::string streamed = out_.str();
+  EXPECT_EQ(Run({"--merge-duplicates", "--limits-report", "-", "--limits", Path("limits.ini"), log}, ','), 0);
+  EXPECT_EQ(out_.str(), streamed);
 
   // A limits file that cannot be read, or none at all, writes no report.
   EXPECT_EQ(Run({"--limits-report", Path("r.csv"), "--limits", Path("missing.ini"), log}), 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -256,6 +257,64 @@ TEST(PointingRecords, StateBelongsToItsFile) {
   EXPECT_EQ(records.At(2).Utc(), "");
   EXPECT_EQ(records.At(2).Azimuth(), 0);
   EXPECT_EQ(records.At(1).Values()[100], 1);
+}
+
+// What an observer copies out of the views it is handed.
+class RecordCopier : public DecodeObserver {
+ public:
+  struct Copy {
+    std::int64_t number;
+    std::string utc, file, station, dump;
+    std::array<double, kChannelSlots> values;
+  };
+  void OnRecordAccepted(const TelemetryRecord& record, std::int64_t number) override {
+    copies.push_back({number, record.Utc(), record.File(), record.Station(), record.HexDump(), record.Values()});
+  }
+  std::vector<Copy> copies;
+};
+
+// The store is one consumer of the decoder's records: a decode without it
+// hands its observer the same records, numbered on across inputs, and the
+// store's values (decoded later from the frame and the run) are those too.
+TEST(DecodeWithoutStore, ObserverSeesTheRecordsAStoreKeeps) {
+  Bytes changed = DataFrame();
+  test::Put(changed, 167, {0x80, 0x01});
+  test::Put(changed, 43, {0xC1, 0x20, 0x00, 0x00});
+  const std::vector<std::pair<const char*, std::vector<Bytes>>> inputs = {
+      {"one.kss", {DataFrame(), PointingFrame("2015-06-09 18:47:22.123 UTC;1.5;-0;3"), DataFrame(), changed,
+                   PointingFrame("no stamp;9;9;9"), changed, PointingFrame("b UTC;-2;1e3;0.25"), DataFrame()}},
+      {"two.kss", {changed, PointingFrame("c UTC;4;5;6"), DataFrame()}},
+  };
+  Records records;
+  RecordCopier stored, unstored;
+  LogDecoder withStore(records, &stored);
+  LogDecoder withoutStore(&unstored);
+  for (LogDecoder* decoder : {&withStore, &withoutStore}) {
+    for (const auto& [name, frames] : inputs) {
+      decoder->BeginInput(name);
+      decoder->SetStation(name == std::string("two.kss") ? "QA2G" : "");
+      for (const Bytes& frame : frames) decoder->Feed(Kiss(frame));
+      decoder->EndInput();
+    }
+  }
+  ASSERT_EQ(records.RecordCount(), 7);
+  ASSERT_EQ(unstored.copies.size(), 7u);
+  EXPECT_EQ(withoutStore.UnstoredRecords(), 7);
+  for (std::size_t i = 0; i < unstored.copies.size(); ++i) {
+    const RecordCopier::Copy& a = unstored.copies[i];
+    const TelemetryRecord kept = records.At(static_cast<std::int64_t>(i + 1));
+    EXPECT_EQ(a.number, static_cast<std::int64_t>(i + 1));
+    EXPECT_EQ(a.utc, kept.Utc()) << i;
+    EXPECT_EQ(a.file, kept.File()) << i;
+    EXPECT_EQ(a.station, kept.Station()) << i;
+    EXPECT_EQ(a.dump, kept.HexDump()) << i;
+    const std::array<double, kChannelSlots> values = kept.Values();
+    EXPECT_EQ(std::memcmp(a.values.data(), values.data(), sizeof values), 0) << i;  // -0 included
+    EXPECT_EQ(std::memcmp(stored.copies[i].values.data(), values.data(), sizeof values), 0) << i;
+  }
+  EXPECT_TRUE(std::signbit(records.At(2).Elevation()));
+  EXPECT_EQ(records.At(5).Elevation(), 1000);
+  EXPECT_EQ(records.At(6).Station(), "QA2G");
 }
 
 TEST(LeadingNumberTest, ReadsTheNumberAtTheStart) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "test_frames.h"
@@ -38,32 +40,89 @@ TEST(RecordsTest, KeepsFramesTimeStampsAndFilesPerRecord) {
 }
 
 // A channel read straight out of the store's blocks: from any first record,
-// across the blocks' borders, and nothing beyond the records there are.
+// across the borders of the index's and the frames' blocks, records with
+// given values among decoded ones, and nothing beyond the records there are.
 TEST(RecordsTest, CopyChannelReadsOneValuePerRecordAcrossBlocks) {
   Records records;
-  constexpr int kRecords = 12000;  // a few blocks
+  constexpr int kRecords = 270'000;  // past the first block of the index
+  test::Bytes frame(106, 0);  // up to the field of channel 1
   for (int i = 1; i <= kRecords; ++i) {
-    std::array<double, kChannelSlots> values = ValuesOf(-1);
-    values[33] = i;
-    values[102] = -i;
-    records.Append(test::Bytes{1}, values);
+    if (i % 7 == 0) records.SetPointing({static_cast<double>(i), 0, 0});
+    if (i % 1000 == 0) {
+      std::array<double, kChannelSlots> values = ValuesOf(-1);
+      values[1] = -i;
+      records.Append(test::Bytes{1}, values);
+      continue;
+    }
+    test::Put(frame, 103, {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i >> 16), 0});
+    records.Append(frame);
   }
   const struct {
     int channel;
     std::int64_t first;
     std::size_t count;
-  } cases[] = {{33, 1, kRecords}, {102, 4000, 6001}, {33, kRecords, 1}, {0, 7, 0}};
+  } cases[] = {{1, 1, kRecords}, {kAzimuthChannel, 4000, 260'001}, {1, kRecords, 1}, {0, 7, 0}, {0, 990, 20}};
   for (const auto& c : cases) {
     std::vector<double> out(c.count, 0.5);
     records.CopyChannel(c.channel, c.first, out);
-    for (std::size_t k = 0; k < c.count; ++k)
-      ASSERT_EQ(out[k], records.At(c.first + static_cast<std::int64_t>(k)).Values()[static_cast<std::size_t>(c.channel)])
+    for (std::size_t k = 0; k < c.count; ++k) {
+      const std::int64_t n = c.first + static_cast<std::int64_t>(k);
+      ASSERT_EQ(out[k], records.At(n).Values()[static_cast<std::size_t>(c.channel)])
           << c.channel << " from " << c.first << " at " << k;
+      if (c.channel == 1) {
+        ASSERT_EQ(out[k], n % 1000 == 0 ? -n : n) << n;
+      }
+    }
   }
   std::vector<double> two(2);
-  EXPECT_THROW(records.CopyChannel(33, kRecords, two), std::out_of_range);
-  EXPECT_THROW(records.CopyChannel(33, 0, two), std::out_of_range);
+  EXPECT_THROW(records.CopyChannel(1, kRecords, two), std::out_of_range);
+  EXPECT_THROW(records.CopyChannel(1, 0, two), std::out_of_range);
   EXPECT_THROW(records.CopyChannel(kChannelSlots, 1, two), std::out_of_range);
+}
+
+// Values decoded when asked for come from the frame and the run in force when
+// the record was appended; consecutive records share a run until the time
+// stamp, the origin or a pointing number (bit for bit: -0 is not 0) changes.
+TEST(RecordsTest, ValuesComeFromTheFrameAndTheRunOfItsTime) {
+  Records records;
+  test::Bytes frame = test::DataFrame();
+  records.BeginFile("a.kss");
+  records.SetUtc("t1");
+  records.SetPointing({1.5, 0.0, 3});
+  records.Append(frame);
+  test::Put(frame, 103, {0x2A, 0, 0, 0});
+  records.Append(frame);
+  records.SetPointing({1.5, 0.0, 3});
+  records.Append(frame);
+  records.SetPointing({1.5, -0.0, 3});
+  records.Append(frame);
+  records.SetUtc("t2");
+  records.Append(frame);
+  records.SetStation("QA2G");
+  records.Append(frame);
+  ASSERT_EQ(records.RecordCount(), 6);
+  std::vector<const RecordRun*> runs;
+  for (std::int64_t n = 1; n <= 6; ++n) runs.push_back(&records.At(n).Run());
+  EXPECT_EQ(runs[0], runs[1]);
+  EXPECT_EQ(runs[1], runs[2]);
+  EXPECT_NE(runs[2], runs[3]);
+  EXPECT_NE(runs[3], runs[4]);
+  EXPECT_NE(runs[4], runs[5]);
+  EXPECT_EQ(records.At(1).Value(1), 0);
+  EXPECT_EQ(records.At(2).Value(1), 42);
+  EXPECT_FALSE(std::signbit(records.At(3).Elevation()));
+  EXPECT_TRUE(std::signbit(records.At(4).Elevation()));
+  EXPECT_EQ(records.At(5).Utc(), "t2");
+  EXPECT_EQ(records.At(6).Station(), "QA2G");
+  std::array<double, kChannelSlots> expected;
+  DecodeChannels(frame, 1.5, -0.0, 3, expected);
+  const std::array<double, kChannelSlots> values = records.At(6).Values();
+  EXPECT_EQ(std::memcmp(values.data(), expected.data(), sizeof values), 0);
+  for (int channel = 0; channel < kChannelSlots; ++channel) {
+    double one = -1;
+    records.CopyChannel(channel, 6, std::span(&one, 1));
+    EXPECT_EQ(std::memcmp(&one, &expected[static_cast<std::size_t>(channel)], sizeof one), 0) << channel;
+  }
 }
 
 TEST(RecordsTest, ReaderSeesOnlyCompleteRecordsWhileTheWriterAppends) {

@@ -159,6 +159,36 @@ TEST_F(OutputFile, FailureKeepsTheEarlierFileAndLeavesNoTemporaryFile) {
   EXPECT_EQ(Listing(), (std::set<std::string>{"day1.csv", "day2.csv"}));
 }
 
+// An output written while a decode goes on: the earlier file stays in place
+// until Commit; one that could not be opened says why at Commit.
+TEST_F(OutputFile, StreamedOutputTakesThePlaceOfTheEarlierFileOnlyOnCommit) {
+  const fs::path target = folder_ / "day1.csv";
+  WriteWhole(target, "earlier");
+  {
+    corvane::OutputFile output(target.string());
+    ASSERT_TRUE(output.IsOpen());
+    output.Stream() << "new text";
+    output.Stream().flush();
+    EXPECT_EQ(ReadWhole(target), "earlier");
+    EXPECT_EQ(Listing().size(), 2u);  // and the temporary file
+    EXPECT_TRUE(output.Commit().ok);
+  }
+  EXPECT_EQ(ReadWhole(target), "new text");
+  {
+    corvane::OutputFile abandoned(target.string());
+    abandoned.Stream() << "half";
+  }
+  EXPECT_EQ(ReadWhole(target), "new text");
+  EXPECT_EQ(Listing(), std::set<std::string>{"day1.csv"});
+
+  corvane::OutputFile nowhere((folder_ / "no-folder" / "x.csv").string());
+  EXPECT_FALSE(nowhere.IsOpen());
+  nowhere.Stream() << "lost";
+  const WriteResult result = nowhere.Commit();
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error, std::strerror(ENOENT));
+}
+
 // A FIFO and a character device keep being what they are: the text goes
 // through them, and nothing is renamed over them.
 TEST_F(OutputFile, DevicesAndFifosAreWrittenDirectly) {

@@ -1,0 +1,79 @@
+// Lines of an export formatted on two threads while a decode runs, written
+// in the order of the records. Formatting the values' text is most of an
+// export's time; the decoder's thread hands every other batch of records to
+// a second thread, formats the batch between itself and writes both in
+// order, so memory stays at two batches whatever the log's size.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "log_decoder.h"
+
+namespace corvane {
+
+// Records copied out of the views a decoder hands its observers: their
+// frames' bytes and runs, which the decoder reuses for the next record.
+class RecordBatch {
+ public:
+  void Add(const TelemetryRecord& record, std::int64_t number);
+  std::size_t Size() const { return entries_.size(); }
+  void Clear();
+  void ForEach(const std::function<void(const TelemetryRecord&, std::int64_t)>& visit) const;
+
+ private:
+  struct Entry {
+    std::size_t offset, size, run;
+    std::int64_t number;
+  };
+  bool SameAsLastRun(const RecordRun& run) const;
+  std::vector<std::uint8_t> bytes_;
+  std::vector<Entry> entries_;
+  std::deque<std::string> texts_;  // time stamp, file and station of every run
+  std::deque<RecordOrigin> origins_;
+  std::deque<RecordRun> runs_;
+};
+
+class ParallelLines : public DecodeObserver {
+ public:
+  // `appendLine` adds one record's line, its end included, to a text.
+  using LineWriter = std::function<void(std::string& text, const TelemetryRecord& record, std::int64_t number)>;
+  ParallelLines(std::ostream& out, LineWriter appendLine, std::size_t batchRecords = 2048);
+  ~ParallelLines() override;
+  ParallelLines(const ParallelLines&) = delete;
+  ParallelLines& operator=(const ParallelLines&) = delete;
+
+  void OnRecordAccepted(const TelemetryRecord& record, std::int64_t number) override;
+  // Writes the records still held; after the decode.
+  void Finish();
+
+ private:
+  void Format(const RecordBatch& batch, std::string& text) const;
+  void HandOn();
+  void WriteWorkersBatch();
+  void Work();
+
+  std::ostream& out_;
+  LineWriter appendLine_;
+  std::size_t batchRecords_;
+  RecordBatch filling_;
+  std::string ownText_;
+  // Shared with the second thread.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  RecordBatch workersBatch_;
+  std::string workersText_;
+  bool workerHasBatch_ = false;  // handed on and not yet written
+  bool workerDone_ = false;
+  bool stop_ = false;
+  std::thread worker_;
+};
+
+}  // namespace corvane
