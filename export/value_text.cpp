@@ -67,38 +67,57 @@ std::string WholeNumberText(double value) {
   return text;
 }
 
+namespace {
+
+// "0.00" of hundredths below 2^53, written backwards from `end`: two
+// decimals, the separator, the whole part. Gives the first character.
+char* HundredthsText(char* end, std::uint64_t hundredths, char decimalSeparator) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char* p = end;
+  const auto pair = [&p](std::uint64_t twoDigits) {
+    p -= 2;
+    p[0] = kPairs[twoDigits * 2];
+    p[1] = kPairs[twoDigits * 2 + 1];
+  };
+  pair(hundredths % 100);
+  *--p = decimalSeparator;
+  std::uint64_t whole = hundredths / 100;
+  while (whole >= 100) {
+    pair(whole % 100);
+    whole /= 100;
+  }
+  if (whole >= 10) pair(whole);
+  else *--p = static_cast<char>('0' + whole);
+  return p;
+}
+
+}  // namespace
+
 void AppendTwoDecimals(std::string& out, double value, char decimalSeparator) {
+  // Nearly every value of an export takes this path: one append of text
+  // made in a buffer, which makes up most of a CSV export's time.
+  if (const std::optional<std::uint64_t> hundredths = SmallHundredths(value)) {
+    char buffer[24];
+    char* const end = buffer + sizeof buffer;
+    char* first = HundredthsText(end, *hundredths, decimalSeparator);
+    if (value < 0 && *hundredths != 0) *--first = '-';
+    out.append(first, end);
+    return;
+  }
   if (!std::isfinite(value)) {
     out += NonFiniteText(value);
     return;
   }
-  char buffer[24];
-  char* digits = buffer;
-  char* end = buffer;
-  std::string wide;
-  bool zero = false;
-  if (const std::optional<std::uint64_t> hundredths = SmallHundredths(value)) {
-    zero = *hundredths == 0;
-    end = std::to_chars(buffer, buffer + sizeof buffer, *hundredths).ptr;
-  } else {
-    // Large values: x * 100 is exact in a long double, and roundl takes ties
-    // away from zero.
-    wide = IntegerDigits(std::roundl(std::fabs(static_cast<long double>(value) * 100.0L)));
-    digits = wide.data();
-    end = digits + wide.size();
-  }
-  if (value < 0 && !zero) out += '-';
-  const std::ptrdiff_t length = end - digits;
-  if (length < 3) {
-    out += '0';
-    out += decimalSeparator;
-    if (length < 2) out += '0';
-    out.append(digits, end);
-    return;
-  }
-  out.append(digits, end - 2);
+  // Large values: x * 100 is exact in a long double, and roundl takes ties
+  // away from zero.
+  const std::string digits = IntegerDigits(std::roundl(std::fabs(static_cast<long double>(value) * 100.0L)));
+  if (value < 0) out += '-';
+  out.append(digits, 0, digits.size() - 2);
   out += decimalSeparator;
-  out.append(end - 2, end);
+  out.append(digits, digits.size() - 2, 2);
 }
 
 std::string TwoDecimalsText(double value, char decimalSeparator) {
