@@ -246,7 +246,8 @@ std::uint8_t* Records::StoreFrame(FrameBytes frame, bool givenValues) {
   return space + sizeof size;
 }
 
-void Records::Append(FrameBytes frame) {
+// The next record's slot, its chunk allocated when it is the first there.
+Records::StoredRecord& Records::NextSlot() {
   AssertSingleWriter();
   const auto n = static_cast<std::size_t>(count_.load(std::memory_order_relaxed));
   const std::size_t chunk = n / kChunkRecords;
@@ -255,25 +256,23 @@ void Records::Append(FrameBytes frame) {
     chunks_[chunk] = AllocateBlock();
     ++chunkCount_;
   }
+  return ChunkAt(chunk)[n % kChunkRecords];
+}
+
+void Records::Append(FrameBytes frame) {
+  StoredRecord& slot = NextSlot();
   frame = frame.first(std::min(frame.size(), kFrameCapacity));
-  ChunkAt(chunk)[n % kChunkRecords] = StoredRecord{StoreFrame(frame, false), CurrentRun()};
-  count_.store(static_cast<std::int64_t>(n + 1), std::memory_order_release);
+  slot = StoredRecord{StoreFrame(frame, false), CurrentRun()};
+  count_.store(count_.load(std::memory_order_relaxed) + 1, std::memory_order_release);  // one writer
 }
 
 void Records::Append(FrameBytes frame, std::span<const double, kChannelSlots> values) {
-  AssertSingleWriter();
-  const auto n = static_cast<std::size_t>(count_.load(std::memory_order_relaxed));
-  const std::size_t chunk = n / kChunkRecords;
-  if (chunk >= kMaxChunks) throw std::length_error("the record store is full");
-  if (chunk == chunkCount_) {
-    chunks_[chunk] = AllocateBlock();
-    ++chunkCount_;
-  }
+  StoredRecord& slot = NextSlot();
   frame = frame.first(std::min(frame.size(), kFrameCapacity));
   const std::uint8_t* stored = StoreFrame(frame, true);
   std::memcpy(GivenValuesAfter(stored + frame.size()), values.data(), values.size_bytes());
-  ChunkAt(chunk)[n % kChunkRecords] = StoredRecord{stored, CurrentRun()};
-  count_.store(static_cast<std::int64_t>(n + 1), std::memory_order_release);
+  slot = StoredRecord{stored, CurrentRun()};
+  count_.store(count_.load(std::memory_order_relaxed) + 1, std::memory_order_release);  // one writer
 }
 
 void Records::Clear() {

@@ -156,6 +156,7 @@ class Records {
   StoredRecord* ChunkAt(std::size_t chunk) const { return static_cast<StoredRecord*>(chunks_[chunk].get()); }
   // `bytes` bytes aligned to 8 in the arena, in a fresh block when needed.
   std::uint8_t* ArenaSpace(std::size_t bytes);
+  StoredRecord& NextSlot();
   std::uint8_t* StoreFrame(FrameBytes frame, bool givenValues);
   const RecordRun* CurrentRun();
   void Reset();

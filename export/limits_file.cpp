@@ -22,17 +22,10 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return upper;
-}
-
 // The channel a limits line names: one that holds a value, by its name in any case.
 const Channel* ChannelNamed(const std::string& upperName) {
   for (const Channel& channel : ChannelTable)
-    if (channel.HoldsField() && !channel.name.empty() && Upper(channel.name) == upperName) return &channel;
+    if (channel.HoldsField() && !channel.name.empty() && UpperAscii(channel.name) == upperName) return &channel;
   return nullptr;
 }
 

@@ -6,17 +6,12 @@
 #include <string_view>
 
 #include "limit_scan.h"
+#include "settings_file.h"
 #include "value_text.h"
 
 namespace corvane {
 
 namespace {
-
-std::string_view TrimmedUtc(std::string_view utc) {
-  while (!utc.empty() && utc.front() == ' ') utc.remove_prefix(1);
-  while (!utc.empty() && utc.back() == ' ') utc.remove_suffix(1);
-  return utc;
-}
 
 // Lines are collected into blocks before they are written.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
@@ -24,7 +19,7 @@ constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 void AppendLine(std::string& text, std::int64_t record, std::string_view utc, const LimitHit& hit, char decimalSeparator) {
   text += std::to_string(record);
   text += ';';
-  text += TrimmedUtc(utc);
+  text += TrimSpaces(utc);
   text += ';';
   text += ChannelTable[static_cast<std::size_t>(hit.channel)].name;
   text += ';';

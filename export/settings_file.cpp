@@ -5,29 +5,25 @@
 
 namespace corvane {
 
-namespace {
-
 std::string_view TrimSpaces(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
 }
 
-std::string Upper(std::string_view text) {
+std::string UpperAscii(std::string_view text) {
   std::string upper(text);
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return upper;
 }
 
-}  // namespace
-
 SettingsLine SplitSettingsLine(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // CR LF files
   if (line.empty() || line.front() == '#') return {};
   const std::size_t equals = line.find('=');
   if (equals == std::string_view::npos) return {};
-  return {Upper(TrimSpaces(line.substr(0, equals))), TrimSpaces(line.substr(equals + 1))};
+  return {UpperAscii(TrimSpaces(line.substr(0, equals))), TrimSpaces(line.substr(equals + 1))};
 }
 
 void ApplySettingsLine(Settings& settings, std::string_view line) {
@@ -37,9 +33,9 @@ void ApplySettingsLine(Settings& settings, std::string_view line) {
     settings.imagePathSet = true;
     if (!value.empty() && value.back() != '/') settings.imagePath += '/';
   } else if (key == "SCREENSHOT") {
-    settings.snapshotButton = Upper(value) == "YES";
+    settings.snapshotButton = UpperAscii(value) == "YES";
   } else if (key == "MERGE_DUPLICATES") {
-    settings.mergeDuplicates = Upper(value) == "YES";
+    settings.mergeDuplicates = UpperAscii(value) == "YES";
   }
 }
 

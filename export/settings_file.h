@@ -24,6 +24,11 @@ struct SettingsLine {
 };
 SettingsLine SplitSettingsLine(std::string_view line);
 
+// Text helpers of settings and limits lines: blanks trimmed at both ends,
+// ASCII letters upper-cased.
+std::string_view TrimSpaces(std::string_view text);
+std::string UpperAscii(std::string_view text);
+
 // Applies one line: blank lines and lines starting with "#" are skipped; the
 // key before the first "=" matches in any case; the value keeps its case.
 // IMAGE_PATH names a folder (a missing trailing "/" is added); SCREENSHOT
