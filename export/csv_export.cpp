@@ -1,5 +1,7 @@
 #include "csv_export.h"
 
+#include <cstring>
+
 #include "channel_table.h"
 #include "value_text.h"
 
@@ -16,16 +18,25 @@ constexpr std::int64_t kRecordsPerProgress = 4096;
 
 void AppendDataLine(std::string& line, const TelemetryRecord& record, char decimalSeparator) {
   // A fifth of every line is the never-written slots 78 to 99: zeros skip
-  // the general formatting, which dominates the time of a large export.
+  // the number formatting. The line is made in a buffer and appended once.
   const char zero[] = {'0', decimalSeparator, '0', '0', ';'};
+  char buffer[kChannelSlots * (kSmallTwoDecimalsRoom + 1)];
+  char* end = buffer;
   for (const double value : record.Values()) {
     if (value == 0) {
-      line.append(zero, sizeof zero);
-    } else {
+      std::memcpy(end, zero, sizeof zero);
+      end += sizeof zero;
+    } else if (char* const next = PutSmallTwoDecimals(end, value, decimalSeparator)) {
+      *next = ';';
+      end = next + 1;
+    } else {  // huge or not finite, and its text can be long
+      line.append(buffer, end);
+      end = buffer;
       AppendTwoDecimals(line, value, decimalSeparator);
       line += ';';
     }
   }
+  line.append(buffer, end);
 }
 
 }  // namespace

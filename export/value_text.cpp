@@ -71,6 +71,8 @@ namespace {
 
 // "0.00" of hundredths below 2^53, written backwards from `end`: two
 // decimals, the separator, the whole part. Gives the first character.
+// Writing a value's text in place, with no call per piece, is what keeps a
+// CSV export of millions of records near the speed of reading the log.
 char* HundredthsText(char* end, std::uint64_t hundredths, char decimalSeparator) {
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -96,15 +98,21 @@ char* HundredthsText(char* end, std::uint64_t hundredths, char decimalSeparator)
 
 }  // namespace
 
+char* PutSmallTwoDecimals(char* out, double value, char decimalSeparator) {
+  const std::optional<std::uint64_t> hundredths = SmallHundredths(value);
+  if (!hundredths) return nullptr;
+  if (value < 0 && *hundredths != 0) *out++ = '-';
+  int digits = 3;  // at least "0.0d"
+  for (std::uint64_t limit = 1000; digits < 16 && *hundredths >= limit; limit *= 10) ++digits;
+  char* const end = out + digits + 1;  // the digits and the separator
+  HundredthsText(end, *hundredths, decimalSeparator);
+  return end;
+}
+
 void AppendTwoDecimals(std::string& out, double value, char decimalSeparator) {
-  // Nearly every value of an export takes this path: one append of text
-  // made in a buffer, which makes up most of a CSV export's time.
-  if (const std::optional<std::uint64_t> hundredths = SmallHundredths(value)) {
-    char buffer[24];
-    char* const end = buffer + sizeof buffer;
-    char* first = HundredthsText(end, *hundredths, decimalSeparator);
-    if (value < 0 && *hundredths != 0) *--first = '-';
-    out.append(first, end);
+  char buffer[kSmallTwoDecimalsRoom];
+  if (char* const end = PutSmallTwoDecimals(buffer, value, decimalSeparator)) {
+    out.append(buffer, end);
     return;
   }
   if (!std::isfinite(value)) {

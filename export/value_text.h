@@ -3,6 +3,7 @@
 // locale's); non-finite values are written "NaN", "Inf" and "-Inf".
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "records.h"
@@ -16,6 +17,11 @@ std::string WholeNumberText(double value);
 std::string TwoDecimalsText(double value, char decimalSeparator);
 // The same text appended to `out`, for exports of millions of values.
 void AppendTwoDecimals(std::string& out, double value, char decimalSeparator);
+// The same text written at `out`, which has room for kSmallTwoDecimalsRoom
+// characters, for the values whose hundredths stay below 2^53 (all but huge
+// ones and non-finite ones): the end of the text, or null for the others.
+inline constexpr std::size_t kSmallTwoDecimalsRoom = 20;
+char* PutSmallTwoDecimals(char* out, double value, char decimalSeparator);
 // Up to 15 significant digits, no trailing zeros, no separator when whole.
 std::string GeneralNumberText(double value, char decimalSeparator);
 
