@@ -49,7 +49,7 @@ LimitsCommands::LimitsCommands(QMenu& menu, ChannelGrid& grid, ChartPanel& chart
                                Hooks hooks, QObject* parent)
     : QObject(parent), grid_(grid), chart_(chart), hooks_(std::move(hooks)), files_(programFolder) {
   menu.addSeparator();
-  QAction* next = menu.addAction("&Next Anomaly");
+  QAction* next = menu.addAction("Next &Anomaly");  // "N" is "Frames Not Decoded…"
   next->setObjectName("MenuNextAnomaly");
   next->setShortcut(Qt::Key_F3);
   connect(next, &QAction::triggered, this, &LimitsCommands::NextAnomaly);

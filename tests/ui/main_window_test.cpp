@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QImage>
 #include <QMimeData>
+#include <QSet>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QRadioButton>
@@ -50,6 +51,18 @@ TEST(MainWindow, BeforeTheFirstOpen) {
   const QMenu* tlm = w->findChild<QMenu*>("MnuSettings");
   EXPECT_EQ(Captions(tlm->actions()), QStringList({"Write &CSV File", "Write &TLM File"}));
   EXPECT_FALSE(tlm->menuAction()->isEnabled());
+  // No two items of a menu share an access key: the key would only move between them.
+  for (const QMenu* menu : w->findChildren<QMenu*>()) {
+    QSet<QChar> keys;
+    for (const QAction* action : menu->actions()) {
+      const QString text = action->text();
+      const qsizetype ampersand = text.indexOf('&');
+      if (ampersand < 0 || ampersand + 1 >= text.size()) continue;
+      const QChar key = text[ampersand + 1].toLower();
+      EXPECT_FALSE(keys.contains(key)) << menu->title().toStdString() << ": " << text.toStdString();
+      keys.insert(key);
+    }
+  }
 
   for (int index = 0; index < kChannelSlots; ++index) {
     if (!ChannelGrid::HasRow(index)) continue;
