@@ -79,11 +79,18 @@ void ParallelLines::WriteWorkersBatch() {
   workerHasBatch_ = workerDone_ = false;
 }
 
-// A full batch goes to the second thread when it is free; otherwise this
-// thread formats it while the other finishes, and both are written.
+// A full batch goes to the second thread when it is free (its finished
+// lines, which come first, written); otherwise this thread formats it while
+// the other finishes, and both are written. So the second thread takes as
+// much of the formatting as the decoding leaves it time for.
 void ParallelLines::HandOn() {
   {
     const std::lock_guard lock(mutex_);
+    if (workerHasBatch_ && workerDone_) {
+      out_.write(workersText_.data(), static_cast<std::streamsize>(workersText_.size()));
+      workersBatch_.Clear();
+      workerHasBatch_ = workerDone_ = false;
+    }
     if (!workerHasBatch_) {
       std::swap(filling_, workersBatch_);
       workerHasBatch_ = true;

@@ -1,5 +1,6 @@
 #include "value_text.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -69,6 +70,33 @@ std::string WholeNumberText(double value) {
 
 namespace {
 
+// The number of decimal digits of x, without a loop: bit_width * log10(2)
+// is the count or one more.
+int DecimalDigits(std::uint64_t x) {
+  static constexpr std::uint64_t kPowers[] = {1,
+                                              10,
+                                              100,
+                                              1000,
+                                              10000,
+                                              100000,
+                                              1000000,
+                                              10000000,
+                                              100000000,
+                                              1000000000,
+                                              10000000000,
+                                              100000000000,
+                                              1000000000000,
+                                              10000000000000,
+                                              100000000000000,
+                                              1000000000000000,
+                                              10000000000000000,
+                                              100000000000000000,
+                                              1000000000000000000,
+                                              10000000000000000000u};
+  const int guess = (std::bit_width(x | 1) * 1233) >> 12;
+  return guess + 1 - (x < kPowers[guess] ? 1 : 0);
+}
+
 // "0.00" of hundredths below 2^53, written backwards from `end`: two
 // decimals, the separator, the whole part. Gives the first character.
 // Writing a value's text in place, with no call per piece, is what keeps a
@@ -102,9 +130,7 @@ char* PutSmallTwoDecimals(char* out, double value, char decimalSeparator) {
   const std::optional<std::uint64_t> hundredths = SmallHundredths(value);
   if (!hundredths) return nullptr;
   if (value < 0 && *hundredths != 0) *out++ = '-';
-  int digits = 3;  // at least "0.0d"
-  for (std::uint64_t limit = 1000; digits < 16 && *hundredths >= limit; limit *= 10) ++digits;
-  char* const end = out + digits + 1;  // the digits and the separator
+  char* const end = out + std::max(DecimalDigits(*hundredths), 3) + 1;  // at least "0.0d"
   HundredthsText(end, *hundredths, decimalSeparator);
   return end;
 }
