@@ -7,11 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "followed_file_source.h"
-#include "live_recorder.h"
-#include "log_decoder.h"
-#include "observer_list.h"
-#include "streaming_export.h"
+#include "batch_run.h"
+#include "pipeline/pipeline.h"
 #include "tcp_source.h"
 
 namespace corvane {
@@ -33,28 +30,6 @@ class EventLines : public ConnectionListener {
   std::ostream& err_;
   std::string peer_;
 };
-
-// An output of the live run: standard output or a file written as it goes.
-struct LiveOutput {
-  std::ofstream file;
-  std::ostream* stream = nullptr;
-  std::string path;
-};
-
-bool OpenOutput(const std::string& path, CliStreams streams, LiveOutput& output) {
-  output.path = path;
-  if (path == "-") {
-    output.stream = &streams.out;
-    return true;
-  }
-  output.file.open(path, std::ios::binary | std::ios::trunc);
-  if (!output.file) {
-    streams.err << "corvane-cli: cannot write " << path << ": " << std::strerror(errno) << '\n';
-    return false;
-  }
-  output.stream = &output.file;
-  return true;
-}
 
 }  // namespace
 
@@ -85,68 +60,55 @@ std::optional<TncAddress> ParseTncAddress(const std::string& text, std::string& 
   return address;
 }
 
-int RunLive(const LiveOptions& options, const TncAddress& tnc, CliStreams streams, char decimalSeparator,
-            std::atomic<bool>& stop) {
-  LiveOutput csvOut, jsonlOut;
-  if (options.csv && !OpenOutput(*options.csv, streams, csvOut)) return 1;
-  if (options.jsonl && !OpenOutput(*options.jsonl, streams, jsonlOut)) return 1;
-  std::optional<StreamingCsv> csv;
-  std::optional<StreamingJsonl> jsonl;
-  ObserverList observers;
-  if (csvOut.stream) observers.Add(&csv.emplace(*csvOut.stream, decimalSeparator));
-  if (jsonlOut.stream) observers.Add(&jsonl.emplace(*jsonlOut.stream));
+int RunLive(const Options& options, CliStreams streams, char decimalSeparator, std::atomic<bool>& stop) {
+  OutputContext context = CliOutputContext(streams, decimalSeparator);
+  context.live = true;
+  std::vector<std::unique_ptr<Output>> outputs = MakeOutputs(options, context);
+  for (const std::unique_ptr<Output>& output : outputs) {
+    if (output->Opened()) continue;
+    FinishOutputs(outputs);  // tells which cannot be written, and why
+    return 1;
+  }
 
-  SystemClock clock;
-  Records records;
-  LogDecoder decoder(records, &observers, &stop);
-  FileSummary summary;
+  PipelineSpec spec;
+  for (const std::unique_ptr<Output>& output : outputs) spec.recordOutputs.push_back(output.get());
+  spec.stop = &stop;
+  const std::string name = options.tnc ? *options.tnc : *options.follow;
+  EventLines events(streams.err, name);
   bool recordingFailed = false;
   if (options.tnc) {
-    EventLines events(streams.err, options.tnc.value());
-    TcpSource source(tnc.host, tnc.port, clock, &events);
-    std::unique_ptr<LiveRecorder> recorder;
+    spec.source.kind = PipelineSource::Kind::Tnc;
+    spec.source.host = options.tncAddress.host;
+    spec.source.port = options.tncAddress.port;
+    spec.source.name = name;
+    spec.hooks.connection = &events;
     if (options.recordLog) {
       std::string folder = *options.recordLog;
       if (!folder.empty() && folder.back() != '/') folder += '/';
-      recorder = std::make_unique<LiveRecorder>(
-          folder, [&source] { return source.LastArrival(); },
-          [&](const std::string& path, const std::string& reason) {
-            if (!reason.empty()) recordingFailed = true;
-            events.Line(reason.empty() ? "recording to " + path + " again" : "cannot write " + path + ": " + reason);
-          });
-      observers.Add(recorder.get());
+      spec.source.recordingFolder = folder;
+      spec.hooks.recordingReport = [&](const std::string& path, const std::string& reason) {
+        if (!reason.empty()) recordingFailed = true;
+        events.Line(reason.empty() ? "recording to " + path + " again" : "cannot write " + path + ": " + reason);
+      };
       events.Line("recording to " + folder + "corvane_YYYY-MM-DD.kss (UTC date)");
     }
-    decoder.StampReceptionTimes([&source] { return source.LastArrival(); });
-    summary = decoder.Decode(source, *options.tnc);
-    events.Line("disconnected from " + *options.tnc + " after " + std::to_string(summary.records) + " records");
   } else {
-    EventLines events(streams.err, *options.follow);
-    FollowedFileSource source(*options.follow, clock);
-    if (!source.IsOpen()) {
-      streams.err << "corvane-cli: " << *options.follow << ": " << source.Error() << '\n';
-      return 1;
-    }
-    source.OnStartOver([&](const std::string& how) { events.Line(*options.follow + " was " + how + ": decoding it from its start"); });
-    events.Line("following " + *options.follow);
-    summary = decoder.Decode(source, *options.follow);
-    events.Line("stopped following " + *options.follow + " after " + std::to_string(records.RecordCount()) + " records");
+    spec.source.kind = PipelineSource::Kind::FollowedLog;
+    spec.source.followedLog = name;
+    spec.hooks.startedOver = [&](const std::string& how) { events.Line(name + " was " + how + ": decoding it from its start"); };
+    events.Line("following " + name);
   }
+  Pipeline pipeline(std::move(spec));
+  const FileSummary summary = pipeline.Run().front();
+  if (options.tnc) events.Line("disconnected from " + name + " after " + std::to_string(summary.records) + " records");
+  else if (summary.ok()) events.Line("stopped following " + name + " after " + std::to_string(pipeline.UnstoredRecords()) + " records");
 
   int exitCode = 0;
   if (!summary.ok()) {
     streams.err << "corvane-cli: " << summary.path << ": " << summary.error << '\n';
     exitCode = 1;
   }
-  for (LiveOutput* output : {&csvOut, &jsonlOut}) {
-    if (!output->stream) continue;
-    output->stream->flush();
-    if (output->file.is_open()) output->file.close();
-    if (output->path != "-" ? output->file.fail() : !*output->stream) {
-      streams.err << "corvane-cli: cannot write " << (output->path == "-" ? "to standard output" : output->path) << '\n';
-      exitCode = 1;
-    }
-  }
+  if (!FinishOutputs(outputs)) exitCode = 1;
   if (recordingFailed) exitCode = 1;
   return exitCode;
 }

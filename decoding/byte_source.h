@@ -1,6 +1,6 @@
-// Where the decoder's bytes come from: a log file today, and anything else
-// that delivers a KISS byte stream (a TNC's TCP port, a log still being
-// written). A source only delivers bytes; it knows nothing of telemetry.
+// Where an input's bytes come from: a file, a TNC's TCP port, a log still
+// being written. A source only delivers bytes; it knows nothing of their
+// form or of telemetry.
 #pragma once
 
 #include <atomic>

@@ -19,7 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "log_decoder.h"
+#include "file_summary.h"
+#include "inputs/input_form.h"
 
 namespace corvane {
 

@@ -1,15 +1,12 @@
 #include "log_decoder.h"
 
-#include <charconv>
-#include <clocale>
-#include <cstdlib>
-#include <vector>
+#include <algorithm>
+#include <array>
 
 #include "duplicate_merger.h"
-#include "file_source.h"
-#include "input_decode.h"
-#include "utc_time.h"
+#include "leading_number.h"
 #include "live_clock.h"
+#include "utc_time.h"
 
 namespace corvane {
 
@@ -17,103 +14,9 @@ namespace {
 
 constexpr std::uint8_t kPointingCommand = 9;
 constexpr std::string_view kSpacecraft = "QT7ORB-1";
-constexpr std::size_t kReadBlock = 1u << 20;
 
-bool IsIgnoredInNumber(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Digits too many for from_chars' range: read them again in the C locale,
-// which gives infinity, zero or a subnormal as the value calls for.
-double ConvertOutOfRange(std::string_view number) {
-  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-  return strtod_l(std::string(number).c_str(), nullptr, cLocale);
-}
-
-// A text's characters with the blanks inside a number left out, read without
-// copying the text: every pointing record's three numbers are read this way.
-class NumberCursor {
- public:
-  explicit NumberCursor(std::string_view text) : text_(text) {}
-  // The next character that counts, or '\0' at the end (which no rule takes).
-  char Peek() {
-    while (at_ < text_.size() && IsIgnoredInNumber(text_[at_])) ++at_;
-    return at_ < text_.size() ? text_[at_] : '\0';
-  }
-  void Next() { ++at_; }
-
- private:
-  std::string_view text_;
-  std::size_t at_ = 0;
-};
-
-// The characters of the number as from_chars reads it: on the stack, unless
-// a number runs longer than 64 characters, which no station writes.
-class NumberChars {
- public:
-  void Push(char c) {
-    if (size_ < short_.size()) {
-      short_[size_] = c;
-    } else {
-      if (size_ == short_.size()) long_.assign(short_.data(), size_);
-      long_.push_back(c);
-    }
-    ++size_;
-  }
-  std::size_t Size() const { return size_; }
-  void Shorten(std::size_t size) {
-    size_ = size;
-    if (size_ > short_.size()) long_.resize(size_);
-  }
-  std::string_view View() const {
-    return size_ <= short_.size() ? std::string_view(short_.data(), size_) : std::string_view(long_);
-  }
-
- private:
-  std::array<char, 64> short_{};
-  std::size_t size_ = 0;
-  std::string long_;
-};
-
-}  // namespace
-
-double LeadingNumber(std::string_view text) {
-  NumberCursor in(text);
-  NumberChars number;
-  if (const char sign = in.Peek(); sign == '+' || sign == '-') {
-    if (sign == '-') number.Push('-');
-    in.Next();
-  }
-  std::size_t digits = 0;
-  for (; IsDigit(in.Peek()); in.Next(), ++digits) number.Push(in.Peek());
-  if (in.Peek() == '.') {
-    number.Push('.');
-    for (in.Next(); IsDigit(in.Peek()); in.Next(), ++digits) number.Push(in.Peek());
-  }
-  if (digits == 0) return 0;
-  if (const char e = in.Peek(); e == 'e' || e == 'E' || e == 'd' || e == 'D') {
-    const std::size_t mantissaEnd = number.Size();
-    number.Push('e');
-    in.Next();
-    if (const char sign = in.Peek(); sign == '+' || sign == '-') {
-      number.Push(sign);
-      in.Next();
-    }
-    const std::size_t firstDigit = number.Size();
-    for (; IsDigit(in.Peek()); in.Next()) number.Push(in.Peek());
-    if (number.Size() == firstDigit) number.Shorten(mantissaEnd);  // "1e" is just 1
-  }
-  const std::string_view chars = number.View();
-  double value = 0;
-  const auto [end, ec] = std::from_chars(chars.data(), chars.data() + chars.size(), value);
-  if (ec == std::errc::result_out_of_range) return ConvertOutOfRange(chars);
-  if (ec != std::errc{} || end != chars.data() + chars.size()) return 0;
-  return value;
-}
-
-namespace {
-
-// An address text without a heap allocation: every frame's source address is
-// built to decide whether it becomes a record.
+// An address text without a heap allocation: the address pair of every data
+// frame is built for the observers (acceptance reads the bytes instead).
 class CallText {
  public:
   CallText(FrameBytes frame, int first) {
@@ -165,21 +68,16 @@ std::string_view RejectReasonText(RejectReason reason) {
 
 std::string AddressText(FrameBytes frame, int first) { return std::string(CallText(frame, first).View()); }
 
-LogDecoder::LogDecoder(Records& records, DecodeObserver* observer, std::atomic<bool>* stopRequest)
-    : records_(&records), observer_(observer), stopRequest_(stopRequest ? stopRequest : &ownStopRequest_) {}
+LogDecoder::LogDecoder(Records& records, DecodeObserver* observer) : records_(&records), observer_(observer) {}
 
-LogDecoder::LogDecoder(DecodeObserver* observer, std::atomic<bool>* stopRequest)
-    : records_(nullptr), observer_(observer), stopRequest_(stopRequest ? stopRequest : &ownStopRequest_) {}
-
-void LogDecoder::FrameSink::OnFrame(const Frame& frame) { decoder_.InterpretFrame(frame); }
+LogDecoder::LogDecoder(DecodeObserver* observer) : records_(nullptr), observer_(observer) {}
 
 void LogDecoder::BeginInput(std::string_view name) {
-  kiss_.Reset();
   summary_ = FileSummary{};
   summary_.path = std::string(name);
-  fileSize_ = 0;
+  bytesRead_ = inputSize_ = 0;
   entryLine_ = 0;
-  // Time stamp and pointing numbers belong to the file they were read from.
+  // Time stamp and pointing numbers belong to the input they were read from.
   lastUtc_.clear();
   lastAzimuth_ = lastElevation_ = lastIllumination_ = 0;
   pointingSinceData_ = false;
@@ -188,17 +86,27 @@ void LogDecoder::BeginInput(std::string_view name) {
   if (records_) records_->BeginFile(name);
 }
 
-void LogDecoder::Feed(std::span<const std::uint8_t> bytes) {
-  kiss_.Feed(bytes, sink_);
-  summary_.bytes += bytes.size();
+FileSummary LogDecoder::EndInput(FileSummary reading) {
+  reading.path = summary_.path;
+  reading.frames = summary_.frames;
+  reading.pointingRecords = summary_.pointingRecords;
+  reading.records = summary_.records;
+  reading.cutOffFrames = summary_.cutOffFrames;
+  reading.rejectedFrames = summary_.rejectedFrames;
+  reading.mergedDuplicates = summary_.mergedDuplicates;
+  reading.rejectedEntries = summary_.rejectedEntries;
+  reading.rejectedDetails = std::move(summary_.rejectedDetails);
+  summary_ = FileSummary{};
+  if (observer_) observer_->OnFileEnded(reading);
+  return reading;
 }
 
-FileSummary LogDecoder::EndInput() {
-  kiss_.Finish(sink_);
-  summary_.bytesBeforeFirstFend = kiss_.Drops().bytesBeforeFirstFend;
-  summary_.brokenEscapes = kiss_.Drops().brokenEscapes;
-  if (observer_) observer_->OnFileEnded(summary_);
-  return summary_;
+void LogDecoder::OnExportedFrame(const Frame& frame, std::int64_t unixMs, std::string_view station,
+                                 std::uint64_t line) {
+  SetStation(station);
+  TakeTimeRecord(unixMs);
+  entryLine_ = line;
+  InterpretFrame(frame);
 }
 
 void LogDecoder::InterpretFrame(const Frame& frame) {
@@ -230,7 +138,7 @@ void LogDecoder::InterpretFrame(const Frame& frame) {
       Reject(frame, fromSpacecraft ? RejectReason::TooShort : RejectReason::NotFromSpacecraft);
     }
   }
-  if (observer_) observer_->OnBetweenFrames(summary_.bytes, fileSize_);
+  if (observer_) observer_->OnBetweenFrames(bytesRead_, inputSize_);
 }
 
 void LogDecoder::StampReception(std::uint8_t command) {
@@ -320,7 +228,9 @@ void LogDecoder::Reject(const Frame& frame, RejectReason reason) {
   observer_->OnFrameRejected(rejected);
 }
 
-void LogDecoder::RejectEntry(const RejectedEntry& entry) {
+void LogDecoder::OnBadEntry(const RejectedEntry& entry) {
+  ++summary_.rejectedEntries;
+  if (summary_.rejectedDetails.size() < FileSummary::kMaxRejectedDetails) summary_.rejectedDetails.push_back(entry);
   if (!observer_) return;
   RejectedFrame rejected;
   rejected.file = summary_.path;
@@ -354,58 +264,6 @@ void LogDecoder::AcceptRecord(const Frame& frame) {
     const std::int64_t number = records_->RecordCount();
     observer_->OnRecordAccepted(records_->At(number), number);
   }
-}
-
-FileSummary LogDecoder::DecodeLogFile(const std::string& path) {
-  FileSource file(path);
-  if (!file.IsOpen()) {
-    BeginInput(path);
-    summary_.error = file.Error();
-    if (observer_) observer_->OnFileEnded(summary_);
-    return summary_;
-  }
-  return DecodeInput(*this, file, path);
-}
-
-void LogDecoder::RestartInput(std::string_view name) {
-  kiss_.Discard();
-  EndInput();
-  BeginInput(name);
-}
-
-FileSummary LogDecoder::Decode(ByteSource& source, std::string_view name) {
-  BeginInput(name);
-  fileSize_ = source.Size();
-  try {
-    std::vector<std::uint8_t> block(kReadBlock);
-    for (;;) {
-      const ReadResult got = source.Read(block, *stopRequest_);
-      if (got.status == ReadResult::Status::Data) {
-        Feed(std::span(block.data(), got.count));
-        continue;
-      }
-      if (got.status == ReadResult::Status::Lost) {
-        kiss_.Discard();  // the next connection's first frame starts afresh
-        continue;
-      }
-      if (got.status == ReadResult::Status::Restarted) {
-        RestartInput(name);
-        continue;
-      }
-      if (got.status == ReadResult::Status::Stopped) summary_.stopped = true;
-      if (got.status == ReadResult::Status::Error) summary_.error = got.error;
-      break;
-    }
-    if (source.Live()) kiss_.Discard();  // its writer had not finished the frame
-    return EndInput();
-  } catch (const std::bad_alloc&) {
-    // The records decoded so far stay; the input is reported as not read in full.
-    summary_.error = "out of memory";
-  } catch (const std::exception& e) {
-    summary_.error = e.what();
-  }
-  if (observer_) observer_->OnFileEnded(summary_);
-  return summary_;
 }
 
 }  // namespace corvane

@@ -1,57 +1,26 @@
-// Decodes log files into the record store.
+// Turns frames into records.
 //
-// A LogDecoder holds everything one decode needs (the KISS reader, the
-// pointing state and the store it fills), so a caller can run it on any
-// thread. What a window wants to see while a decode runs reaches it through
-// a DecodeObserver.
+// A LogDecoder is pushed the frames an input form's reader finds (see
+// inputs/input_form.h), interprets pointing records and time records, decides
+// which frames become records and tells its observer what became of each; it
+// does no I/O. It holds everything one decode needs (the pointing state and
+// the store it fills), so a caller can run it on any thread.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "byte_source.h"
+#include "file_summary.h"
+#include "inputs/input_form.h"
 #include "kiss_reader.h"
 #include "records.h"
 
 namespace corvane {
 
 class DuplicateMerger;
-
-// What a file holds: a KISS log (with text pointing records or binary time
-// stamps), or a frame export of SatNOGS DB in its text or JSON form.
-enum class InputForm { Kiss, ExportText, ExportJson };
-
-// A line or object of a frame export that is not in the form.
-struct RejectedEntry {
-  std::uint64_t line = 0;  // 1-based; for JSON the line the object starts on
-  std::string reason;
-};
-
-// What one file gave.
-struct FileSummary {
-  std::string path;
-  std::uint64_t bytes = 0;
-  std::uint64_t frames = 0;
-  std::uint64_t pointingRecords = 0;
-  std::uint64_t records = 0;
-  std::uint64_t cutOffFrames = 0;
-  std::uint64_t rejectedFrames = 0;  // complete data frames that became no record
-  std::uint64_t bytesBeforeFirstFend = 0;  // dropped: they belong to no frame
-  std::uint64_t brokenEscapes = 0;         // FESC followed by neither TFEND nor TFESC
-  InputForm form = InputForm::Kiss;
-  std::uint64_t rejectedEntries = 0;         // lines or objects of an export not in the form
-  std::vector<RejectedEntry> rejectedDetails;  // the first kMaxRejectedDetails of them
-  std::uint64_t mergedDuplicates = 0;        // frames that became no record as another's duplicate
-  std::string error;                 // the system's reason when the file could not be read
-  bool stopped = false;              // RequestStop() ended the scan early
-  bool ok() const { return error.empty(); }
-  static constexpr std::size_t kMaxRejectedDetails = 100;
-};
 
 // Why a frame of the input became no record.
 enum class RejectReason {
@@ -99,11 +68,6 @@ class DecodeObserver {
   virtual void OnFrameRejected(const RejectedFrame& /*frame*/) {}
 };
 
-// The number at the start of a text: blanks, tabs and line feeds are ignored,
-// "." is the decimal point, E or D starts an exponent; 0 when the text does
-// not begin with a number.
-double LeadingNumber(std::string_view text);
-
 // Address text of an AX.25 call sign field at positions first..first+5 and its
 // SSID byte at first+6: characters shifted right by one, blanks trimmed, "-n"
 // for a non-zero SSID.
@@ -111,45 +75,36 @@ std::string AddressText(FrameBytes frame, int first);
 
 // Accepted records reach the observer as views of the frame and the run in
 // force; the record store, when there is one, is one more consumer of them.
-class LogDecoder {
+class LogDecoder : public InputHandler {
  public:
-  // `stopRequest` is a stop request owned by the caller (a background job),
-  // which the decoder listens to instead of its own.
-  explicit LogDecoder(Records& records, DecodeObserver* observer = nullptr, std::atomic<bool>* stopRequest = nullptr);
+  explicit LogDecoder(Records& records, DecodeObserver* observer = nullptr);
   // A decode that keeps no records: its observer sees each record during
   // OnRecordAccepted only, numbered on from one input to the next. Merging
   // duplicates needs a store and is off.
-  explicit LogDecoder(DecodeObserver* observer, std::atomic<bool>* stopRequest = nullptr);
+  explicit LogDecoder(DecodeObserver* observer);
+  // Views handed to observers point into the decoder.
+  LogDecoder(const LogDecoder&) = delete;
+  LogDecoder& operator=(const LogDecoder&) = delete;
 
-  // Decodes one file of any form DecodeInput tells apart (a KISS log or a
-  // frame export), appending its accepted frames to the store.
-  FileSummary DecodeLogFile(const std::string& path);
-  // Decodes what `source` delivers until it ends, fails or a stop is asked
-  // for; the records are filed under `name`.
-  FileSummary Decode(ByteSource& source, std::string_view name);
-
-  // Decoding of input that is not a file: BeginInput, Feed as often as
-  // needed, EndInput. DecodeLogFile is built on these.
+  // One input: BeginInput, its frames, EndInput. A new input starts without
+  // time stamp, pointing numbers or station: they belong to the input they
+  // were read from.
   void BeginInput(std::string_view name);
-  void Feed(std::span<const std::uint8_t> bytes);
-  FileSummary EndInput();
+  // How far the reading of the input has come, for the observer's progress.
+  void SetInputPosition(std::uint64_t bytesRead, std::uint64_t inputSize) {
+    bytesRead_ = bytesRead;
+    inputSize_ = inputSize;
+  }
+  // `reading` is what the reading of the input found (its bytes, form,
+  // reader's drops, a failure); the decoder adds what it counted and tells
+  // the observer. The summary of the input.
+  FileSummary EndInput(FileSummary reading);
 
-  // Interprets one unescaped frame (address texts, pointing record, acceptance).
-  void InterpretFrame(const Frame& frame);
-
-  // Input that comes as frames with a time of their own (a frame export):
-  // between BeginInput and EndInput, a time record before each frame, as a
-  // binary time stamp would give it, and the station that received it.
-  void TakeTimeRecord(std::int64_t unixMs);
-  void SetStation(std::string_view station);
-  // The line of the export the next frame comes from, for its rejection.
-  void SetEntryLine(std::uint64_t line) { entryLine_ = line; }
-  // A line or object of a frame export that is not in the form.
-  void RejectEntry(const RejectedEntry& entry);
-  // The summary of the input being decoded, for a source to count what only
-  // it sees (bytes of an export, its rejected entries, a failed read).
-  FileSummary& CurrentSummary() { return summary_; }
-  const std::atomic<bool>& StopFlag() const { return *stopRequest_; }
+  // InputHandler: a KISS frame (data or pointing), an export's frame with
+  // its reception time and station, an export's bad entry.
+  void OnFrame(const Frame& frame) override { InterpretFrame(frame); }
+  void OnExportedFrame(const Frame& frame, std::int64_t unixMs, std::string_view station, std::uint64_t line) override;
+  void OnBadEntry(const RejectedEntry& entry) override;
 
   // With a merger, a frame that repeats a record of the merger's Open
   // becomes no record (see DuplicateMerger); null turns merging off.
@@ -161,11 +116,6 @@ class LogDecoder {
   using ReceptionClock = std::function<std::chrono::system_clock::time_point()>;
   void StampReceptionTimes(ReceptionClock receptionTime) { receptionTime_ = std::move(receptionTime); }
 
-  // Asks a running decode (on another thread) to stop soon. The request holds
-  // for the decoder's life: later decodes end at once with `stopped` set.
-  void RequestStop() { stopRequest_->store(true, std::memory_order_relaxed); }
-  bool StopRequested() const { return stopRequest_->load(std::memory_order_relaxed); }
-
   const std::string& LastUtc() const { return lastUtc_; }
   // Records accepted so far by a decoder without a store, over all inputs.
   std::int64_t UnstoredRecords() const { return unstoredRecords_; }
@@ -174,19 +124,12 @@ class LogDecoder {
   double LastIllumination() const { return lastIllumination_; }
 
  private:
-  class FrameSink : public FrameHandler {
-   public:
-    explicit FrameSink(LogDecoder& decoder) : decoder_(decoder) {}
-    void OnFrame(const Frame& frame) override;
-
-   private:
-    LogDecoder& decoder_;
-  };
-
+  // Interprets one unescaped frame (address texts, pointing record, acceptance).
+  void InterpretFrame(const Frame& frame);
   void TakePointingRecord(const Frame& frame);
+  void TakeTimeRecord(std::int64_t unixMs);
+  void SetStation(std::string_view station);
   void StampReception(std::uint8_t command);
-  // A live input broke off: the frame being collected is void.
-  void RestartInput(std::string_view name);
   void AcceptRecord(const Frame& frame);
   void Reject(const Frame& frame, RejectReason reason);
 
@@ -201,10 +144,9 @@ class LogDecoder {
   std::string station_;
   RecordOrigin origin_{&file_, &station_};
   RecordRun run_{&lastUtc_, &origin_, {}};
-  KissReader kiss_;
-  FrameSink sink_{*this};
   FileSummary summary_;
-  std::uint64_t fileSize_ = 0;
+  std::uint64_t bytesRead_ = 0;
+  std::uint64_t inputSize_ = 0;
   std::string lastUtc_;
   double lastAzimuth_ = 0;
   double lastElevation_ = 0;
@@ -215,8 +157,6 @@ class LogDecoder {
   ReceptionClock receptionTime_;
   bool pointingSinceData_ = false;  // a pointing record came after the latest other frame
   std::string receptionText_;        // reused: an inserted time record's frame
-  std::atomic<bool> ownStopRequest_{false};
-  std::atomic<bool>* stopRequest_;
 };
 
 }  // namespace corvane

@@ -10,7 +10,8 @@
 #include <cstring>
 #include <thread>
 
-#include "input_decode.h"
+#include "input_feed.h"
+#include "inputs/input_forms.h"
 #include "kiss_reader.h"
 
 namespace corvane {
@@ -47,7 +48,7 @@ std::vector<Part> PartsOf(std::uint64_t size, std::span<const std::size_t> cuts)
   return parts;
 }
 
-// Decodes every part on a thread of its own; `feed(part, decoder)` hands the
+// Decodes every part on a thread of its own; `feed(part, input)` hands the
 // part's bytes to its decoder and gives false when they could not be read.
 template <typename Feed>
 std::optional<FileSummary> CountParts(std::uint64_t size, std::span<const std::size_t> cuts, std::string_view name,
@@ -56,8 +57,8 @@ std::optional<FileSummary> CountParts(std::uint64_t size, std::span<const std::s
   std::vector<std::optional<FileSummary>> counted(parts.size());
   const auto count = [&](std::size_t i) {
     LogDecoder decoder(static_cast<DecodeObserver*>(nullptr));
-    decoder.BeginInput(name);
-    if (feed(parts[i], decoder)) counted[i] = decoder.EndInput();
+    InputFeed input(decoder, name, InputForm::Kiss);
+    if (feed(parts[i], input)) counted[i] = input.End();
   };
   {
     std::vector<std::jthread> threads;
@@ -127,8 +128,8 @@ std::optional<std::size_t> FendFrom(const FileReader& file, std::uint64_t from, 
 }  // namespace
 
 FileSummary CountInParts(std::span<const std::uint8_t> bytes, std::span<const std::size_t> cuts, std::string_view name) {
-  return *CountParts(bytes.size(), cuts, name, [&](const Part& part, LogDecoder& decoder) {
-    decoder.Feed(bytes.subspan(part.begin, part.end - part.begin));
+  return *CountParts(bytes.size(), cuts, name, [&](const Part& part, InputFeed& input) {
+    input.Feed(bytes.subspan(part.begin, part.end - part.begin));
     return true;
   });
 }
@@ -144,18 +145,18 @@ std::optional<FileSummary> CountBigLogFile(const std::string& path, std::uint64_
   const std::int64_t headBytes = file.ReadAt(0, head);
   if (headBytes <= 0) return std::nullopt;
   const auto headRead = std::span(head).first(static_cast<std::size_t>(headBytes));
-  if (SniffInputForm(headRead, static_cast<std::uint64_t>(headBytes) == size) != InputForm::Kiss) return std::nullopt;
+  if (ChooseInputForm(headRead, static_cast<std::uint64_t>(headBytes) == size) != InputForm::Kiss) return std::nullopt;
   std::vector<std::size_t> cuts;
   if (const auto cut = FendFrom(file, size / 2, size)) cuts.push_back(*cut);
   // Any read that fails or falls short leaves the file to the one-core
   // decode, which reports the failure as for every log.
-  return CountParts(size, cuts, path, [&](const Part& part, LogDecoder& decoder) {
+  return CountParts(size, cuts, path, [&](const Part& part, InputFeed& input) {
     std::vector<std::uint8_t> block(kReadBlock);
     for (std::uint64_t at = part.begin; at < part.end;) {
       const auto wanted = std::min<std::uint64_t>(block.size(), part.end - at);
       const std::int64_t got = file.ReadAt(at, std::span(block).first(static_cast<std::size_t>(wanted)));
       if (got != static_cast<std::int64_t>(wanted)) return false;
-      decoder.Feed(std::span(block).first(static_cast<std::size_t>(got)));
+      input.Feed(std::span(block).first(static_cast<std::size_t>(got)));
       at += wanted;
     }
     return true;

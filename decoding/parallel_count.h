@@ -17,8 +17,8 @@
 
 namespace corvane {
 
-// Logs below this size are counted on one core: starting threads and
-// mapping the file would cost more than they save.
+// Logs below this size are counted on one core: starting a thread and
+// finding the cut would cost more than they save.
 inline constexpr std::uint64_t kParallelCountBytes = std::uint64_t{32} << 20;
 
 // Where to cut `bytes` into `parts` parts of about equal size: the first FEND

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "pipeline/pipeline.h"
 #include "summary_note.h"
 
 namespace corvane::ui {
@@ -71,8 +72,7 @@ DecodeRun::DecodeRun(std::shared_ptr<Records> records, QStringList paths, int ch
       paths_(std::move(paths)),
       chartChannel_(chartChannel),
       chartBars_(chartBars),
-      observer_(std::make_unique<Observer>(*this)),
-      decoder_(std::make_unique<LogDecoder>(*records_, observer_.get(), &job_.StopRequest())) {
+      observer_(std::make_unique<Observer>(*this)) {
   connect(&job_, &BackgroundJob::ProgressAvailable, this, &DecodeRun::ProgressAvailable);
 }
 
@@ -85,25 +85,37 @@ void DecodeRun::Start() {
 void DecodeRun::Stop() { job_.Stop(); }
 
 void DecodeRun::Run() {
-  for (const QString& path : paths_) {
-    if (job_.StopRequested()) return;
+  PipelineSpec spec;
+  for (const QString& path : paths_) spec.source.files.push_back(QFile::encodeName(path).toStdString());
+  spec.observers.push_back(observer_.get());
+  spec.store = records_.get();
+  spec.mergeDuplicates = merge_;
+  spec.stop = &job_.StopRequest();
+  spec.hooks.fileStarted = [this](const std::string& file) {
+    const QString path = QFile::decodeName(QByteArray::fromStdString(file));
     emit FileStarted(path);
     observer_->BeginFile(path);
-    const FileSummary summary = decoder_->DecodeLogFile(QFile::encodeName(path).toStdString());
-    if (summary.stopped || job_.StopRequested()) return;
-    const std::int64_t count = records_->RecordCount();
-    std::shared_ptr<const ChartSeries> chart;
-    try {
-      chart = std::make_shared<const ChartSeries>(MakeChartSeries(*records_, count, chartChannel_, chartBars_.load()));
-    } catch (const std::bad_alloc&) {
-      // No memory for the prepared chart: the window draws it itself.
-    }
-    if (job_.StopRequested()) return;
-    emit FileCounted(path, summary.records, summary.rejectedFrames);
-    emit FileEnded(path, count, QString::fromStdString(summary.error), std::move(chart));
-    if (const std::string note = FileNote(summary); !note.empty()) emit FileNoted(path, QString::fromStdString(note));
+  };
+  spec.hooks.fileEnded = [this](const FileSummary& summary) { return FileDone(summary); };
+  Pipeline(std::move(spec)).Run();
+  if (!job_.StopRequested()) emit Finished();
+}
+
+bool DecodeRun::FileDone(const FileSummary& summary) {
+  if (summary.stopped || job_.StopRequested()) return false;
+  const QString path = QFile::decodeName(QByteArray::fromStdString(summary.path));
+  const std::int64_t count = records_->RecordCount();
+  std::shared_ptr<const ChartSeries> chart;
+  try {
+    chart = std::make_shared<const ChartSeries>(MakeChartSeries(*records_, count, chartChannel_, chartBars_.load()));
+  } catch (const std::bad_alloc&) {
+    // No memory for the prepared chart: the window draws it itself.
   }
-  emit Finished();
+  if (job_.StopRequested()) return false;
+  emit FileCounted(path, summary.records, summary.rejectedFrames);
+  emit FileEnded(path, count, QString::fromStdString(summary.error), std::move(chart));
+  if (const std::string note = FileNote(summary); !note.empty()) emit FileNoted(path, QString::fromStdString(note));
+  return true;
 }
 
 DecodeProgress DecodeRun::TakeProgress() {

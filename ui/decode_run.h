@@ -18,7 +18,6 @@
 
 #include "background_job.h"
 #include "chart_series.h"
-#include "duplicate_merger.h"
 #include "log_decoder.h"
 #include "rejected_frames.h"
 
@@ -44,7 +43,7 @@ class DecodeRun : public QObject {
   ~DecodeRun() override;  // stops the decode and waits for its thread
 
   // Before Start: frames repeating a record of this Open become no record.
-  void SetMergeDuplicates(bool merge) { decoder_->MergeDuplicates(merge ? &merger_ : nullptr); }
+  void SetMergeDuplicates(bool merge) { merge_ = merge; }
   // Before Start: where the frames that become no record are listed.
   void SetRejectedFrames(std::shared_ptr<RejectedFrameList> list) { rejected_ = std::move(list); }
   void Start();
@@ -72,6 +71,8 @@ class DecodeRun : public QObject {
  private:
   class Observer;
   void Run();
+  // After each file: tells the window; false when a stop was asked for.
+  bool FileDone(const FileSummary& summary);
 
   std::shared_ptr<Records> records_;
   QStringList paths_;
@@ -80,9 +81,8 @@ class DecodeRun : public QObject {
   DecodeProgress mailbox_;  // guarded by the job
   BackgroundJob job_;
   std::unique_ptr<Observer> observer_;
-  DuplicateMerger merger_;
+  bool merge_ = false;
   std::shared_ptr<RejectedFrameList> rejected_;
-  std::unique_ptr<LogDecoder> decoder_;
 };
 
 }  // namespace corvane::ui

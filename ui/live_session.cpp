@@ -2,11 +2,8 @@
 
 #include <QFile>
 
-#include "followed_file_source.h"
 #include "live_recorder.h"
-#include "log_decoder.h"
-#include "observer_list.h"
-#include "tcp_source.h"
+#include "pipeline/pipeline.h"
 
 namespace corvane::ui {
 
@@ -128,25 +125,25 @@ void LiveSession::Stop() {
 }
 
 void LiveSession::Run() {
-  ObserverList observers;
-  observers.Add(observer_.get());
-  observers.Add(rejected_.get());
-  FileSummary summary;
+  PipelineSpec spec;
+  spec.observers = {observer_.get(), rejected_.get()};
+  spec.store = records_.get();
+  spec.stop = &job_.StopRequest();
+  spec.clock = clock_;
   if (target_.kind == LiveTarget::Kind::Tnc) {
-    TcpSource source(target_.host.toStdString(), target_.port, *clock_, observer_.get());
-    LiveRecorder recorder(
-        QFile::encodeName(target_.folder).toStdString(), [&source] { return source.LastArrival(); },
-        [this](const std::string& path, const std::string& reason) { observer_->OnRecording(path, reason); });
-    observers.Add(&recorder);
-    LogDecoder decoder(*records_, &observers, &job_.StopRequest());
-    decoder.StampReceptionTimes([&source] { return source.LastArrival(); });
-    summary = decoder.Decode(source, source.Peer());
+    spec.source.kind = PipelineSource::Kind::Tnc;
+    spec.source.host = target_.host.toStdString();
+    spec.source.port = target_.port;
+    spec.source.recordingFolder = QFile::encodeName(target_.folder).toStdString();
+    spec.hooks.connection = observer_.get();
+    spec.hooks.recordingReport = [this](const std::string& path, const std::string& reason) {
+      observer_->OnRecording(path, reason);
+    };
   } else {
-    const std::string path = QFile::encodeName(target_.log).toStdString();
-    FollowedFileSource source(path, *clock_);
-    LogDecoder decoder(*records_, &observers, &job_.StopRequest());
-    summary = decoder.Decode(source, path);
+    spec.source.kind = PipelineSource::Kind::FollowedLog;
+    spec.source.followedLog = QFile::encodeName(target_.log).toStdString();
   }
+  const FileSummary summary = Pipeline(std::move(spec)).Run().front();
   observer_->SetState(LiveState::Ended, QString::fromLocal8Bit(summary.error));
 }
 

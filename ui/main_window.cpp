@@ -22,7 +22,7 @@
 #include "decode_run.h"
 #include "frame_inspection.h"
 #include "go_to_record_dialog.h"
-#include "input_decode.h"
+#include "inputs/input_forms.h"
 #include "limits_commands.h"
 #include "log_file_dialog.h"
 #include "message_boxes.h"

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "input_feed.h"
 #include "log_decoder.h"
 #include "logsynth.h"
 
@@ -58,7 +59,7 @@ void DecodeLogFile(benchmark::State& state, const TemporaryLog* log) {
     const std::uint64_t residentBefore = ResidentBytes();
     std::optional<corvane::Records> store(std::in_place);
     corvane::LogDecoder decoder(*store);
-    const corvane::FileSummary summary = decoder.DecodeLogFile(log->Path().string());
+    const corvane::FileSummary summary = corvane::DecodeFile(decoder, log->Path().string());
     state.PauseTiming();
     if (!summary.ok() || summary.records != log->Stats().records) {
       state.SkipWithError("the decoder did not take every record of the log");
@@ -90,7 +91,7 @@ void DecodeLogFile(benchmark::State& state, const TemporaryLog* log) {
 void DecodeWithoutStore(benchmark::State& state, const TemporaryLog* log) {
   for (auto _ : state) {
     corvane::LogDecoder decoder(static_cast<corvane::DecodeObserver*>(nullptr));
-    const corvane::FileSummary summary = decoder.DecodeLogFile(log->Path().string());
+    const corvane::FileSummary summary = corvane::DecodeFile(decoder, log->Path().string());
     if (!summary.ok() || summary.records != log->Stats().records) {
       state.SkipWithError("the decoder did not count every record of the log");
       break;

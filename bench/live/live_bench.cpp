@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "input_feed.h"
 #include "live_dialogs.h"
 #include "log_decoder.h"
 #include "logsynth.h"
@@ -54,9 +55,9 @@ std::vector<Bytes> RecordFrames(std::size_t count) {
     synth.AppendNext(frame);
     corvane::Records one;
     corvane::LogDecoder decoder(one);
-    decoder.BeginInput("probe");
-    decoder.Feed(frame);
-    decoder.EndInput();
+    corvane::InputFeed feed(decoder, "probe", corvane::InputForm::Kiss);
+    feed.Feed(frame);
+    feed.End();
     if (one.RecordCount() == 1) frames.push_back(std::move(frame));
   }
   return frames;
@@ -251,7 +252,7 @@ int main(int argc, char** argv) {
       file.write(reinterpret_cast<const char*>(pool[i % pool.size()].data()), static_cast<std::streamsize>(pool[i % pool.size()].size()));
   }
   corvane::Records fromFile;
-  corvane::LogDecoder(fromFile).DecodeLogFile(path);
+  corvane::DecodeFile(corvane::LogDecoder(fromFile), path);
   const double fileBytes = static_cast<double>(fromFile.MemoryBytes()) / static_cast<double>(fromFile.RecordCount());
 
   std::printf("%zu frames of the spacecraft at %d per second (%zu s)\n", total, kFramesPerSecond, seconds);

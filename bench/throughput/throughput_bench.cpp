@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "input_feed.h"
 #include "log_decoder.h"
 #include "logsynth.h"
 
@@ -161,7 +162,7 @@ Options ParseOptions(int argc, char** argv) {
 std::uint64_t CountRecords(const std::string& path) {
   corvane::Records store;
   corvane::LogDecoder decoder(store);
-  const corvane::FileSummary summary = decoder.DecodeLogFile(path);
+  const corvane::FileSummary summary = corvane::DecodeFile(decoder, path);
   if (!summary.ok()) Fail(path + ": " + summary.error);
   return summary.records;
 }

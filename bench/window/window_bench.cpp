@@ -28,6 +28,7 @@
 #include <memory>
 #include <vector>
 
+#include "input_feed.h"
 #include "chart_panel.h"
 #include "log_decoder.h"
 #include "logsynth.h"
@@ -262,7 +263,7 @@ Timing BareDecode(const QString& log) {
   auto store = std::make_unique<corvane::Records>();
   corvane::LogDecoder decoder(*store);
   const RunClock clock;
-  const corvane::FileSummary summary = decoder.DecodeLogFile(log.toStdString());
+  const corvane::FileSummary summary = corvane::DecodeFile(decoder, log.toStdString());
   return clock.Stop(summary.ok() ? store->RecordCount() : -1);
 }
 

@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "input_feed.h"
 #include "duplicate_merger.h"
-#include "input_decode.h"
+#include "inputs/input_forms.h"
 #include "log_decoder.h"
 #include "test_frames.h"
 
@@ -49,7 +50,7 @@ class ExportTest : public ::testing::Test {
   FileSummary Decode(const std::string& path, DuplicateMerger* merger = nullptr) {
     LogDecoder decoder(records_);
     decoder.MergeDuplicates(merger);
-    return decoder.DecodeLogFile(path);
+    return DecodeFile(decoder, path);
   }
 
   fs::path dir_;
@@ -65,8 +66,13 @@ TEST(InputForm, SniffedFromTheFirstBytes) {
   };
   const Case cases[] = {
       {"a FEND", "\xC0\x00", false, InputForm::Kiss},
-      {"blanks and [", " \r\n\t[{", false, InputForm::ExportJson},
-      {"a byte order mark and [", "\xEF\xBB\xBF[", false, InputForm::ExportJson},
+      {"blanks and [", " \r\n\t[{", true, InputForm::ExportJson},
+      {"a [ still coming", " [{", false, std::nullopt},
+      {"a byte order mark and [", "\xEF\xBB\xBF[", true, InputForm::ExportJson},
+      // Bytes before the first FEND belong to no frame: they do not make a log an export.
+      {"a banner before the first FEND", "[log start]\r\n\xC0\x00", false, InputForm::Kiss},
+      {"a frame's tail before the first FEND", "{\x01\x02\xC0\x00", false, InputForm::Kiss},
+      {"a [ before binary bytes", "[\x01\x02\x03", true, InputForm::Kiss},
       {"an object", "{\"detail\":\"x\"}", true, InputForm::ExportJson},
       {"a whole export line", "2024-03-10 09:53:03|8A\n", false, InputForm::ExportText},
       {"a line still coming", "2024-03-10 09:53:03|8A", false, std::nullopt},
@@ -79,7 +85,7 @@ TEST(InputForm, SniffedFromTheFirstBytes) {
   };
   for (const Case& c : cases) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.head.data());
-    EXPECT_EQ(SniffInputForm({bytes, c.head.size()}, c.ended), c.form) << c.what;
+    EXPECT_EQ(ChooseInputForm({bytes, c.head.size()}, c.ended), c.form) << c.what;
   }
 }
 
@@ -126,7 +132,7 @@ TEST_F(ExportTest, TextLinesNotInTheFormAreRejectedWithTheirLine) {
   for (const Case& c : cases) {
     Records records;
     LogDecoder decoder(records);
-    const FileSummary summary = decoder.DecodeLogFile(Write("bad.txt", good + c.line + "\n" + good));
+    const FileSummary summary = DecodeFile(decoder, Write("bad.txt", good + c.line + "\n" + good));
     EXPECT_EQ(records.RecordCount(), 2) << c.line.substr(0, 40);
     EXPECT_EQ(summary.rejectedEntries, 1u) << c.line.substr(0, 40);
     ASSERT_EQ(summary.rejectedDetails.size(), 1u);
@@ -183,7 +189,7 @@ TEST_F(ExportTest, JsonEntriesNotInTheFormAreRejectedWithTheirLine) {
   for (const Case& c : cases) {
     Records records;
     LogDecoder decoder(records);
-    const FileSummary summary = decoder.DecodeLogFile(Write("bad.json", c.text));
+    const FileSummary summary = DecodeFile(decoder, Write("bad.json", c.text));
     EXPECT_EQ(records.RecordCount(), c.records) << c.text.substr(c.text.size() - 30);
     ASSERT_EQ(summary.rejectedEntries, 1u) << c.text.substr(c.text.size() - 30);
     EXPECT_EQ(summary.rejectedDetails[0].line, c.line) << c.reason;
@@ -228,8 +234,8 @@ TEST_F(ExportTest, MergeWindowIsThirtySecondsEitherWay) {
     DuplicateMerger merger;
     LogDecoder decoder(records);
     decoder.MergeDuplicates(&merger);
-    decoder.DecodeLogFile(Write("first.txt", "2024-03-10 09:53:00|" + Hex(Beacon(1)) + "\n"));
-    decoder.DecodeLogFile(Write("second.txt", std::string("2024-03-10 ") + c.later + "|" + Hex(Beacon(1)) + "\n"));
+    DecodeFile(decoder, Write("first.txt", "2024-03-10 09:53:00|" + Hex(Beacon(1)) + "\n"));
+    DecodeFile(decoder, Write("second.txt", std::string("2024-03-10 ") + c.later + "|" + Hex(Beacon(1)) + "\n"));
     EXPECT_EQ(records.RecordCount(), c.records) << c.later;
   }
 }

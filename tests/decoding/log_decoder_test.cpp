@@ -1,3 +1,5 @@
+#include "input_feed.h"
+#include "leading_number.h"
 #include "log_decoder.h"
 
 #include <gtest/gtest.h>
@@ -49,9 +51,9 @@ struct Decoded {
 std::unique_ptr<Decoded> DecodeFrames(std::initializer_list<Bytes> frames) {
   auto d = std::make_unique<Decoded>();
   LogDecoder decoder(d->records, &d->seen);
-  decoder.BeginInput("test.kss");
-  for (const Bytes& frame : frames) decoder.Feed(Kiss(frame));
-  d->summary = decoder.EndInput();
+  InputFeed feed(decoder, "test.kss", InputForm::Kiss);
+  for (const Bytes& frame : frames) feed.Feed(Kiss(frame));
+  d->summary = feed.End();
   return d;
 }
 
@@ -105,13 +107,13 @@ TEST(Acceptance, SourceAddressTextNamesTheSpacecraft) {
   }
   Records records;
   LogDecoder decoder(records);
-  decoder.BeginInput("sources.kss");
+  InputFeed feed(decoder, "sources.kss", InputForm::Kiss);
   std::vector<std::string> expected;
   for (const Bytes& frame : frames) {
-    decoder.Feed(Kiss(frame));
+    feed.Feed(Kiss(frame));
     if (AddressText(frame, 9).find("QT7ORB-1") != std::string::npos) expected.push_back(AddressText(frame, 9));
   }
-  decoder.EndInput();
+  feed.End();
   std::vector<std::string> accepted;
   for (std::int64_t n = 1; n <= records.RecordCount(); ++n) accepted.push_back(AddressText(records.At(n).Frame(), 9));
   EXPECT_EQ(accepted, expected);
@@ -126,11 +128,11 @@ TEST(Acceptance, ShortFrameAfterAGoodOneIsNoPhantomRecord) {
 TEST(Acceptance, FrameCutOffByTheEndIsNeverARecord) {
   Records records;
   LogDecoder decoder(records);
-  decoder.BeginInput("cut.kss");
+  InputFeed feed(decoder, "cut.kss", InputForm::Kiss);
   Bytes bytes = Kiss(DataFrame());
   bytes.pop_back();  // no closing FEND
-  decoder.Feed(bytes);
-  const FileSummary summary = decoder.EndInput();
+  feed.Feed(bytes);
+  const FileSummary summary = feed.End();
   EXPECT_EQ(records.RecordCount(), 0);
   EXPECT_EQ(summary.cutOffFrames, 1u);
   EXPECT_EQ(summary.frames, 1u);
@@ -224,12 +226,12 @@ TEST(PointingRecords, TextWithoutUtcEmptiesTheTimeStampButKeepsTheNumbers) {
 TEST(PointingRecords, CutOffRecordIsStillTakenAndBytesAreLatin1) {
   Records records;
   LogDecoder decoder(records);
-  decoder.BeginInput("a.kss");
-  decoder.Feed(Kiss(DataFrame()));
+  InputFeed feed(decoder, "a.kss", InputForm::Kiss);
+  feed.Feed(Kiss(DataFrame()));
   Bytes tail = Kiss(PointingFrame("\xB0 UTC;5;6;7"));
   tail.pop_back();
-  decoder.Feed(tail);
-  decoder.EndInput();
+  feed.Feed(tail);
+  feed.End();
   EXPECT_EQ(decoder.LastUtc(), "\xB0 UTC;5;6;7");
   EXPECT_EQ(decoder.LastIllumination(), 7);
 }
@@ -244,13 +246,13 @@ TEST(PointingRecords, LongRecordTakesItsTextFromTheStoredPositions) {
 TEST(PointingRecords, StateBelongsToItsFile) {
   Records records;
   LogDecoder decoder(records);
-  decoder.BeginInput("one.kss");
-  decoder.Feed(Kiss(PointingFrame("2015-06-09 18:47:22.123 UTC;1;2;3")));
-  decoder.Feed(Kiss(DataFrame()));
-  decoder.EndInput();
-  decoder.BeginInput("two.kss");
-  decoder.Feed(Kiss(DataFrame()));
-  decoder.EndInput();
+  InputFeed feed(decoder, "one.kss", InputForm::Kiss);
+  feed.Feed(Kiss(PointingFrame("2015-06-09 18:47:22.123 UTC;1;2;3")));
+  feed.Feed(Kiss(DataFrame()));
+  feed.End();
+  InputFeed second(decoder, "two.kss", InputForm::Kiss);
+  second.Feed(Kiss(DataFrame()));
+  second.End();
   ASSERT_EQ(records.RecordCount(), 2);
   EXPECT_EQ(records.At(1).File(), "one.kss");
   EXPECT_EQ(records.At(2).File(), "two.kss");
@@ -291,10 +293,19 @@ TEST(DecodeWithoutStore, ObserverSeesTheRecordsAStoreKeeps) {
   LogDecoder withoutStore(&unstored);
   for (LogDecoder* decoder : {&withStore, &withoutStore}) {
     for (const auto& [name, frames] : inputs) {
-      decoder->BeginInput(name);
-      decoder->SetStation(name == std::string("two.kss") ? "QA2G" : "");
-      for (const Bytes& frame : frames) decoder->Feed(Kiss(frame));
-      decoder->EndInput();
+      InputFeed feed(*decoder, name, InputForm::Kiss);
+      for (const Bytes& frame : frames) {
+        if (name != std::string("two.kss") || &frame != &frames.front()) {
+          feed.Feed(Kiss(frame));
+          continue;
+        }
+        // A frame of an export, heard by a station.
+        Bytes positions = frame;
+        positions.push_back(kFend);
+        decoder->OnExportedFrame(Frame{positions, static_cast<std::int64_t>(positions.size()), false}, 1433875642123,
+                                 "QA2G", 1);
+      }
+      feed.End();
     }
   }
   ASSERT_EQ(records.RecordCount(), 7);
@@ -349,7 +360,7 @@ TEST(DecodeLogFileTest, ReadsAFileAndCountsWhatItHeld) {
   }
   Records records;
   LogDecoder decoder(records);
-  const FileSummary summary = decoder.DecodeLogFile(path.string());
+  const FileSummary summary = DecodeFile(decoder, path.string());
   std::filesystem::remove(path);
   EXPECT_TRUE(summary.ok());
   EXPECT_EQ(summary.frames, 5u);
@@ -363,9 +374,9 @@ TEST(DecodeLogFileTest, ReadsAFileAndCountsWhatItHeld) {
 TEST(DecodeLogFileTest, UnreadableInputGivesTheSystemsReason) {
   Records records;
   LogDecoder decoder(records);
-  const FileSummary missing = decoder.DecodeLogFile("/nonexistent/corvane.kss");
+  const FileSummary missing = DecodeFile(decoder, "/nonexistent/corvane.kss");
   EXPECT_EQ(missing.error, "No such file or directory");
-  const FileSummary directory = decoder.DecodeLogFile(std::filesystem::temp_directory_path().string());
+  const FileSummary directory = DecodeFile(decoder, std::filesystem::temp_directory_path().string());
   EXPECT_EQ(directory.error, "Is a directory");
   EXPECT_EQ(records.RecordCount(), 0);
 }
@@ -415,7 +426,8 @@ TEST(DecodeFromASource, ReadsEndErrorsAndStops) {
     Records records;
     LogDecoder decoder(records);
     ScriptedSource source(c.script, log);
-    const FileSummary summary = decoder.Decode(source, "scripted.kss");
+    const std::atomic<bool> stop{false};
+    const FileSummary summary = DecodeSource(decoder, source, "scripted.kss", stop);
     EXPECT_EQ(summary.records, c.records) << c.what;
     EXPECT_EQ(records.RecordCount(), static_cast<std::int64_t>(c.records)) << c.what;
     EXPECT_EQ(summary.cutOffFrames, c.cutOff) << c.what;
@@ -430,18 +442,18 @@ TEST(DecodeFromASource, ReadsEndErrorsAndStops) {
 TEST(DecodeFromASource, SummaryCountsWhatTheDeframerDropped) {
   Records records;
   LogDecoder decoder(records);
-  decoder.BeginInput("noisy.kss");
-  decoder.Feed(Bytes{0x01, 0x02, 0x03});
-  decoder.Feed(Kiss(DataFrame()));
-  decoder.Feed(Bytes{kFend, 0x09, kFesc, 0x41, kFend});
-  const FileSummary summary = decoder.EndInput();
+  InputFeed feed(decoder, "noisy.kss", InputForm::Kiss);
+  feed.Feed(Bytes{0x01, 0x02, 0x03});
+  feed.Feed(Kiss(DataFrame()));
+  feed.Feed(Bytes{kFend, 0x09, kFesc, 0x41, kFend});
+  const FileSummary summary = feed.End();
   EXPECT_EQ(summary.bytesBeforeFirstFend, 3u);
   EXPECT_EQ(summary.brokenEscapes, 1u);
   EXPECT_EQ(summary.records, 1u);
   // The counts belong to one input.
-  decoder.BeginInput("clean.kss");
-  decoder.Feed(Kiss(DataFrame()));
-  EXPECT_EQ(decoder.EndInput().bytesBeforeFirstFend, 0u);
+  InputFeed clean(decoder, "clean.kss", InputForm::Kiss);
+  clean.Feed(Kiss(DataFrame()));
+  EXPECT_EQ(clean.End().bytesBeforeFirstFend, 0u);
 }
 
 TEST(DecodeLogFileTest, StopIsHeardWhileASilentWriterHoldsTheInputOpen) {
@@ -455,9 +467,10 @@ TEST(DecodeLogFileTest, StopIsHeardWhileASilentWriterHoldsTheInputOpen) {
   Records records;
   LogDecoder decoder(records);
   FileSummary summary;
-  std::thread decode([&] { summary = decoder.DecodeLogFile(fifo.string()); });
+  std::atomic<bool> stop{false};
+  std::thread decode([&] { summary = DecodeFile(decoder, fifo.string(), &stop); });
   while (records.RecordCount() == 0) std::this_thread::yield();
-  decoder.RequestStop();
+  stop = true;
   decode.join();  // hangs here if the scan blocks in a read
   ::close(writer);
   std::filesystem::remove(fifo);

@@ -1,3 +1,4 @@
+#include "input_feed.h"
 #include "parallel_count.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,9 @@ using test::Bytes;
 
 FileSummary OneDecode(const Bytes& log) {
   LogDecoder decoder(static_cast<DecodeObserver*>(nullptr));
-  decoder.BeginInput("log");
-  decoder.Feed(log);
-  return decoder.EndInput();
+  InputFeed feed(decoder, "log", InputForm::Kiss);
+  feed.Feed(log);
+  return feed.End();
 }
 
 void ExpectSameCounts(const FileSummary& parts, const FileSummary& whole, const std::string& where) {
@@ -95,7 +96,7 @@ TEST(ParallelCount, BigKissLogFileIsCountedLikeOneDecode) {
   };
   const std::string kiss = write("log.kss", log);
   LogDecoder decoder(static_cast<DecodeObserver*>(nullptr));
-  const FileSummary whole = decoder.DecodeLogFile(kiss);
+  const FileSummary whole = DecodeFile(decoder, kiss);
   const std::optional<FileSummary> counted = CountBigLogFile(kiss, 0);
   ASSERT_TRUE(counted.has_value());
   ExpectSameCounts(*counted, whole, kiss);

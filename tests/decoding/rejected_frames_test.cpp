@@ -1,5 +1,6 @@
 // The frames that become no record: the reason and place the decoder
 // reports for each, and the list that keeps the first of them.
+#include "input_feed.h"
 #include "rejected_frames.h"
 
 #include <gtest/gtest.h>
@@ -32,10 +33,10 @@ std::vector<KeptRejectedFrame> RejectedIn(const Bytes& input, std::size_t piece,
   RejectedFrameList list;
   LogDecoder decoder(records, &list);
   decoder.MergeDuplicates(merger);
-  decoder.BeginInput("in.kss");
+  InputFeed feed(decoder, "in.kss", InputForm::Kiss);
   for (std::size_t at = 0; at < input.size(); at += piece)
-    decoder.Feed(std::span(input).subspan(at, std::min(piece, input.size() - at)));
-  const FileSummary ended = decoder.EndInput();
+    feed.Feed(std::span(input).subspan(at, std::min(piece, input.size() - at)));
+  const FileSummary ended = feed.End();
   if (summary) *summary = ended;
   std::vector<KeptRejectedFrame> kept;
   for (std::size_t i = 0; i < list.KeptCount(); ++i) kept.push_back(list.At(i));
@@ -126,7 +127,7 @@ TEST(RejectedFrames, BadEntriesAndFramesOfAnExportCarryTheirLine) {
   Records records;
   RejectedFrameList list;
   LogDecoder decoder(records, &list);
-  const FileSummary summary = decoder.DecodeLogFile(path.string());
+  const FileSummary summary = DecodeFile(decoder, path.string());
   fs::remove(path);
   EXPECT_EQ(summary.rejectedEntries, 2u);
   EXPECT_EQ(summary.rejectedFrames, 1u);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "input_feed.h"
 #include "log_decoder.h"
 #include "test_frames.h"
 #include "utc_time.h"
@@ -46,11 +47,11 @@ TEST(BinaryTimeStamp, CommandNineContents) {
   for (const Case& c : cases) {
     Records records;
     LogDecoder decoder(records);
-    decoder.BeginInput("stamps.kss");
-    decoder.Feed(test::Kiss(test::PointingFrame("Time: 2026-12-13 01:23:45.678 UTC;1.5;2;3")));
-    decoder.Feed(test::Kiss(c.frame));
-    decoder.Feed(test::Kiss(test::DataFrame()));
-    const FileSummary summary = decoder.EndInput();
+    InputFeed feed(decoder, "stamps.kss", InputForm::Kiss);
+    feed.Feed(test::Kiss(test::PointingFrame("Time: 2026-12-13 01:23:45.678 UTC;1.5;2;3")));
+    feed.Feed(test::Kiss(c.frame));
+    feed.Feed(test::Kiss(test::DataFrame()));
+    const FileSummary summary = feed.End();
     ASSERT_EQ(records.RecordCount(), 1) << c.what;
     EXPECT_EQ(records.At(1).Utc(), c.utc) << c.what;
     EXPECT_EQ(records.At(1).Azimuth(), c.azimuth) << c.what;
@@ -71,7 +72,7 @@ TEST(BinaryTimeStamp, GrSatellitesKissFile) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(log.data()), static_cast<std::streamsize>(log.size()));
   Records records;
   LogDecoder decoder(records);
-  const FileSummary summary = decoder.DecodeLogFile(path.string());
+  const FileSummary summary = DecodeFile(decoder, path.string());
   std::filesystem::remove(path);
   EXPECT_EQ(summary.form, InputForm::Kiss);
   EXPECT_EQ(summary.frames, 6u);

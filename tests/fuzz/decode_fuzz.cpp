@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "input_feed.h"
 #include "channel_table.h"
 #include "csv_export.h"
 #include "jsonl_export.h"
@@ -69,20 +70,20 @@ class Transcript : public DecodeObserver {
 };
 
 FileSummary DecodeWhole(LogDecoder& decoder, std::string_view name, Input input) {
-  decoder.BeginInput(name);
-  decoder.Feed(input);
-  return decoder.EndInput();
+  InputFeed feed(decoder, name, InputForm::Kiss);
+  feed.Feed(input);
+  return feed.End();
 }
 
 FileSummary DecodeInPieces(LogDecoder& decoder, std::string_view name, Input input, PieceSizes& sizes) {
-  decoder.BeginInput(name);
+  InputFeed feed(decoder, name, InputForm::Kiss);
   while (!input.empty()) {
     const std::size_t size = std::min(sizes.Next(), input.size());
-    decoder.Feed(input.first(size));
+    feed.Feed(input.first(size));
     input = input.subspan(size);
   }
-  if (sizes.Next() == 0) decoder.Feed({});
-  return decoder.EndInput();
+  if (sizes.Next() == 0) feed.Feed({});
+  return feed.End();
 }
 
 void RequireSameCounts(const FileSummary& a, const FileSummary& b) {

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "input_feed.h"
 #include "cli_child.h"
 #include "csv_export.h"
 #include "jsonl_export.h"
@@ -60,7 +61,7 @@ TEST_F(LiveCliTest, TncRunStreamsUntilSigintAndLeavesCompleteOutputs) {
 
   ASSERT_EQ(cli.EndWith(SIGINT, std::chrono::seconds(10)), 0) << Read(dir_ / "err.txt");
   Records recorded;
-  for (const auto& entry : fs::directory_iterator(dir_ / "recording")) LogDecoder(recorded).DecodeLogFile(entry.path());
+  for (const auto& entry : fs::directory_iterator(dir_ / "recording")) DecodeFile(LogDecoder(recorded), entry.path());
   ASSERT_EQ(recorded.RecordCount(), 30);
   std::string csv = CsvHeaderLine() + "\r\n";
   for (std::int64_t n = 1; n <= 30; ++n) csv += CsvDataLine(recorded.At(n), '.') + "\r\n";
@@ -79,14 +80,14 @@ TEST_F(LiveCliTest, FollowedLogStreamsAsItGrowsUntilSigterm) {
   const fs::path log = dir_ / "pass.kss";
   Append(log, Joined({frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(half)}));
   Records firstHalf;
-  LogDecoder(firstHalf).DecodeLogFile(log.string());
+  DecodeFile(LogDecoder(firstHalf), log.string());
 
   CliChild cli({"--follow", log.string(), "--jsonl", "-"}, dir_ / "err.txt");
   ASSERT_EQ(Lines(cli.ReadLines(static_cast<std::size_t>(firstHalf.RecordCount()), std::chrono::seconds(20))),
             static_cast<std::size_t>(firstHalf.RecordCount()));
   for (std::size_t i = half; i < frames.size(); ++i) Append(log, frames[i]);
   Records whole;
-  LogDecoder(whole).DecodeLogFile(log.string());
+  DecodeFile(LogDecoder(whole), log.string());
   cli.ReadLines(static_cast<std::size_t>(whole.RecordCount()), std::chrono::seconds(20));
   ASSERT_EQ(cli.EndWith(SIGTERM, std::chrono::seconds(10)), 0) << Read(dir_ / "err.txt");
   std::string expected;

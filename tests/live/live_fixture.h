@@ -14,6 +14,7 @@
 
 #include "fake_tnc.h"
 #include "live_clock.h"
+#include "input_feed.h"
 #include "log_decoder.h"
 #include "logsynth.h"
 
@@ -86,9 +87,10 @@ class LiveDecode {
  public:
   LiveDecode(Records& records, ByteSource& source, DecodeObserver* observer = nullptr,
              LogDecoder::ReceptionClock stamps = {})
-      : decoder_(records, observer, &stop_) {
+      : decoder_(records, observer) {
     if (stamps) decoder_.StampReceptionTimes(std::move(stamps));
-    thread_ = std::thread([this, &source] { summary_ = decoder_.Decode(source, "live"); });
+    thread_ = std::thread(
+        [this, &source] { summary_ = DecodeSource(decoder_, source, "live", stop_, SourceReading{InputForm::Kiss}); });
   }
   ~LiveDecode() { Stop(); }
   const FileSummary& Stop() {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "input_feed.h"
 #include "decode_order.h"
 #include "file_source.h"
 #include "followed_file_source.h"
@@ -50,9 +51,9 @@ void WriteFile(const fs::path& path, const Bytes& bytes, std::ios::openmode mode
 bool IsRecord(const Bytes& frame) {
   Records records;
   LogDecoder decoder(records);
-  decoder.BeginInput("one frame");
-  decoder.Feed(frame);
-  decoder.EndInput();
+  InputFeed feed(decoder, "one frame", InputForm::Kiss);
+  feed.Feed(frame);
+  feed.End();
   return records.RecordCount() == 1;
 }
 
@@ -87,13 +88,13 @@ TEST(ReceptionStamps, InsertedBeforeEveryFrameWithoutAPointingRecordOfItsOwn) {
   LogDecoder decoder(records);
   FakeClock clock(UtcTime(2026, 12, 13, 23, 59, 59, 998));
   decoder.StampReceptionTimes([&] { return clock.Now(); });
-  decoder.BeginInput("tnc");
+  InputFeed feed(decoder, "tnc", InputForm::Kiss);
   std::vector<std::pair<std::string, double>> expected;
   for (const Step& step : steps) {
-    decoder.Feed(step.frame);
+    feed.Feed(step.frame);
     if (step.utc) expected.emplace_back(step.utc, step.azimuth);
   }
-  const FileSummary summary = decoder.EndInput();
+  const FileSummary summary = feed.End();
   ASSERT_EQ(records.RecordCount(), static_cast<std::int64_t>(expected.size()));
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(records.At(static_cast<std::int64_t>(i) + 1).Utc(), expected[i].first) << "record " << i + 1;
@@ -201,7 +202,8 @@ TEST(TncStream, RecordsAsFromAFileAcrossPiecesGarbageAndAReconnect) {
     decoder.StampReceptionTimes([] { return std::chrono::system_clock::time_point{}; });
     WriteFile(folder.Path() / "complete.bin", complete);
     FileSource file((folder.Path() / "complete.bin").string());
-    decoder.Decode(file, "file");
+    const std::atomic<bool> stop{false};
+    DecodeSource(decoder, file, "file", stop);
     fs::remove(folder.Path() / "complete.bin");
   }
   Records live;
@@ -239,7 +241,7 @@ TEST(TncStream, RecordsAsFromAFileAcrossPiecesGarbageAndAReconnect) {
   ASSERT_EQ(DecodeOrder(recordings), (std::vector<std::string>{(folder.Path() / "corvane_2026-12-13.kss").string(),
                                                                (folder.Path() / "corvane_2026-12-14.kss").string()}));
   Records reopened;
-  for (const std::string& path : DecodeOrder(recordings)) LogDecoder(reopened).DecodeLogFile(path);
+  for (const std::string& path : DecodeOrder(recordings)) DecodeFile(LogDecoder(reopened), path);
   ExpectSameRecords(live, reopened, true);
 }
 
@@ -257,12 +259,12 @@ TEST(Recording, AppendsAfterWholeFramesOnlyAndReportsAFolderItCannotWrite) {
                           [](const std::string& path, const std::string& reason) { FAIL() << path << ": " << reason; });
     Records records;
     LogDecoder decoder(records, &recorder);
-    decoder.BeginInput("tnc");
-    decoder.Feed(frame);
-    decoder.EndInput();
+    InputFeed feed(decoder, "tnc", InputForm::Kiss);
+    feed.Feed(frame);
+    feed.End();
   }
   Records reopened;
-  const FileSummary summary = LogDecoder(reopened).DecodeLogFile(file.string());
+  const FileSummary summary = DecodeFile(LogDecoder(reopened), file.string());
   EXPECT_EQ(reopened.RecordCount(), 2);
   EXPECT_EQ(summary.frames, 2u);
 
@@ -271,9 +273,9 @@ TEST(Recording, AppendsAfterWholeFramesOnlyAndReportsAFolderItCannotWrite) {
                         [&](const std::string& path, const std::string& reason) { reports.push_back(path + ": " + reason); });
   Records records;
   LogDecoder decoder(records, &recorder);
-  decoder.BeginInput("tnc");
-  decoder.Feed(Joined({frame, frame, frame}));
-  decoder.EndInput();
+  InputFeed feed(decoder, "tnc", InputForm::Kiss);
+  feed.Feed(Joined({frame, frame, frame}));
+  feed.End();
   EXPECT_EQ(records.RecordCount(), 3);  // reception goes on
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0], (folder.Path() / "missing" / "corvane_2026-12-13.kss").string() + ": No such file or directory");
@@ -292,10 +294,10 @@ TEST(FollowedLog, DecodesWhatIsAppendedAndStartsOverWhenTruncatedOrReplaced) {
     Records expected;
     for (const Bytes* log : {&log1, &log2}) {
       WriteFile(folder.Path() / "whole.kss", *log);
-      LogDecoder(expected).DecodeLogFile((folder.Path() / "whole.kss").string());
+      DecodeFile(LogDecoder(expected), (folder.Path() / "whole.kss").string());
     }
     Records firstOnly;
-    LogDecoder(firstOnly).DecodeLogFile((folder.Path() / "whole.kss").string());  // log2's records
+    DecodeFile(LogDecoder(firstOnly), (folder.Path() / "whole.kss").string());  // log2's records
     const std::int64_t log1Records = expected.RecordCount() - firstOnly.RecordCount();
 
     WriteFile(path, Bytes(log1.begin(), log1.begin() + 1000));

@@ -1,3 +1,4 @@
+#include "input_feed.h"
 #include "logsynth.h"
 #include "station_formats.h"
 
@@ -27,9 +28,9 @@ struct Decoded {
 
 void Decode(const Bytes& log, Decoded& out) {
   LogDecoder decoder(out.records);
-  decoder.BeginInput("generated.kss");
-  decoder.Feed(log);
-  out.summary = decoder.EndInput();
+  InputFeed feed(decoder, "generated.kss", InputForm::Kiss);
+  feed.Feed(log);
+  out.summary = feed.End();
 }
 
 Bytes ReadFile(const std::filesystem::path& path) {
@@ -99,9 +100,9 @@ TEST(PointingText, DecoderKeepsTheTimeStampAndReadsTheNumbers) {
 
   Records records;
   LogDecoder decoder(records);
-  decoder.BeginInput("pointing.kss");
-  decoder.Feed(EncodeKissFrame(kPointingCommand, Bytes(text.begin(), text.end())));
-  decoder.EndInput();
+  InputFeed feed(decoder, "pointing.kss", InputForm::Kiss);
+  feed.Feed(EncodeKissFrame(kPointingCommand, Bytes(text.begin(), text.end())));
+  feed.End();
   EXPECT_EQ(decoder.LastUtc(), " 2026-12-13 01:23:45.678 UTC");
   EXPECT_EQ(decoder.LastAzimuth(), 181.5);
   EXPECT_EQ(decoder.LastElevation(), 12.25);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "input_feed.h"
 #include "../live/live_fixture.h"
 #include "chart_panel.h"
 #include "navigator.h"
@@ -62,7 +63,7 @@ std::int64_t RecordsIn(const Bytes& log) {
   const std::string path = dir.filePath("log.kss").toStdString();
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(log.data()), static_cast<std::streamsize>(log.size()));
   Records records;
-  LogDecoder(records).DecodeLogFile(path);
+  DecodeFile(LogDecoder(records), path);
   return records.RecordCount();
 }
 
@@ -110,7 +111,7 @@ TEST(LiveWindow, TncRecordsAppearFollowingTheNewestUntilTheUserMovesBack) {
   EXPECT_FALSE(test->findChild<QAction*>("MenuFileDisconnect")->isEnabled());
   EXPECT_EQ(test->CurrentFile(), program.filePath("corvane_2026-12-13.kss"));
   Records recorded;
-  LogDecoder(recorded).DecodeLogFile(program.filePath("corvane_2026-12-13.kss").toStdString());
+  DecodeFile(LogDecoder(recorded), program.filePath("corvane_2026-12-13.kss").toStdString());
   EXPECT_EQ(recorded.RecordCount(), allRecords);
 
   QFile conf(program.filePath("conf.ini"));

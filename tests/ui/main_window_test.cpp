@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <qcustomplot.h>
 
+#include "input_feed.h"
 #include "channel_grid.h"
 #include "chart_panel.h"
 #include "log_decoder.h"
@@ -100,7 +101,7 @@ TEST(MainWindow, OpenOfTheDemoLog) {
   EXPECT_EQ(w->CurrentFile(), demo);
   // The status line says what the decode gave.
   Records again;
-  const FileSummary summary = LogDecoder(again).DecodeLogFile(demo.toStdString());
+  const FileSummary summary = DecodeFile(LogDecoder(again), demo.toStdString());
   ASSERT_GT(summary.rejectedFrames, 1u);
   EXPECT_EQ(w->Nav().StatusText(), QStringLiteral("%1: %2 records, %3 rejected frames").arg(demo).arg(n).arg(summary.rejectedFrames));
 

@@ -1,0 +1,117 @@
+#include "input_feed.h"
+
+#include <algorithm>
+
+#include "file_source.h"
+#include "inputs/input_forms.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::size_t kReadBlock = 1u << 20;
+
+}  // namespace
+
+InputFeed::InputFeed(LogDecoder& decoder, std::string_view name, std::optional<InputForm> form,
+                     const std::atomic<bool>* stop)
+    : decoder_(decoder), stop_(stop), form_(form) {
+  decoder_.BeginInput(name);
+  if (form_) reader_ = InputFormOf(*form_).makeReader(stop_);
+}
+
+void InputFeed::Choose(bool ended) {
+  form_ = ChooseInputForm(std::span(head_).first(std::min(head_.size(), kSniffBytes)), ended);
+  if (!form_) return;
+  reader_ = InputFormOf(*form_).makeReader(stop_);
+  std::vector<std::uint8_t> head;
+  head.swap(head_);
+  decoder_.SetInputPosition(bytes_, inputSize_);
+  reader_->Feed(head, decoder_);
+}
+
+void InputFeed::Feed(std::span<const std::uint8_t> bytes) {
+  bytes_ += bytes.size();
+  if (reader_) {
+    decoder_.SetInputPosition(bytes_, inputSize_);
+    reader_->Feed(bytes, decoder_);
+    return;
+  }
+  head_.insert(head_.end(), bytes.begin(), bytes.end());
+  Choose(false);
+}
+
+void InputFeed::Discard() {
+  if (reader_) reader_->Discard();
+  head_.clear();
+}
+
+FileSummary InputFeed::End(std::string error, bool stopped, bool live) {
+  if (!reader_) Choose(true);
+  if (live) reader_->Discard();  // its writer had not finished the frame
+  reader_->Finish(decoder_);
+  const ReaderTally tally = reader_->Tally();
+  FileSummary reading;
+  reading.bytes = bytes_;
+  reading.form = *form_;
+  reading.bytesBeforeFirstFend = tally.bytesBeforeFirstFend;
+  reading.brokenEscapes = tally.brokenEscapes;
+  reading.error = std::move(error);
+  reading.stopped = stopped || (stop_ && stop_->load(std::memory_order_relaxed));
+  return decoder_.EndInput(std::move(reading));
+}
+
+FileSummary DecodeSource(LogDecoder& decoder, ByteSource& source, std::string_view name,
+                         const std::atomic<bool>& stop, SourceReading reading) {
+  std::optional<InputFeed> input;
+  input.emplace(decoder, name, reading.form, &stop);
+  input->SetInputSize(source.Size());
+  std::string error;
+  bool stopped = false;
+  try {
+    std::vector<std::uint8_t> block(kReadBlock);
+    for (;;) {
+      const ReadResult got = source.Read(block, stop);
+      if (got.status == ReadResult::Status::Data) {
+        input->Feed(std::span(block.data(), got.count));
+        if (!reading.exportsAllowed && input->Form() && *input->Form() != InputForm::Kiss) {
+          error = "a " + std::string(InputFormOf(*input->Form()).name) + " cannot be followed, only opened whole";
+          break;
+        }
+        continue;
+      }
+      if (got.status == ReadResult::Status::Lost) {
+        input->Discard();  // the next connection's first frame starts afresh
+        continue;
+      }
+      if (got.status == ReadResult::Status::Restarted) {
+        input->Discard();
+        input->End({}, false, true);
+        input.emplace(decoder, name, reading.form, &stop);
+        input->SetInputSize(source.Size());
+        continue;
+      }
+      stopped = got.status == ReadResult::Status::Stopped;
+      if (got.status == ReadResult::Status::Error) error = got.error;
+      break;
+    }
+  } catch (const std::bad_alloc&) {
+    // The records decoded so far stay; the input is reported as not read in full.
+    error = "out of memory";
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  return input->End(std::move(error), stopped, source.Live());
+}
+
+FileSummary DecodeFile(LogDecoder& decoder, const std::string& path, const std::atomic<bool>* stop) {
+  FileSource file(path);
+  if (!file.IsOpen()) {
+    InputFeed input(decoder, path, InputForm::Kiss);
+    return input.End(file.Error());
+  }
+  static const std::atomic<bool> never{false};
+  return DecodeSource(decoder, file, path, stop ? *stop : never);
+}
+
+}  // namespace corvane

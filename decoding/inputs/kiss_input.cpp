@@ -1,0 +1,28 @@
+#include "inputs/kiss_input.h"
+
+#include <cstring>
+
+namespace corvane {
+
+namespace {
+
+class KissInput : public InputReader {
+ public:
+  void Feed(std::span<const std::uint8_t> bytes, InputHandler& handler) override { kiss_.Feed(bytes, handler); }
+  void Finish(InputHandler& handler) override { kiss_.Finish(handler); }
+  void Discard() override { kiss_.Discard(); }
+  ReaderTally Tally() const override { return {kiss_.Drops().bytesBeforeFirstFend, kiss_.Drops().brokenEscapes}; }
+
+ private:
+  KissReader kiss_;
+};
+
+}  // namespace
+
+bool LooksLikeKiss(std::span<const std::uint8_t> head) {
+  return std::memchr(head.data(), kFend, head.size()) != nullptr;
+}
+
+std::unique_ptr<InputReader> MakeKissInput() { return std::make_unique<KissInput>(); }
+
+}  // namespace corvane

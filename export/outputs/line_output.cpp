@@ -1,0 +1,29 @@
+#include "outputs/line_output.h"
+
+namespace corvane {
+
+LineOutput::LineOutput(const std::string& path, const OutputContext& context, std::string_view header,
+                       ParallelLines::LineWriter appendLines)
+    : live_(context.live), target_(path, context), appendLines_(std::move(appendLines)) {
+  target_.Stream() << header;
+  if (live_) target_.Stream().flush();
+  else batch_.emplace(target_.Stream(), appendLines_);
+}
+
+void LineOutput::OnRecordAccepted(const TelemetryRecord& record, std::int64_t number) {
+  if (batch_) {
+    batch_->OnRecordAccepted(record, number);
+    return;
+  }
+  line_.clear();
+  appendLines_(line_, record, number);
+  target_.Stream().write(line_.data(), static_cast<std::streamsize>(line_.size()));
+  target_.Stream().flush();
+}
+
+bool LineOutput::Finish() {
+  if (batch_) batch_->Finish();
+  return target_.Finish();
+}
+
+}  // namespace corvane

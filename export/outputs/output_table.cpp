@@ -1,0 +1,38 @@
+#include "outputs/output_table.h"
+
+#include <array>
+
+#include "outputs/output_rows.h"
+
+namespace corvane {
+
+namespace {
+
+std::string AnyFile(const std::string& /*value*/) { return {}; }
+
+const std::array kOutputs{
+    OutputRow{"--csv", "PATH", "all records as semicolon-separated values", std::nullopt, true, true, MakeCsvOutput},
+    OutputRow{"--jsonl", "PATH", "one JSON object per record", std::nullopt, true, true, MakeJsonlOutput},
+    OutputRow{"--tlm", "PATH", "the report of one record, as the window shows it",
+              OutputQualifier{"--record", "N", "the record for --tlm, counted from 1 (default 1)", CheckRecordNumber},
+              false, true, MakeTlmOutput},
+    OutputRow{"--rejected", "PATH",
+              "the frames that became no record, with file, byte offset\n"
+              "(or line of an export), reason and hex, as CSV; the first\n"
+              "100000 are written, the rest counted on standard error",
+              std::nullopt, false, false, MakeRejectedOutput},
+    OutputRow{"--limits-report", "PATH",
+              "one line per value out of limits: record, time,\n"
+              "channel, value, the limit crossed and its value",
+              OutputQualifier{"--limits", "FILE",
+                              "the limits for --limits-report (default: limits.ini beside\n"
+                              "the program, then the user's ~/.config/corvane/limits.ini)",
+                              AnyFile},
+              false, true, MakeLimitsReportOutput},
+};
+
+}  // namespace
+
+std::span<const OutputRow> OutputTable() { return kOutputs; }
+
+}  // namespace corvane

@@ -1,0 +1,103 @@
+#include "pipeline/pipeline.h"
+
+#include "duplicate_merger.h"
+#include "followed_file_source.h"
+#include "input_feed.h"
+#include "observer_list.h"
+#include "parallel_count.h"
+
+namespace corvane {
+
+// Every observer of the decode: those of the spec, the record outputs while
+// they hear records as decoded, and the recorder.
+class Pipeline::Fanout : public ObserverList {};
+
+namespace {
+
+LogDecoder MakeDecoder(const PipelineSpec& spec, DecodeObserver* observer) {
+  return spec.store ? LogDecoder(*spec.store, observer) : LogDecoder(observer);
+}
+
+}  // namespace
+
+Pipeline::Pipeline(PipelineSpec spec)
+    : spec_(std::move(spec)),
+      stop_(spec_.stop ? *spec_.stop : ownStop_),
+      fanout_(std::make_unique<Fanout>()),
+      decoder_(MakeDecoder(spec_, fanout_.get())) {
+  if (!spec_.clock) spec_.clock = std::make_shared<SystemClock>();
+  for (DecodeObserver* observer : spec_.observers) fanout_->Add(observer);
+  const bool replayed = spec_.mergeDuplicates && spec_.store;
+  if (!replayed)
+    for (DecodeObserver* output : spec_.recordOutputs) fanout_->Add(output);
+  if (replayed) {
+    merger_ = std::make_unique<DuplicateMerger>();
+    decoder_.MergeDuplicates(merger_.get());
+  }
+}
+
+Pipeline::~Pipeline() = default;
+
+std::vector<FileSummary> Pipeline::Run() {
+  std::vector<FileSummary> summaries;
+  switch (spec_.source.kind) {
+    case PipelineSource::Kind::Files: summaries = RunFiles(); break;
+    case PipelineSource::Kind::FollowedLog: summaries.push_back(RunFollowed()); break;
+    case PipelineSource::Kind::Tnc: summaries.push_back(RunTnc()); break;
+  }
+  if (merger_) Replay();
+  return summaries;
+}
+
+std::vector<FileSummary> Pipeline::RunFiles() {
+  // With no observer at all the decoder is spared the texts only observers read.
+  const bool countOnly = spec_.countOnly && fanout_->Empty() && !spec_.store;
+  std::vector<FileSummary> summaries;
+  for (const std::string& path : spec_.source.files) {
+    if (stop_.load(std::memory_order_relaxed)) break;
+    if (spec_.hooks.fileStarted) spec_.hooks.fileStarted(path);
+    std::optional<FileSummary> counted = countOnly ? CountBigLogFile(path) : std::nullopt;
+    summaries.push_back(counted ? std::move(*counted) : DecodeFile(decoder_, path, &stop_));
+    if (spec_.hooks.fileEnded && !spec_.hooks.fileEnded(summaries.back())) break;
+  }
+  return summaries;
+}
+
+FileSummary Pipeline::RunFollowed() {
+  const std::string& path = spec_.source.followedLog;
+  FollowedFileSource source(path, *spec_.clock);
+  if (!source.IsOpen()) {
+    InputFeed input(decoder_, path, InputForm::Kiss);
+    return input.End(source.Error());
+  }
+  if (spec_.hooks.startedOver) source.OnStartOver(spec_.hooks.startedOver);
+  return DecodeSource(decoder_, source, path, stop_, SourceReading{std::nullopt, false});
+}
+
+FileSummary Pipeline::RunTnc() {
+  const PipelineSource& tnc = spec_.source;
+  TcpSource source(tnc.host, tnc.port, *spec_.clock, spec_.hooks.connection);
+  const auto receptionTime = [&source] { return source.LastArrival(); };
+  if (tnc.recordingFolder) {
+    recorder_ = std::make_unique<LiveRecorder>(*tnc.recordingFolder, receptionTime, spec_.hooks.recordingReport);
+    fanout_->Add(recorder_.get());
+  }
+  decoder_.StampReceptionTimes(receptionTime);
+  // A TNC's stream is KISS by definition.
+  const FileSummary summary =
+      DecodeSource(decoder_, source, tnc.name.empty() ? source.Peer() : tnc.name, stop_, SourceReading{InputForm::Kiss});
+  recorder_.reset();  // its file is synced and closed before the run ends
+  return summary;
+}
+
+std::string Pipeline::RecordingPath() const { return recorder_ ? recorder_->CurrentPath() : std::string(); }
+
+void Pipeline::Replay() {
+  const std::int64_t count = spec_.store->RecordCount();
+  for (std::int64_t n = 1; n <= count; ++n) {
+    const TelemetryRecord record = spec_.store->At(n);
+    for (DecodeObserver* output : spec_.recordOutputs) output->OnRecordAccepted(record, n);
+  }
+}
+
+}  // namespace corvane
