@@ -38,7 +38,7 @@ void InputFeed::Feed(std::span<const std::uint8_t> bytes) {
     return;
   }
   head_.insert(head_.end(), bytes.begin(), bytes.end());
-  Choose(false);
+  Choose(firstBytesTell_);
 }
 
 void InputFeed::Discard() {
@@ -64,8 +64,12 @@ FileSummary InputFeed::End(std::string error, bool stopped, bool live) {
 FileSummary DecodeSource(LogDecoder& decoder, ByteSource& source, std::string_view name,
                          const std::atomic<bool>& stop, SourceReading reading) {
   std::optional<InputFeed> input;
-  input.emplace(decoder, name, reading.form, &stop);
-  input->SetInputSize(source.Size());
+  const auto begin = [&] {
+    input.emplace(decoder, name, reading.form, &stop);
+    input->SetInputSize(source.Size());
+    if (source.Live()) input->TellFormFromFirstBytes();
+  };
+  begin();
   std::string error;
   bool stopped = false;
   try {
@@ -87,8 +91,7 @@ FileSummary DecodeSource(LogDecoder& decoder, ByteSource& source, std::string_vi
       if (got.status == ReadResult::Status::Restarted) {
         input->Discard();
         input->End({}, false, true);
-        input.emplace(decoder, name, reading.form, &stop);
-        input->SetInputSize(source.Size());
+        begin();
         continue;
       }
       stopped = got.status == ReadResult::Status::Stopped;

@@ -28,6 +28,9 @@ class InputFeed {
   InputFeed(LogDecoder& decoder, std::string_view name, std::optional<InputForm> form = std::nullopt,
             const std::atomic<bool>* stop = nullptr);
   void Feed(std::span<const std::uint8_t> bytes);
+  // A live input's form is told from the first bytes it delivers, however
+  // few: more may be long in coming.
+  void TellFormFromFirstBytes() { firstBytesTell_ = true; }
   // For the observer's progress: the size of the whole input, 0 when unknown.
   void SetInputSize(std::uint64_t size) { inputSize_ = size; }
   // A live input broke off: a frame being collected is void.
@@ -49,6 +52,7 @@ class InputFeed {
   std::vector<std::uint8_t> head_;  // bytes kept until the form is told
   std::uint64_t bytes_ = 0;
   std::uint64_t inputSize_ = 0;
+  bool firstBytesTell_ = false;
 };
 
 // How a byte source's input is read.

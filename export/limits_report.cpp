@@ -35,20 +35,6 @@ void AppendLine(std::string& text, std::int64_t record, std::string_view utc, co
 
 std::string_view LimitsReportHeader() { return "Record;UTC;Channel;Value;Crossed;Limit;\r\n"; }
 
-void WriteLimitsReport(std::ostream& out, const Records& records, const LimitSet& limits, char decimalSeparator) {
-  std::string block(LimitsReportHeader());
-  ForEachLimitHit(records, limits, 1, records.RecordCount(), [&](const LimitHit& hit) {
-    AppendLine(block, hit.record, records.At(hit.record).Utc(), hit, decimalSeparator);
-    if (block.size() >= kBlockBytes) {
-      out.write(block.data(), static_cast<std::streamsize>(block.size()));
-      block.clear();
-      if (!out) return false;  // a full disk: the stream tells
-    }
-    return true;
-  });
-  out.write(block.data(), static_cast<std::streamsize>(block.size()));
-}
-
 void AppendLimitsReportLines(std::string& text, const TelemetryRecord& record, std::int64_t number,
                              const LimitSet& limits, char decimalSeparator) {
   const std::array<double, kChannelSlots> values = record.Values();

@@ -14,16 +14,12 @@
 
 namespace corvane {
 
-// "Record;UTC;Channel;Value;Crossed;Limit;" and a line per value out of
-// limits, by record and within a record by channel index. Values and limits
-// are written with up to 15 significant digits, so that a value just beyond
-// its limit does not read as equal to it; a NaN value crossed "NAN" and its
-// limit field is empty.
-void WriteLimitsReport(std::ostream& out, const Records& records, const LimitSet& limits, char decimalSeparator);
-
 // The report's header line, its CR LF included.
 std::string_view LimitsReportHeader();
-// The report's lines of one record, for a report written while decoding.
+// The report's lines of one record: a line per value out of limits, by
+// channel index. Values and limits are written with up to 15 significant
+// digits, so that a value just beyond its limit does not read as equal to
+// it; a NaN value crossed "NAN" and its limit field is empty.
 void AppendLimitsReportLines(std::string& text, const TelemetryRecord& record, std::int64_t number,
                              const LimitSet& limits, char decimalSeparator);
 

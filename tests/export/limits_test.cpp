@@ -182,9 +182,9 @@ TEST(LimitsReportTest, OneLinePerValueOutOfLimits) {
   limits.Set(kBatt0Volt, {0, 1, kNaN, kNaN});
   limits.Set(7, {kNaN, kNaN, 3.1, 4});  // Atmel_Volt: 3.14159 is yellow, NaN in record 2
   limits.Set(8, {kNaN, kNaN, kNaN, 1e300});
-  std::ostringstream out;
-  WriteLimitsReport(out, records, limits, ',');
-  EXPECT_EQ(out.str(),
+  std::string report(LimitsReportHeader());
+  for (std::int64_t n = 1; n <= records.RecordCount(); ++n) AppendLimitsReportLines(report, records.At(n), n, limits, ',');
+  EXPECT_EQ(report,
             "Record;UTC;Channel;Value;Crossed;Limit;\r\n"
             "1;2015-06-09 18:47:22.123 UTC;Atmel_Volt;3,14159;HIGH_YELLOW;3,1;\r\n"
             "1;2015-06-09 18:47:22.123 UTC;Batt0 Volt;-0,5;LOW_RED;0;\r\n"

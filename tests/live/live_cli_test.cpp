@@ -95,5 +95,25 @@ TEST_F(LiveCliTest, FollowedLogStreamsAsItGrowsUntilSigterm) {
   EXPECT_EQ(cli.Out(), expected);
 }
 
+// An export is read whole and ordered by time, so it cannot be followed: a
+// followed export is refused with its form named, never read as no records.
+TEST_F(LiveCliTest, FollowedExportIsRefusedNamingItsForm) {
+  const struct {
+    const char* file;
+    const char* content;
+    const char* form;
+  } cases[] = {
+      {"frames.txt", "2024-03-10 09:53:03|8A\n", "a SatNOGS DB text export cannot be followed"},
+      {"frames.json", "[]", "a SatNOGS DB JSON export cannot be followed"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(dir_ / c.file) << c.content;
+    CliChild cli({"--follow", (dir_ / c.file).string(), "--csv", "-"}, dir_ / "err.txt");
+    EXPECT_EQ(cli.EndWith(0, std::chrono::seconds(10)), 1) << c.file;  // ends on its own
+    const std::string err = Read(dir_ / "err.txt");
+    EXPECT_NE(err.find((dir_ / c.file).string() + ": " + c.form), std::string::npos) << err;
+  }
+}
+
 }  // namespace
 }  // namespace corvane::test
