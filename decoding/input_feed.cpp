@@ -50,7 +50,7 @@ FileSummary InputFeed::End(std::string error, bool stopped, bool live) {
   if (!reader_) Choose(true);
   if (live) reader_->Discard();  // its writer had not finished the frame
   reader_->Finish(decoder_);
-  const ReaderTally tally = reader_->Tally();
+  const KissDrops tally = reader_->Tally();
   FileSummary reading;
   reading.bytes = bytes_;
   reading.form = *form_;

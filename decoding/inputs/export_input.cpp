@@ -59,7 +59,7 @@ class ExportInput : public InputReader {
   }
   // What was read is void: the export starts afresh.
   void Discard() override { reader_ = MakeExportReader(form_); }
-  ReaderTally Tally() const override { return {}; }
+  KissDrops Tally() const override { return {}; }
 
  private:
   InputForm form_;

@@ -34,12 +34,6 @@ class InputHandler : public FrameHandler {
   virtual void OnBadEntry(const RejectedEntry& entry) = 0;
 };
 
-// What a reader passed over, for the input's summary.
-struct ReaderTally {
-  std::uint64_t bytesBeforeFirstFend = 0;
-  std::uint64_t brokenEscapes = 0;  // FESC followed by neither TFEND nor TFESC
-};
-
 class InputReader {
  public:
   virtual ~InputReader() = default;
@@ -50,7 +44,8 @@ class InputReader {
   // A live input broke off (a lost connection, a followed file cut or
   // replaced): what is being collected is void and the next bytes start afresh.
   virtual void Discard() = 0;
-  virtual ReaderTally Tally() const = 0;
+  // What the reader passed over, for the input's summary.
+  virtual KissDrops Tally() const = 0;
 };
 
 }  // namespace corvane

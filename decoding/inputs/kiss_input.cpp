@@ -11,7 +11,7 @@ class KissInput : public InputReader {
   void Feed(std::span<const std::uint8_t> bytes, InputHandler& handler) override { kiss_.Feed(bytes, handler); }
   void Finish(InputHandler& handler) override { kiss_.Finish(handler); }
   void Discard() override { kiss_.Discard(); }
-  ReaderTally Tally() const override { return {kiss_.Drops().bytesBeforeFirstFend, kiss_.Drops().brokenEscapes}; }
+  KissDrops Tally() const override { return kiss_.Drops(); }
 
  private:
   KissReader kiss_;
