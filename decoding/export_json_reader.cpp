@@ -94,7 +94,8 @@ class JsonReader : public ExportReader {
     } else if (c == '"') {
       inString_ = true;
     } else if (c == '{' || c == '[') {
-      tooDeep_ = tooDeep_ || ++depth_ > kMaxDepth;
+      // Counted on past the limit: the entry ends only where its nesting does.
+      if (++depth_ > kMaxDepth) tooDeep_ = true;
     } else if ((c == '}' || c == ']') && depth_ > 0) {
       --depth_;
     } else if ((c == ',' || c == ']') && depth_ == 0) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "field_helpers.h"
 #include "frame_export.h"
 #include "utc_time.h"
 
@@ -14,26 +15,25 @@ namespace {
 // kept whole in memory.
 constexpr std::size_t kMaxLineBytes = 64 * 1024;
 
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 class TextReader : public ExportReader {
  public:
+  // A line ends at LF, at CR LF or at a lone CR (old Mac files): the LF of
+  // a CR LF pair is passed over, even when it comes in the next stretch.
   void Feed(std::span<const std::uint8_t> bytes) override {
     const char* p = reinterpret_cast<const char*>(bytes.data());
     const char* const end = p + bytes.size();
+    if (p != end && afterCr_ && *p == '\n') ++p;
+    afterCr_ = false;
     while (p != end) {
-      const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-      const char* stop = newline ? newline : end;
+      const char* stop = std::find_if(p, end, [](char c) { return c == '\n' || c == '\r'; });
       const std::size_t room = kMaxLineBytes + 1 - std::min(kMaxLineBytes + 1, line_.size());
       line_.append(p, std::min(room, static_cast<std::size_t>(stop - p)));
       p = stop;
-      if (newline) {
-        TakeLine();
-        ++p;
+      if (p == end) break;
+      TakeLine();
+      if (*p++ == '\r') {
+        if (p == end) afterCr_ = true;
+        else if (*p == '\n') ++p;
       }
     }
   }
@@ -45,8 +45,7 @@ class TextReader : public ExportReader {
   void TakeLine() {
     ++lineNumber_;
     std::string_view line = line_;
-    if (lineNumber_ == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);  // a byte order mark
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // CR LF line ends
+    if (lineNumber_ == 1 && line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
     if (line.size() > kMaxLineBytes) {
       result_.Reject(lineNumber_, "a line longer than 65536 characters");
     } else if (!TrimBlanks(line).empty()) {  // a blank line holds no entry
@@ -76,6 +75,7 @@ class TextReader : public ExportReader {
 
   std::string line_;
   std::uint64_t lineNumber_ = 0;
+  bool afterCr_ = false;  // the previous stretch ended in a CR
 };
 
 }  // namespace

@@ -108,4 +108,11 @@ std::int32_t ParseHexNumber(std::string_view text) {
   return any ? static_cast<std::int32_t>(value) : 0;
 }
 
+std::string_view TrimBlanks(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 }  // namespace corvane

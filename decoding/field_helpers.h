@@ -41,6 +41,11 @@ std::string SecondsToDayTime(std::int32_t seconds);
 // "YYYY-MM-DD HH:MM:SS" of the minute count after 1970-01-01 00:00, or nothing
 // when that date is not finite or falls outside the years 100 to 9999.
 std::optional<std::string> MinutesToDate(double minutes);
+// The text without the blanks and tabs at its ends: the one trim of every
+// line form the program reads (settings, limits, frame exports).
+std::string_view TrimBlanks(std::string_view text);
+// UTF-8's byte order mark, which editors may put before a text's first line.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // "0x1F", "&H1F" or "1F"; 0 when nothing can be read or it does not fit.
 std::int32_t ParseHexNumber(std::string_view text);
 

@@ -49,15 +49,18 @@ void FollowedFileSource::KeepTail(std::span<const std::uint8_t> read) {
 }
 
 std::string FollowedFileSource::StartOverReason() {
+  struct stat open {};
+  if (::fstat(fd_, &open) != 0) return {};
+  const auto size = static_cast<std::uint64_t>(open.st_size);
+  // A file put in its place is switched to once the old one is read to its
+  // end: what the old one's writer added before the switch belongs to it.
   struct stat named {};
-  if (::stat(path_.c_str(), &named) == 0 && (named.st_dev != device_ || named.st_ino != inode_)) {
+  if (size <= offset_ && ::stat(path_.c_str(), &named) == 0 && (named.st_dev != device_ || named.st_ino != inode_)) {
     // A file that vanishes again between the look and the open is looked at next time.
     if (Open()) return "replaced";
     return {};
   }
-  struct stat open {};
-  if (::fstat(fd_, &open) != 0) return {};
-  const bool shorter = static_cast<std::uint64_t>(open.st_size) < offset_;
+  const bool shorter = size < offset_;
   std::vector<std::uint8_t> now(tail_.size());
   const bool rewritten =
       !shorter && !tail_.empty() &&
@@ -74,6 +77,13 @@ ReadResult FollowedFileSource::Read(std::span<std::uint8_t> buffer, const std::a
   if (fd_ < 0) return ReadResult::Failed(error_);
   for (;;) {
     if (stop.load(std::memory_order_relaxed)) return ReadResult::StoppedWaiting();
+    // Looked at before every read, not only at the end: a file cut and
+    // written anew while reading paused may already be longer than what was
+    // read, and its bytes from the old offset on belong to neither file.
+    if (std::string reason = StartOverReason(); !reason.empty()) {
+      if (tellStartOver_) tellStartOver_(reason);
+      return ReadResult::StartedOver(std::move(reason));
+    }
     const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
     if (got > 0) {
       offset_ += static_cast<std::uint64_t>(got);
@@ -83,10 +93,6 @@ ReadResult FollowedFileSource::Read(std::span<std::uint8_t> buffer, const std::a
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return ReadResult::Failed(SystemReason(errno));
     // At the end for now: the writer may add more, cut the file or replace it.
-    if (std::string reason = StartOverReason(); !reason.empty()) {
-      if (tellStartOver_) tellStartOver_(reason);
-      return ReadResult::StartedOver(std::move(reason));
-    }
     if (!clock_.Sleep(kCheckInterval, stop)) return ReadResult::StoppedWaiting();
   }
 }

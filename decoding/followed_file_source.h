@@ -1,6 +1,9 @@
 // A log still being written, as a byte source: what the file holds, then
-// what is appended to it. A file truncated below what was read, or replaced
-// by another file of the same name, is read again from its start (Restarted).
+// what is appended to it. A file truncated below what was read, written anew
+// from its start, or replaced by another file of the same name, is read
+// again from its start (Restarted), which the decoder takes as a new input:
+// a frame the old file left unfinished is dropped, not joined to the new
+// bytes. The file is looked at before every read.
 #pragma once
 
 #include <sys/types.h>
@@ -35,7 +38,7 @@ class FollowedFileSource : public ByteSource {
 
  private:
   bool Open();
-  // At the end of what was read: whether the file was truncated or replaced, and how.
+  // Before a read: whether the file was truncated, rewritten or replaced, and how.
   std::string StartOverReason();
   void KeepTail(std::span<const std::uint8_t> read);
 

@@ -13,13 +13,24 @@ void KissReader::Reset() {
 
 void KissReader::Discard() {
   content_ = 0;
+  whole_.clear();
   state_ = State::HuntingFirstFend;
+}
+
+void KissReader::KeepBeyondCapacity(const std::uint8_t* bytes, std::uint64_t first, std::uint64_t count) {
+  if (whole_.empty()) whole_.assign(buffer_.begin(), buffer_.begin() + kFrameCapacity);
+  const std::uint64_t skip = first < kFrameCapacity ? kFrameCapacity - first : 0;
+  const std::uint64_t room = kWholeFrameLimit - std::min<std::uint64_t>(kWholeFrameLimit, whole_.size());
+  const std::uint64_t kept = std::min(count - skip, room);
+  whole_.insert(whole_.end(), bytes + skip, bytes + skip + kept);
 }
 
 void KissReader::EmitComplete(FrameHandler& handler) {
   Store(kFend);  // the closing FEND is the frame's last position
   const std::size_t stored = std::min<std::uint64_t>(content_, kFrameCapacity);
-  handler.OnFrame(Frame{FrameBytes(buffer_.data(), stored), static_cast<std::int64_t>(content_), false, frameOffset_});
+  handler.OnFrame(
+      Frame{FrameBytes(buffer_.data(), stored), static_cast<std::int64_t>(content_), false, frameOffset_, Whole()});
+  whole_.clear();
 }
 
 bool KissReader::UseScanPath(KissScanPath path) {
@@ -35,7 +46,10 @@ void KissReader::Feed(std::span<const std::uint8_t> input, FrameHandler& handler
   const std::uint8_t* const end = p + input.size();
   while (p != end) {
     if (state_ == State::InFrame) {
-      p = scan_(p, end, buffer_.data(), content_);  // stores the frame content it passes
+      const std::uint64_t before = content_;
+      const std::uint8_t* const from = p;
+      p = scan_(p, end, buffer_.data(), content_);  // stores the frame content it passes, up to kFrameCapacity
+      if (content_ > kFrameCapacity) KeepBeyondCapacity(from, before, content_ - before);
       if (p == end) break;
     } else if (state_ == State::HuntingFirstFend) {
       const auto* fend = static_cast<const std::uint8_t*>(std::memchr(p, kFend, static_cast<std::size_t>(end - p)));
@@ -50,6 +64,7 @@ void KissReader::Feed(std::span<const std::uint8_t> input, FrameHandler& handler
       if (state_ != State::HuntingFirstFend && content_ > 0) EmitComplete(handler);
       state_ = State::InFrame;  // the escape state starts fresh at every FEND
       content_ = 0;
+      whole_.clear();
       frameOffset_ = fed_ + static_cast<std::uint64_t>(p - 1 - input.data());
     } else if (state_ == State::AfterFesc) {
       state_ = State::InFrame;
@@ -65,7 +80,8 @@ void KissReader::Feed(std::span<const std::uint8_t> input, FrameHandler& handler
 void KissReader::Finish(FrameHandler& handler) {
   if (state_ != State::HuntingFirstFend && content_ > 0) {
     const std::size_t stored = std::min<std::uint64_t>(content_, kFrameCapacity);
-    handler.OnFrame(Frame{FrameBytes(buffer_.data(), stored), static_cast<std::int64_t>(content_ + 1), true, frameOffset_});
+    handler.OnFrame(
+        Frame{FrameBytes(buffer_.data(), stored), static_cast<std::int64_t>(content_ + 1), true, frameOffset_, Whole()});
   }
   Discard();
 }

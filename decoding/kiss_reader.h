@@ -3,12 +3,15 @@
 // Every FEND ends the frame being collected and opens the next; FENDs with
 // nothing between them make no frame, and bytes before the first FEND are
 // dropped. The escape state starts fresh at every FEND. A frame keeps its
-// first kFrameCapacity positions; longer frames are counted in full.
+// first kFrameCapacity positions, which is all the decoder reads; longer
+// frames are counted in full, and their positions are also handed on in
+// full (up to kWholeFrameLimit) for a recording of the station's stream.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "byte_readers.h"
 #include "kiss_scan.h"
@@ -20,6 +23,11 @@ inline constexpr std::uint8_t kFesc = 0xDB;   // frame escape
 inline constexpr std::uint8_t kTfend = 0xDC;  // after FESC: the data byte FEND
 inline constexpr std::uint8_t kTfesc = 0xDD;  // after FESC: the data byte FESC
 
+// The most positions of a frame longer than kFrameCapacity handed on in
+// `Frame::whole`: far beyond any TNC's frame, yet a stream without a FEND
+// for hours cannot take the memory.
+inline constexpr std::size_t kWholeFrameLimit = std::size_t{1} << 20;
+
 // One unescaped frame as handed on. Position 1 is the KISS command byte,
 // positions 2 to length-1 the content; position `length` holds the closing
 // FEND of a complete frame. `bytes` are the positions the frame stored: at
@@ -30,6 +38,9 @@ struct Frame {
   std::int64_t length = 0;  // FrameLength
   bool cutOff = false;      // the input ended while the frame was collected
   std::uint64_t offset = 0;  // where its opening FEND lies in the input, from 0
+  // Of a frame longer than kFrameCapacity: its positions as `bytes` has
+  // them, but all of them (at most kWholeFrameLimit); empty otherwise.
+  FrameBytes whole{};
 };
 
 class FrameHandler {
@@ -73,12 +84,20 @@ class KissReader {
 
  private:
   void Store(std::uint8_t byte) {
-    if (content_ < kFrameCapacity) buffer_[content_] = byte;
+    if (content_ < kFrameCapacity)
+      buffer_[content_] = byte;
+    else
+      KeepBeyondCapacity(&byte, content_, 1);
     ++content_;
   }
+  // Keeps `count` positions of a long frame from `first` (0-based) on, given
+  // as the bytes that fill them, past the first kFrameCapacity.
+  void KeepBeyondCapacity(const std::uint8_t* bytes, std::uint64_t first, std::uint64_t count);
+  FrameBytes Whole() const { return whole_.empty() ? FrameBytes() : FrameBytes(whole_); }
   void EmitComplete(FrameHandler& handler);
 
   std::array<std::uint8_t, kFrameCapacity + kScanSlack> buffer_{};
+  std::vector<std::uint8_t> whole_;  // of a frame past kFrameCapacity: all its positions so far
   std::uint64_t content_ = 0;  // bytes collected since the opening FEND
   std::uint64_t fed_ = 0;         // input bytes fed before the current stretch
   std::uint64_t frameOffset_ = 0; // input offset of the opening FEND

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -53,6 +54,21 @@ int AwaitConnect(int fd, const std::atomic<bool>& stop) {
   }
 }
 
+// A TNC that vanishes without closing (power cut, cable pulled) sends
+// nothing, as a quiet one between passes does; the system's keepalive would
+// tell them apart only after about two hours. These probes find it in
+// about two minutes. 0 or the errno of the option that could not be set.
+int EnableKeepalive(int fd) {
+  const int on = 1;
+  const int options[][3] = {{SOL_SOCKET, SO_KEEPALIVE, on},
+                            {IPPROTO_TCP, TCP_KEEPIDLE, TcpSource::kKeepaliveIdleSeconds},
+                            {IPPROTO_TCP, TCP_KEEPINTVL, TcpSource::kKeepaliveIntervalSeconds},
+                            {IPPROTO_TCP, TCP_KEEPCNT, TcpSource::kKeepaliveProbes}};
+  for (const auto& [level, name, value] : options)
+    if (::setsockopt(fd, level, name, &value, sizeof value) != 0) return errno;
+  return 0;
+}
+
 }  // namespace
 
 TcpSource::TcpSource(std::string host, int port, LiveClock& clock, ConnectionListener* listener)
@@ -80,10 +96,8 @@ std::string TcpSource::Connect(const std::atomic<bool>& stop) {
     }
     int error = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
     if (error == EINPROGRESS) error = AwaitConnect(fd, stop);
+    if (error == 0) error = EnableKeepalive(fd);
     if (error == 0) {
-      // A peer that vanished without closing is noticed in the end.
-      const int on = 1;
-      ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
       fd_ = fd;
       return {};
     }

@@ -1,7 +1,9 @@
 // A KISS TNC's TCP port as a byte source. Corvane only connects out: it
 // opens no listening port. A lost connection is tried again after pauses of
 // 1 s doubling up to 30 s until a stop is asked for; silence is normal
-// (between passes), so there is no read time-out.
+// (between passes), so there is no read time-out. A TNC that vanished
+// without closing is found by TCP keepalive probes: after a minute of
+// silence, one every 10 s, the sixth unanswered one ends the connection.
 #pragma once
 
 #include <chrono>
@@ -26,6 +28,9 @@ class TcpSource : public ByteSource {
  public:
   static constexpr std::chrono::milliseconds kFirstPause{1000};
   static constexpr std::chrono::milliseconds kLongestPause{30000};
+  static constexpr int kKeepaliveIdleSeconds = 60;
+  static constexpr int kKeepaliveIntervalSeconds = 10;
+  static constexpr int kKeepaliveProbes = 6;
 
   TcpSource(std::string host, int port, LiveClock& clock, ConnectionListener* listener = nullptr);
   ~TcpSource() override;
@@ -43,6 +48,8 @@ class TcpSource : public ByteSource {
   std::chrono::system_clock::time_point LastArrival() const { return lastArrival_; }
   // "host:port"
   std::string Peer() const;
+  // The connected socket, -1 between connections: for a look at its options.
+  int Socket() const { return fd_; }
 
  private:
   // Connects, trying every address of the host; the system's reason when it failed.

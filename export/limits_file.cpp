@@ -1,26 +1,17 @@
 #include "limits_file.h"
 
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <optional>
-#include <sstream>
-#include <sys/stat.h>
 
+#include "field_helpers.h"
 #include "settings_file.h"
-#include "system_reason.h"
+#include "small_text_file.h"
 
 namespace corvane {
 
 namespace {
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-  return text;
-}
 
 // The channel a limits line names: one that holds a value, by its name in any case.
 const Channel* ChannelNamed(const std::string& upperName) {
@@ -31,7 +22,7 @@ const Channel* ChannelNamed(const std::string& upperName) {
 
 // A part of a line: empty for no limit, else a finite number.
 std::optional<double> ParsePart(std::string_view part, bool& bad) {
-  part = Trimmed(part);
+  part = TrimBlanks(part);
   if (part.empty()) return std::nullopt;
   if (part.front() == '+') part.remove_prefix(1);
   double value = 0;
@@ -51,7 +42,7 @@ std::optional<ChannelLimits> ParseLimits(std::string_view value, std::string& re
     const std::optional<double> number = ParsePart(part, bad);
     if (bad) {
       // Built in steps: GCC 12 warns wrongly about "literal" + string.
-      reason.assign(1, '"').append(Trimmed(part)).append("\" is not a number");
+      reason.assign(1, '"').append(TrimBlanks(part)).append("\" is not a number");
       return std::nullopt;
     }
     if (count < parts.size() && number) parts[count] = *number;
@@ -84,47 +75,42 @@ std::string LimitsProblem::Text() const {
 void ParseLimitsText(std::string_view text, const std::string& file, LimitSet& limits,
                      std::vector<LimitsProblem>& problems) {
   int lineNumber = 0;
-  while (!text.empty()) {
+  ForEachSettingsLine(text, [&](std::string_view line) {
     ++lineNumber;
-    const std::size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    const std::string_view content = Trimmed(line);
-    if (content.empty() || content.front() == '#') continue;
+    if (line.ends_with('\r')) line.remove_suffix(1);  // CR LF files
+    const std::string_view content = TrimBlanks(line);
+    if (content.empty() || content.front() == '#') return;
     const auto [name, value] = SplitSettingsLine(content);
     if (content.find('=') == std::string_view::npos) {
       problems.push_back({file, lineNumber, "not a line NAME=LOW_RED;LOW_YELLOW;HIGH_YELLOW;HIGH_RED"});
-      continue;
+      return;
     }
     const Channel* channel = ChannelNamed(name);
     if (channel == nullptr) {
-      const std::string_view given = Trimmed(content.substr(0, content.find('=')));
+      const std::string_view given = TrimBlanks(content.substr(0, content.find('=')));
       std::string reason = "no channel is named \"";
       problems.push_back({file, lineNumber, reason.append(given).append(1, '"')});
-      continue;
+      return;
     }
     std::string reason;
     if (const std::optional<ChannelLimits> read = ParseLimits(value, reason))
       limits.Set(channel->index, *read);
     else
       problems.push_back({file, lineNumber, std::string(channel->name) + ": " + reason});
-  }
+  });
 }
 
 LimitsRead ReadLimitsFiles(const std::vector<std::string>& paths) {
   LimitsRead read;
   for (const std::string& path : paths) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 && errno == ENOENT) continue;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in) {
-      read.problems.push_back({path, 0, "cannot be read: " + SystemReason(errno)});
+    const SmallTextFile file = ReadSmallTextFile(path);
+    if (file.missing) continue;
+    if (!file.reason.empty()) {
+      read.problems.push_back({path, 0, file.reason});
       continue;
     }
     read.filesRead.push_back(path);
-    ParseLimitsText(text.str(), path, read.limits, read.problems);
+    ParseLimitsText(file.text, path, read.limits, read.problems);
   }
   return read;
 }

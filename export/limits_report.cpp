@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "field_helpers.h"
 #include "limit_scan.h"
-#include "settings_file.h"
 #include "value_text.h"
 
 namespace corvane {
@@ -19,7 +19,7 @@ constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 void AppendLine(std::string& text, std::int64_t record, std::string_view utc, const LimitHit& hit, char decimalSeparator) {
   text += std::to_string(record);
   text += ';';
-  text += TrimSpaces(utc);
+  text += TrimBlanks(utc);
   text += ';';
   text += ChannelTable[static_cast<std::size_t>(hit.channel)].name;
   text += ';';

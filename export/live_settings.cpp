@@ -1,9 +1,9 @@
 #include "live_settings.h"
 
 #include <charconv>
-#include <fstream>
 
 #include "settings_file.h"
+#include "small_text_file.h"
 
 namespace corvane {
 
@@ -23,8 +23,7 @@ void ApplyLiveSettingsLine(LiveSettings& settings, std::string_view line) {
 
 LiveSettings ReadLiveSettings(const std::string& path) {
   LiveSettings settings;
-  std::ifstream in(path, std::ios::binary);
-  for (std::string line; std::getline(in, line);) ApplyLiveSettingsLine(settings, line);
+  ForEachSettingsLine(ReadSmallTextFile(path).text, [&](std::string_view line) { ApplyLiveSettingsLine(settings, line); });
   return settings;
 }
 

@@ -3,15 +3,18 @@
 #include <string>
 #include <string_view>
 
+#include "field_helpers.h"
 #include "value_text.h"
 
 namespace corvane {
 
 namespace {
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == ';')) text.remove_suffix(1);
+// The time cell: no blanks at its ends, and no ";" at its end that would
+// open a column of its own.
+std::string_view TimeCell(std::string_view text) {
+  text = TrimBlanks(text);
+  while (text.ends_with(';')) text = TrimBlanks(text.substr(0, text.size() - 1));
   return text;
 }
 
@@ -33,7 +36,7 @@ void WriteSeriesCsv(std::ostream& out, const Records& records, const std::vector
       const std::array<double, kChannelSlots> values = record.Values();
       line = std::to_string(n);
       line += ';';
-      line += Trimmed(record.Utc());
+      line += TimeCell(record.Utc());
       for (const int channel : channels) {
         line += ';';
         line += GeneralNumberText(values[static_cast<std::size_t>(channel)], decimalSeparator);

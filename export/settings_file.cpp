@@ -1,15 +1,11 @@
 #include "settings_file.h"
 
 #include <cstdlib>
-#include <fstream>
+
+#include "field_helpers.h"
+#include "small_text_file.h"
 
 namespace corvane {
-
-std::string_view TrimSpaces(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
 
 std::string UpperAscii(std::string_view text) {
   std::string upper(text);
@@ -23,7 +19,7 @@ SettingsLine SplitSettingsLine(std::string_view line) {
   if (line.empty() || line.front() == '#') return {};
   const std::size_t equals = line.find('=');
   if (equals == std::string_view::npos) return {};
-  return {UpperAscii(TrimSpaces(line.substr(0, equals))), TrimSpaces(line.substr(equals + 1))};
+  return {UpperAscii(TrimBlanks(line.substr(0, equals))), TrimBlanks(line.substr(equals + 1))};
 }
 
 void ApplySettingsLine(Settings& settings, std::string_view line) {
@@ -39,9 +35,19 @@ void ApplySettingsLine(Settings& settings, std::string_view line) {
   }
 }
 
-Settings ReadSettingsFile(const std::string& path, Settings defaults) {
-  std::ifstream in(path, std::ios::binary);
-  for (std::string line; std::getline(in, line);) ApplySettingsLine(defaults, line);
+void ForEachSettingsLine(std::string_view text, const std::function<void(std::string_view)>& take) {
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    take(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+}
+
+Settings ReadSettingsFile(const std::string& path, Settings defaults, std::vector<std::string>* problems) {
+  const SmallTextFile file = ReadSmallTextFile(path);
+  if (!file.reason.empty() && !file.missing && problems) problems->push_back(path + ": " + file.reason);
+  ForEachSettingsLine(file.text, [&](std::string_view line) { ApplySettingsLine(defaults, line); });
   return defaults;
 }
 
@@ -59,8 +65,9 @@ std::vector<std::string> SettingsFilePaths(const std::string& programFolder) {
   return paths;
 }
 
-Settings ReadSettingsFiles(const std::vector<std::string>& paths, Settings defaults) {
-  for (const std::string& path : paths) defaults = ReadSettingsFile(path, std::move(defaults));
+Settings ReadSettingsFiles(const std::vector<std::string>& paths, Settings defaults,
+                           std::vector<std::string>* problems) {
+  for (const std::string& path : paths) defaults = ReadSettingsFile(path, std::move(defaults), problems);
   return defaults;
 }
 

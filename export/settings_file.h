@@ -2,6 +2,7 @@
 // button is shown. The program reads the one beside it and then the user's.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,8 @@ struct Settings {
   bool mergeDuplicates = false;  // MERGE_DUPLICATES=YES: "Merge Duplicate Frames" is on
 };
 
-// A "KEY = value" line: the key upper-cased and both trimmed of blanks; an
+// A "KEY = value" line: the key upper-cased and both trimmed of blanks and
+// tabs (TrimBlanks); an
 // empty key for blank lines, comments ("#") and lines without "=". Only the
 // first "=" splits; a CR of a CR LF line end is dropped.
 struct SettingsLine {
@@ -24,9 +26,7 @@ struct SettingsLine {
 };
 SettingsLine SplitSettingsLine(std::string_view line);
 
-// Text helpers of settings and limits lines: blanks trimmed at both ends,
-// ASCII letters upper-cased.
-std::string_view TrimSpaces(std::string_view text);
+// ASCII letters upper-cased, for the keys of settings and limits lines.
 std::string UpperAscii(std::string_view text);
 
 // Applies one line: blank lines and lines starting with "#" are skipped; the
@@ -35,9 +35,14 @@ std::string UpperAscii(std::string_view text);
 // shows the button for "YES" in any case and hides it for anything else.
 void ApplySettingsLine(Settings& settings, std::string_view line);
 
+// Calls `take` with each line of a settings or limits text, a byte order
+// mark at its start left out.
+void ForEachSettingsLine(std::string_view text, const std::function<void(std::string_view)>& take);
+
 // Reads the file line by line over `defaults`; a missing or unreadable file
-// leaves the defaults.
-Settings ReadSettingsFile(const std::string& path, Settings defaults);
+// leaves the defaults. Only a regular file is read (see ReadSmallTextFile):
+// for one that exists but is not read, "FILE: reason" goes to `problems`.
+Settings ReadSettingsFile(const std::string& path, Settings defaults, std::vector<std::string>* problems = nullptr);
 
 // The user's conf.ini: $XDG_CONFIG_HOME/corvane/conf.ini, or
 // ~/.config/corvane/conf.ini when XDG_CONFIG_HOME is unset, empty or not an
@@ -48,6 +53,7 @@ std::string UserSettingsPath();
 // ends in "/"), then the user's. A later file wins key by key: a key it does
 // not name keeps the earlier file's value.
 std::vector<std::string> SettingsFilePaths(const std::string& programFolder);
-Settings ReadSettingsFiles(const std::vector<std::string>& paths, Settings defaults);
+Settings ReadSettingsFiles(const std::vector<std::string>& paths, Settings defaults,
+                           std::vector<std::string>* problems = nullptr);
 
 }  // namespace corvane

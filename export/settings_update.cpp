@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "settings_file.h"
+#include "small_text_file.h"
 
 namespace corvane {
 
@@ -15,10 +16,11 @@ WriteResult SetSettingsKey(const std::string& path, std::string_view key, std::s
 }
 
 WriteResult SetSettingsKeys(const std::string& path, const std::vector<std::pair<std::string, std::string>>& values) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream old;
-  old << in.rdbuf();
-  const std::string text = old.str();
+  // A file in the way that is not a settings file (a FIFO, a folder) is
+  // refused rather than replaced.
+  const SmallTextFile old = ReadSmallTextFile(path);
+  if (!old.reason.empty() && !old.missing) return {false, old.reason, false};
+  const std::string& text = old.text;
   const std::string lineEnd = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
   std::vector<std::string_view> kept;
   for (std::size_t start = 0; start < text.size();) {

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
+#include "../export/fifo_guard.h"
 #include "program_info.h"
 #include "test_frames.h"
 
@@ -81,6 +83,14 @@ TEST_F(CliTest, LimitsReportListsValuesOutOfLimitsAndTellsBadLines) {
   // A limits file that cannot be read, or none at all, writes no report.
   EXPECT_EQ(Run({"--limits-report", Path("r.csv"), "--limits", Path("missing.ini"), log}), 1);
   EXPECT_NE(err_.str().find("cannot read " + Path("missing.ini") + ": No such file"), std::string::npos) << err_.str();
+  fs::create_directories(dir_ / "folder.ini");
+  ASSERT_EQ(::mkfifo(Path("fifo.ini").c_str(), 0600), 0);
+  for (const auto& [name, reason] : {std::pair{"folder.ini", ": Is a directory"}, std::pair{"fifo.ini", ": not a regular file"}}) {
+    const int exitCode = test::WithoutWaitingForAWriter(
+        Path(name), [&] { return Run({"--limits-report", Path("r.csv"), "--limits", Path(name), log}); });
+    EXPECT_EQ(exitCode, 1) << name;
+    EXPECT_NE(err_.str().find("corvane-cli: " + Path(name) + reason + "\n"), std::string::npos) << err_.str();
+  }
   const std::string config = Path("config");
   const char* old = std::getenv("XDG_CONFIG_HOME");
   const std::string kept = old ? old : "";

@@ -1,13 +1,19 @@
 // The command line's outputs, byte for byte, as the program wrote them before
 // its decode path was rebuilt around streaming: the sample logs and a few
 // generated ones, every output option, errors included. The outputs are kept
-// as SHA-256 digests; a failing case leaves its output in the test folder.
+// as SHA-256 digests, and beside them (tests/cli/golden/) as the digests of
+// their lines, so that a failing case tells the first line that differs; it
+// also leaves its output in the test folder. CORVANE_GOLDEN_LINES=FOLDER
+// writes the line files anew, for outputs that match their digest only.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -171,12 +177,56 @@ class GoldenOutputsTest : public ::testing::Test {
   }
   void TearDown() override { fs::current_path(previous_); }
 
-  // A digest that differs keeps the output beside the logs for a look.
+  // A digest that differs keeps the output beside the logs for a look and
+  // tells the first line that differs from the earlier program's.
   static void ExpectDigest(const std::string& what, const std::string& bytes, const std::string& expected) {
-    if (test::Sha256Hex(bytes) == expected) return;
+    const std::vector<std::string> lines = LineDigests(bytes);
+    if (test::Sha256Hex(bytes) == expected) {
+      if (const char* folder = std::getenv("CORVANE_GOLDEN_LINES")) WriteLineDigests(fs::path(folder) / (what + ".lines"), lines);
+      return;
+    }
     const fs::path kept = fs::temp_directory_path() / ("corvane_golden_failed_" + what);
     WriteFile(kept, bytes);
-    ADD_FAILURE() << what << " differs from the earlier program's; it is kept in " << kept;
+    ADD_FAILURE() << what << " differs from the earlier program's; it is kept in " << kept << "\n"
+                  << FirstDifferentLine(bytes, lines, ReadLineDigests(fs::path(CORVANE_GOLDEN_DIR) / (what + ".lines")));
+  }
+
+  // One digest a line ("\n" ends a line; the last may have none): the first
+  // 16 hexadecimal digits of its SHA-256, enough to tell lines apart.
+  static std::vector<std::string> LineDigests(std::string_view bytes) {
+    std::vector<std::string> digests;
+    while (!bytes.empty()) {
+      const std::size_t end = std::min(bytes.find('\n'), bytes.size() - 1);
+      digests.push_back(test::Sha256Hex(bytes.substr(0, end + 1)).substr(0, 16));
+      bytes.remove_prefix(end + 1);
+    }
+    return digests;
+  }
+  static void WriteLineDigests(const fs::path& path, const std::vector<std::string>& digests) {
+    std::ofstream out(path, std::ios::binary);
+    for (const std::string& digest : digests) out << digest << '\n';
+  }
+  static std::optional<std::vector<std::string>> ReadLineDigests(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::string> digests;
+    for (std::string line; std::getline(in, line);) digests.push_back(line);
+    return digests;
+  }
+  // "line N: ..." with the line the program wrote, or where one of the two ends.
+  static std::string FirstDifferentLine(std::string_view bytes, const std::vector<std::string>& got,
+                                        const std::optional<std::vector<std::string>>& earlier) {
+    if (!earlier) return "(no line digests of the earlier program's output to compare with)";
+    const std::vector<std::string>& want = *earlier;
+    std::size_t line = 0;
+    while (line < got.size() && line < want.size() && got[line] == want[line]) ++line;
+    if (line == got.size() && line == want.size()) return "its lines are the same: the difference is in how they end";
+    if (line == got.size()) return "line " + std::to_string(line + 1) + ": the output ends here, the earlier one went on";
+    std::string_view text = bytes;
+    for (std::size_t i = 0; i < line; ++i) text.remove_prefix(text.find('\n') + 1);
+    text = text.substr(0, std::min<std::size_t>(text.find('\n'), 300));
+    return "line " + std::to_string(line + 1) + (line == want.size() ? " (the earlier output ended before it)" : "") +
+           " reads: " + std::string(text);
   }
 
   static fs::path dir_;

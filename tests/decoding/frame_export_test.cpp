@@ -7,6 +7,7 @@
 
 #include "input_feed.h"
 #include "duplicate_merger.h"
+#include "frame_export.h"
 #include "inputs/input_forms.h"
 #include "log_decoder.h"
 #include "test_frames.h"
@@ -111,6 +112,28 @@ TEST_F(ExportTest, TextFormNewestFirstWithExtraFieldsAndCrLf) {
   EXPECT_EQ(records_.At(3).File(), path);
 }
 
+// Lines end at LF, CR LF or a lone CR, also where a CR LF pair is split
+// between two reads of the file.
+TEST_F(ExportTest, TextLinesEndAtLfCrLfOrALoneCr) {
+  for (const std::string ending : {"\n", "\r\n", "\r"}) {
+    std::string text;
+    for (std::uint8_t i = 0; i < 5; ++i) text += "2024-03-10 09:53:0" + std::to_string(i) + "|" + Hex(Beacon(i)) + ending;
+    Records records;
+    const FileSummary summary = DecodeFile(LogDecoder(records), Write("frames.txt", text));
+    EXPECT_EQ(records.RecordCount(), 5) << static_cast<int>(ending.back());
+    EXPECT_EQ(summary.rejectedEntries, 0u);
+  }
+  const std::string line = "2024-03-10 09:53:03|" + Hex(Beacon(1));
+  const std::unique_ptr<ExportReader> reader = MakeExportReader(InputForm::ExportText);
+  for (const std::string& piece : {line + "\r", "\n" + line + "\r", std::string("\r\n"), line}) {
+    reader->Feed({reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()});
+  }
+  reader->Finish();
+  EXPECT_EQ(reader->Result().rejected, 0u);
+  ASSERT_EQ(reader->Result().frames.size(), 3u);
+  EXPECT_EQ(reader->Result().frames[2].line, 4u);  // the split CR LF ends one line, not two
+}
+
 TEST_F(ExportTest, TextLinesNotInTheFormAreRejectedWithTheirLine) {
   const std::string good = "2024-03-10 09:53:03|" + Hex(Beacon(1)) + "\n";
   struct Case {
@@ -185,6 +208,9 @@ TEST_F(ExportTest, JsonEntriesNotInTheFormAreRejectedWithTheirLine) {
       {"[" + good + ",\n]", "no value after", 2, 1},
       {"{\"detail\": \"Invalid token.\"}", "not a JSON array", 1, 0},
       {"[" + good + "]\n" + good, "not a JSON array", 2, 1},
+      // Only the entry nested too deeply is refused, however deep it goes.
+      {"[" + std::string(70, '[') + std::string(70, ']') + ",\n" + good + ",\n" + good + ",\n" + good + "]",
+       "nested too deeply", 1, 3},
   };
   for (const Case& c : cases) {
     Records records;

@@ -139,6 +139,23 @@ TEST(KissReader, LongFrameKeepsItsFirst512Positions) {
   EXPECT_FALSE(frames[0].cutOff);
 }
 
+// A frame longer than a recording would ever meet keeps kWholeFrameLimit
+// positions in full, and the next frame starts afresh.
+TEST(KissReader, WholeLongFrameStopsAtItsLimit) {
+  Bytes input{F, 0x00};
+  input.resize(kWholeFrameLimit + 100, 0x41);
+  input.insert(input.end(), {E, TF, F, 0x00, 0x42, F});
+  KissReader reader;
+  struct Whole : FrameHandler {
+    void OnFrame(const Frame& frame) override { sizes.push_back({frame.whole.size(), frame.length}); }
+    std::vector<std::pair<std::size_t, std::int64_t>> sizes;
+  } handler;
+  reader.Feed(input, handler);
+  ASSERT_EQ(handler.sizes.size(), 2u);
+  EXPECT_EQ(handler.sizes[0], (std::pair{kWholeFrameLimit, static_cast<std::int64_t>(kWholeFrameLimit) + 101}));
+  EXPECT_EQ(handler.sizes[1], (std::pair{std::size_t{0}, std::int64_t{3}}));
+}
+
 TEST(KissReader, ShortFrameAfterLongOneCarriesNoStaleBytes) {
   Bytes input = test::Kiss(Bytes(300, 0x11));
   input.insert(input.end(), {F, 0x00, 0x22, F});

@@ -28,14 +28,15 @@ struct Event {
   bool cutOff = false;
   State state = State::HuntingFirstFend;
   KissDrops drops;
+  Bytes whole{};  // all positions of a frame past the capacity
   bool operator==(const Event& o) const {
-    return bytes == o.bytes && length == o.length && cutOff == o.cutOff && state == o.state &&
+    return bytes == o.bytes && whole == o.whole && length == o.length && cutOff == o.cutOff && state == o.state &&
            drops.bytesBeforeFirstFend == o.drops.bytesBeforeFirstFend && drops.brokenEscapes == o.drops.brokenEscapes;
   }
 };
 
 std::ostream& operator<<(std::ostream& out, const Event& e) {
-  out << "{" << e.bytes.size() << " bytes, length " << e.length << (e.cutOff ? " cut" : "") << ", state "
+  out << "{" << e.bytes.size() << " bytes (" << e.whole.size() << " in whole), length " << e.length << (e.cutOff ? " cut" : "") << ", state "
       << static_cast<int>(e.state) << ", drops " << e.drops.bytesBeforeFirstFend << "/" << e.drops.brokenEscapes
       << "}";
   return out;
@@ -54,6 +55,9 @@ std::string FirstDifference(const std::vector<Event>& got, const std::vector<Eve
       const auto [g, w] = std::mismatch(got[i].bytes.begin(), got[i].bytes.end(), want[i].bytes.begin(), want[i].bytes.end());
       if (g != got[i].bytes.end() && w != want[i].bytes.end())
         out << "; bytes differ from position " << (g - got[i].bytes.begin()) + 1;
+      const auto [gw, ww] = std::mismatch(got[i].whole.begin(), got[i].whole.end(), want[i].whole.begin(), want[i].whole.end());
+      if (gw != got[i].whole.end() && ww != want[i].whole.end())
+        out << "; whole frames differ from position " << (gw - got[i].whole.begin()) + 1;
     }
     return out.str();
   }
@@ -63,7 +67,8 @@ std::string FirstDifference(const std::vector<Event>& got, const std::vector<Eve
 class Recorder : public FrameHandler {
  public:
   void OnFrame(const Frame& frame) override {
-    events.push_back({Bytes(frame.bytes.begin(), frame.bytes.end()), frame.length, frame.cutOff, {}, {}});
+    events.push_back({Bytes(frame.bytes.begin(), frame.bytes.end()), frame.length, frame.cutOff, {}, {},
+                      Bytes(frame.whole.begin(), frame.whole.end())});
   }
   void Step(State state, const KissDrops& drops) { events.push_back({{}, -1, false, state, drops}); }
   std::vector<Event> events;
@@ -81,7 +86,7 @@ class ReferenceDeframer {
         if (state_ == State::AfterFesc) ++drops_.brokenEscapes;
         if (content_ > 0) {
           Store(kFend);
-          out.events.push_back({frame_, static_cast<std::int64_t>(content_), false, {}, {}});
+          out.events.push_back({frame_, static_cast<std::int64_t>(content_), false, {}, {}, Whole()});
         }
         Open();
       } else if (state_ == State::AfterFesc) {
@@ -97,7 +102,7 @@ class ReferenceDeframer {
   }
   void Finish(Recorder& out) {
     if (state_ != State::HuntingFirstFend && content_ > 0)
-      out.events.push_back({frame_, static_cast<std::int64_t>(content_ + 1), true, {}, {}});
+      out.events.push_back({frame_, static_cast<std::int64_t>(content_ + 1), true, {}, {}, Whole()});
     Discard();
   }
   void Discard() { state_ = State::HuntingFirstFend; }
@@ -113,14 +118,18 @@ class ReferenceDeframer {
     state_ = State::InFrame;
     content_ = 0;
     frame_.clear();
+    all_.clear();
   }
   void Store(std::uint8_t byte) {
     if (content_++ < kFrameCapacity) frame_.push_back(byte);
+    if (all_.size() < kWholeFrameLimit) all_.push_back(byte);
   }
+  Bytes Whole() const { return content_ > kFrameCapacity ? all_ : Bytes(); }
   State state_ = State::HuntingFirstFend;
   KissDrops drops_;
   std::uint64_t content_ = 0;
   Bytes frame_;
+  Bytes all_;  // every position, up to kWholeFrameLimit
 };
 
 // One input cut into reads by a piece-size rule, with a Discard or Reset

@@ -350,7 +350,7 @@ TEST(LeadingNumberTest, ReadsTheNumberAtTheStart) {
   for (const Case& c : cases) EXPECT_EQ(LeadingNumber(c.text), c.value) << '"' << c.text << '"';
 }
 
-TEST(DecodeLogFileTest, ReadsAFileAndCountsWhatItHeld) {
+TEST(DecodeFileTest, ReadsAFileAndCountsWhatItHeld) {
   const auto path = std::filesystem::temp_directory_path() / ("corvane_decode_test_" + std::to_string(::getpid()) + ".kss");
   {
     std::ofstream out(path, std::ios::binary);
@@ -371,7 +371,7 @@ TEST(DecodeLogFileTest, ReadsAFileAndCountsWhatItHeld) {
   EXPECT_EQ(records.RecordCount(), 2);
 }
 
-TEST(DecodeLogFileTest, UnreadableInputGivesTheSystemsReason) {
+TEST(DecodeFileTest, UnreadableInputGivesTheSystemsReason) {
   Records records;
   LogDecoder decoder(records);
   const FileSummary missing = DecodeFile(decoder, "/nonexistent/corvane.kss");
@@ -456,7 +456,7 @@ TEST(DecodeFromASource, SummaryCountsWhatTheDeframerDropped) {
   EXPECT_EQ(clean.End().bytesBeforeFirstFend, 0u);
 }
 
-TEST(DecodeLogFileTest, StopIsHeardWhileASilentWriterHoldsTheInputOpen) {
+TEST(DecodeFileTest, StopIsHeardWhileASilentWriterHoldsTheInputOpen) {
   const auto fifo = std::filesystem::temp_directory_path() / ("corvane_fifo_" + std::to_string(::getpid()));
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);  // a writer that never writes

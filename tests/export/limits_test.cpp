@@ -3,10 +3,12 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <limits>
 #include <sstream>
 
 #include "export_fixture.h"
+#include "fifo_guard.h"
 #include "limit_scan.h"
 #include "limits_file.h"
 #include "limits_report.h"
@@ -74,6 +76,39 @@ TEST(LimitsFileTest, GoodLinesApplyAndBadLinesAreReportedByLine) {
     EXPECT_NE(problems[i].Text().find("limits.ini:" + std::to_string(expected[i].first) + ": "), std::string::npos);
     EXPECT_NE(problems[i].reason.find(expected[i].second), std::string::npos) << problems[i].Text();
   }
+}
+
+// Blanks and tabs around a name or a part do not count, nor does a byte
+// order mark at the start of the file.
+TEST(LimitsFileTest, TabsAroundNamesAndALeadingByteOrderMarkAreAccepted) {
+  for (const std::string text : {"Batt0 Volt\t=3;;;4\n", "\xEF\xBB\xBF" "Batt0 Volt=3;;;4\n", "\tBatt0 Volt \t= 3\t;;; 4 \r\n",
+                                 "\xEF\xBB\xBF# limits\r\nBatt0 Volt=3;;;4"}) {
+    LimitSet limits;
+    std::vector<LimitsProblem> problems;
+    ParseLimitsText(text, "limits.ini", limits, problems);
+    EXPECT_TRUE(problems.empty()) << problems.front().Text();
+    ExpectLimits(limits.Of(kBatt0Volt), {3, kNaN, kNaN, 4}, 1);
+  }
+}
+
+// A limits file that is a FIFO or a folder is told by name and reason, and
+// reading it does not wait for a FIFO's writer.
+TEST(LimitsFileTest, OnlyRegularFilesAreRead) {
+  const fs::path dir = fs::temp_directory_path() / ("corvane_limits_kinds_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "folder.ini");
+  ASSERT_EQ(::mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"fifo.ini", "not a regular file"}, Case{"folder.ini", "Is a directory"}}) {
+    const std::string path = (dir / c.name).string();
+    const LimitsRead read = test::WithoutWaitingForAWriter(path, [&] { return ReadLimitsFiles({path}); });
+    EXPECT_TRUE(read.filesRead.empty());
+    ASSERT_EQ(read.problems.size(), 1u);
+    EXPECT_EQ(read.problems[0].Text(), path + ": " + c.reason);
+  }
+  fs::remove_all(dir);
 }
 
 TEST(LimitsFileTest, LaterFileReplacesAChannelAndMissingFilesArePassedOver) {

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "fifo_guard.h"
+#include "live_settings.h"
 #include "output_names.h"
 #include "settings_file.h"
 
@@ -27,7 +30,7 @@ TEST(SettingsFile, LineRules) {
       {"IMAGE_PATH=/data/shots", "/data/shots/", false},     // the folder gets its separator
       {"IMAGE_PATH = /a=b/", "/a=b/", false},                // only the first "=" splits
       {"IMAGE_PATH =", "", false},                            // the working folder
-      {"IMAGE_PATH = \t/x/ ", "\t/x/", false},               // only blanks are trimmed
+      {"IMAGE_PATH = \t/x/\t", "/x/", false},                // blanks and tabs are trimmed
       {"SCREENSHOT = yes", "/opt/corvane/", true},
       {"screenshot=YES\r", "/opt/corvane/", true},
       {"SCREENSHOT = NO", "/opt/corvane/", false},
@@ -56,6 +59,25 @@ TEST(SettingsFile, TheLastLineWinsAndAMissingFileKeepsTheDefaults) {
   const Settings missing = ReadSettingsFile("/nonexistent/conf.ini", Settings{"/default/", true});
   EXPECT_EQ(missing.imagePath, "/default/");
   EXPECT_TRUE(missing.snapshotButton);
+}
+
+// A conf.ini that is a FIFO or a folder keeps the defaults and is told,
+// without waiting for a writer; a byte order mark and tabs are no part of a key.
+TEST(SettingsFile, OnlyARegularFileIsReadAndItsByteOrderMarkAndTabsDoNotCount) {
+  const auto dir = std::filesystem::temp_directory_path() / ("corvane_conf_kinds_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "folder.ini");
+  ASSERT_EQ(::mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
+  std::ofstream(dir / "bom.ini") << "\xEF\xBB\xBFSCREENSHOT\t= NO\nIMAGE_PATH\t=\t/tmp/t\t\n";
+  const std::vector<std::string> paths{(dir / "fifo.ini").string(), (dir / "folder.ini").string(), (dir / "bom.ini").string()};
+  std::vector<std::string> problems;
+  const Settings read = test::WithoutWaitingForAWriter(
+      paths[0], [&] { return ReadSettingsFiles(paths, Settings{"/default/", true}, &problems); });
+  const LiveSettings live = test::WithoutWaitingForAWriter(paths[0], [&] { return ReadLiveSettings(paths[0]); });
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(read.imagePath, "/tmp/t/");
+  EXPECT_FALSE(read.snapshotButton);
+  EXPECT_EQ(problems, (std::vector<std::string>{paths[0] + ": not a regular file", paths[1] + ": Is a directory"}));
+  EXPECT_EQ(live.kissPort, LiveSettings{}.kissPort);
 }
 
 // Sets or unsets an environment variable for as long as it lives.
