@@ -90,6 +90,9 @@ int RunLive(const Options& options, CliStreams streams, char decimalSeparator, s
         if (!reason.empty()) recordingFailed = true;
         events.Line(reason.empty() ? "recording to " + path + " again" : "cannot write " + path + ": " + reason);
       };
+      spec.hooks.recordingNotice = [&](const std::string& path, const std::string& notice) {
+        events.Line(path + ": " + notice);
+      };
       events.Line("recording to " + folder + "corvane_YYYY-MM-DD.kss (UTC date)");
     }
   } else {

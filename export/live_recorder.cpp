@@ -196,6 +196,10 @@ std::string LiveRecorder::Append(const std::vector<std::uint8_t>& bytes) {
 }
 
 void LiveRecorder::Tell(const std::string& path, const std::string& notice) {
+  if (notice_) {
+    notice_(path, notice);
+    return;
+  }
   if (!report_) return;
   report_(path, notice);
   if (!failing_) report_(path_, {});  // else told when writing works again

@@ -50,6 +50,11 @@ class LiveRecorder : public DecodeObserver {
   // `folder` ends in "/" or is empty for the working folder; `receptionTime`
   // gives the date of each frame.
   LiveRecorder(std::string folder, Clock receptionTime, FailureReport report);
+  // Where notices go (a new file beside one that is no recording, a half
+  // frame cut off); without it they are told as a failure that at once
+  // ends.
+  using NoticeReport = std::function<void(const std::string& path, const std::string& notice)>;
+  void TellNoticesTo(NoticeReport notice) { notice_ = std::move(notice); }
   ~LiveRecorder() override;
   LiveRecorder(const LiveRecorder&) = delete;
   LiveRecorder& operator=(const LiveRecorder&) = delete;
@@ -82,6 +87,7 @@ class LiveRecorder : public DecodeObserver {
   std::string folder_;
   Clock receptionTime_;
   FailureReport report_;
+  NoticeReport notice_;
   int fd_ = -1;
   std::string date_;
   std::string path_;  // the file written to

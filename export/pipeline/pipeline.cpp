@@ -80,6 +80,7 @@ FileSummary Pipeline::RunTnc() {
   const auto receptionTime = [&source] { return source.LastArrival(); };
   if (tnc.recordingFolder) {
     recorder_ = std::make_unique<LiveRecorder>(*tnc.recordingFolder, receptionTime, spec_.hooks.recordingReport);
+    if (spec_.hooks.recordingNotice) recorder_->TellNoticesTo(spec_.hooks.recordingNotice);
     fanout_->Add(recorder_.get());
   }
   decoder_.StampReceptionTimes(receptionTime);

@@ -39,6 +39,7 @@ struct PipelineSource {
 struct PipelineHooks {
   ConnectionListener* connection = nullptr;        // Tnc
   LiveRecorder::FailureReport recordingReport;     // Tnc with a recording
+  LiveRecorder::NoticeReport recordingNotice;      // Tnc with a recording
   std::function<void(const std::string& how)> startedOver;  // FollowedLog: cut or replaced
   std::function<void(const std::string& path)> fileStarted;  // Files: before each
   // Files: after each, its summary; false stops before the next file.
