@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "main_window.h"
-#include "navigator.h"
+#include "window/main_window.h"
+#include "window/navigator.h"
 #include "program_info.h"
-#include "program_pictures.h"
+#include "common/program_pictures.h"
 #include "window_options.h"
 
 namespace {

@@ -31,11 +31,11 @@
 #include <thread>
 #include <vector>
 
-#include "live_dialogs.h"
+#include "live/live_dialogs.h"
 #include "log_decoder.h"
 #include "logsynth.h"
-#include "main_window.h"
-#include "navigator.h"
+#include "window/main_window.h"
+#include "window/navigator.h"
 
 namespace {
 

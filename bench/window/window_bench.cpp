@@ -28,11 +28,11 @@
 #include <memory>
 #include <vector>
 
-#include "chart_panel.h"
+#include "chart/chart_panel.h"
 #include "log_decoder.h"
 #include "logsynth.h"
-#include "main_window.h"
-#include "navigator.h"
+#include "window/main_window.h"
+#include "window/navigator.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "channel_chooser.h"
+#include "analysis/channel_chooser.h"
 
 #include <QDialogButtonBox>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "chart_saving.h"
+#include "analysis/chart_saving.h"
 
 #include <QBuffer>
 #include <QDialog>
@@ -13,8 +13,8 @@
 
 #include <qcustomplot.h>
 
-#include "chart_panel.h"
-#include "local_path.h"
+#include "chart/chart_panel.h"
+#include "common/local_path.h"
 #include "output_file.h"
 #include "series_csv.h"
 

@@ -1,4 +1,4 @@
-#include "xy_plot_dialog.h"
+#include "analysis/xy_plot_dialog.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -13,8 +13,8 @@ namespace corvane::ui {
 
 namespace {
 
-constexpr int kDefaultX = 102;  // Illum
-constexpr int kDefaultY = 33;   // Batt0 Volt
+constexpr int kDefaultX = kIlluminationChannel;
+constexpr int kDefaultY = kDefaultChartChannel;
 
 QString ChannelLabel(const Channel& c) {
   QString label = QString::fromLatin1(c.name.data(), static_cast<qsizetype>(c.name.size()));

@@ -1,4 +1,4 @@
-#include "category_axis.h"
+#include "chart/category_axis.h"
 
 namespace corvane::ui {
 

@@ -1,4 +1,4 @@
-#include "chart_limit_lines.h"
+#include "chart/chart_limit_lines.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "chart_panel.h"
+#include "chart/chart_panel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -7,10 +7,10 @@
 #include <cmath>
 #include <limits>
 
-#include "category_axis.h"
-#include "column_bars.h"
-#include "window_fonts.h"
-#include "window_layout.h"
+#include "chart/category_axis.h"
+#include "chart/column_bars.h"
+#include "window/window_fonts.h"
+#include "window/window_layout.h"
 
 namespace corvane::ui {
 
@@ -315,10 +315,10 @@ std::vector<int> ChartPanel::ChartedChannels() const {
   return channels;
 }
 
-std::vector<RecordRun> ChartPanel::ShownRuns() const {
+std::vector<PositionRange> ChartPanel::ShownRuns() const {
   if (!records_ || categories_ == 0) return {};
   const QCPRange range = plot_->xAxis->range();
-  if (timeAxis_) return placement_ ? RunsInTime(*placement_, range.lower, range.upper) : std::vector<RecordRun>{};
+  if (timeAxis_) return placement_ ? RunsInTime(*placement_, range.lower, range.upper) : std::vector<PositionRange>{};
   const std::int64_t first = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(range.lower)));
   const std::int64_t last = std::min(categories_, static_cast<std::int64_t>(std::floor(range.upper)));
   if (last < first) return {};

@@ -17,11 +17,11 @@
 #include <memory>
 
 #include "channel_limits.h"
-#include "chart_limit_lines.h"
-#include "chart_series.h"
-#include "chart_statistics_line.h"
+#include "chart/chart_limit_lines.h"
+#include "chart/chart_series.h"
+#include "chart/chart_statistics_line.h"
 #include "records.h"
-#include "time_placement.h"
+#include "chart/time_placement.h"
 
 class QCheckBox;
 class QCustomPlot;
@@ -98,7 +98,7 @@ class ChartPanel : public QGroupBox {
   std::int64_t LeftOutOfTime() const;
   QString TimeNote() const;
   // The records in view.
-  std::vector<RecordRun> ShownRuns() const;
+  std::vector<PositionRange> ShownRuns() const;
   // The limits whose lines the chart draws for the drawn channel.
   void SetLimits(std::shared_ptr<const LimitSet> limits);
   const ChartLimitLines& LimitLines() const { return *limitLines_; }

@@ -1,4 +1,4 @@
-#include "chart_preparer.h"
+#include "chart/chart_preparer.h"
 
 #include <new>
 #include <utility>

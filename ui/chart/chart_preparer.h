@@ -10,8 +10,8 @@
 #include <mutex>
 #include <optional>
 
-#include "background_job.h"
-#include "chart_series.h"
+#include "common/background_job.h"
+#include "chart/chart_series.h"
 #include "records.h"
 
 namespace corvane::ui {

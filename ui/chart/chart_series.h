@@ -12,7 +12,7 @@
 
 #include <qcustomplot.h>
 
-#include "column_bars.h"
+#include "chart/column_bars.h"
 #include "records.h"
 
 namespace corvane::ui {

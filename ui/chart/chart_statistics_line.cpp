@@ -1,4 +1,4 @@
-#include "chart_statistics_line.h"
+#include "chart/chart_statistics_line.h"
 
 #include <QLocale>
 
@@ -6,17 +6,17 @@
 
 namespace corvane::ui {
 
-SeriesStatistics ChannelStatistics(const Records& records, int channel, const std::vector<RecordRun>& runs) {
-  std::vector<RecordRun> filled;
+SeriesStatistics ChannelStatistics(const Records& records, int channel, const std::vector<PositionRange>& runs) {
+  std::vector<PositionRange> filled;
   std::int64_t total = 0;
-  for (const RecordRun& run : runs) {
+  for (const PositionRange& run : runs) {
     if (run.last < run.first) continue;
     filled.push_back(run);
     total += run.last - run.first + 1;
   }
   std::vector<double> values(static_cast<std::size_t>(total));
   std::size_t at = 0;
-  for (const RecordRun& run : filled) {
+  for (const PositionRange& run : filled) {
     const auto n = static_cast<std::size_t>(run.last - run.first + 1);
     records.CopyChannel(channel, run.first, std::span<double>(values).subspan(at, n));
     at += n;
@@ -25,7 +25,7 @@ SeriesStatistics ChannelStatistics(const Records& records, int channel, const st
   // Indices into the values become record positions.
   const auto position = [&filled](std::int64_t index) -> std::int64_t {
     if (index < 0) return -1;
-    for (const RecordRun& run : filled) {
+    for (const PositionRange& run : filled) {
       const std::int64_t length = run.last - run.first + 1;
       if (index < length) return run.first + index;
       index -= length;
@@ -69,7 +69,7 @@ ChartStatisticsLine::ChartStatisticsLine(QWidget* parent) : QLabel(parent) {
 }
 
 void ChartStatisticsLine::Update(const Records& records, const std::vector<int>& channels,
-                                 const std::vector<RecordRun>& runs) {
+                                 const std::vector<PositionRange>& runs) {
   const QString point = QLocale().decimalPoint();
   QStringList parts;
   for (const int channel : channels) parts << StatisticsText(channel, ChannelStatistics(records, channel, runs), point);

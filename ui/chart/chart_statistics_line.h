@@ -14,12 +14,13 @@
 
 namespace corvane::ui {
 
-// Records first..last, counted from 1.
-using RecordRun = SeriesRun;
+// A range of record positions in view, first..last, counted from 1 (not
+// the records sharing a time stamp and origin, which are a RecordRun).
+using PositionRange = SeriesRun;
 
 // The statistics of `channel` over the records of `runs`; the minimum's and
 // maximum's indices are record positions.
-SeriesStatistics ChannelStatistics(const Records& records, int channel, const std::vector<RecordRun>& runs);
+SeriesStatistics ChannelStatistics(const Records& records, int channel, const std::vector<PositionRange>& runs);
 
 // "Batt0 Volt: 120 values, min 3.10 (#12), max 4.20 (#80), mean 3.71, sd 0.12, 2 not finite"
 QString StatisticsText(int channel, const SeriesStatistics& statistics, const QString& decimalPoint);
@@ -31,7 +32,7 @@ class ChartStatisticsLine : public QLabel {
   explicit ChartStatisticsLine(QWidget* parent = nullptr);
 
   // Works the line out for `channels` of the records in `runs`.
-  void Update(const Records& records, const std::vector<int>& channels, const std::vector<RecordRun>& runs);
+  void Update(const Records& records, const std::vector<int>& channels, const std::vector<PositionRange>& runs);
   void Clear();
 };
 

@@ -1,4 +1,4 @@
-#include "column_bars.h"
+#include "chart/column_bars.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "time_placement.h"
+#include "chart/time_placement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,8 +76,8 @@ QVector<QCPGraphData> TimeGraphData(const Records& records, const TimePlacement&
   return points;
 }
 
-std::vector<RecordRun> RunsInTime(const TimePlacement& placement, double from, double to) {
-  std::vector<RecordRun> runs;
+std::vector<PositionRange> RunsInTime(const TimePlacement& placement, double from, double to) {
+  std::vector<PositionRange> runs;
   const auto begin = std::lower_bound(placement.keys.begin(), placement.keys.end(), from);
   const auto end = std::upper_bound(begin, placement.keys.end(), to);
   for (auto it = begin; it != end; ++it) {

@@ -10,7 +10,7 @@
 
 #include <qcustomplot.h>
 
-#include "chart_statistics_line.h"
+#include "chart/chart_statistics_line.h"
 #include "records.h"
 
 namespace corvane::ui {
@@ -34,7 +34,7 @@ QVector<QCPGraphData> TimeGraphData(const Records& records, const TimePlacement&
                                     double& low, double& high);
 
 // The records whose time lies in [from, to], as runs of consecutive records.
-std::vector<RecordRun> RunsInTime(const TimePlacement& placement, double from, double to);
+std::vector<PositionRange> RunsInTime(const TimePlacement& placement, double from, double to);
 
 // The placed record nearest to `key`, 0 when none is placed.
 std::int64_t NearestRecord(const TimePlacement& placement, double key);

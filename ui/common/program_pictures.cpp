@@ -1,4 +1,4 @@
-#include "program_pictures.h"
+#include "common/program_pictures.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

@@ -1,10 +1,10 @@
-#include "program_settings.h"
+#include "common/program_settings.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "local_path.h"
+#include "common/local_path.h"
 #include "settings_file.h"
 
 namespace corvane::ui {

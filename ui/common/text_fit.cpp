@@ -1,4 +1,4 @@
-#include "text_fit.h"
+#include "common/text_fit.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>

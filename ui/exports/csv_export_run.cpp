@@ -1,9 +1,9 @@
-#include "csv_export_run.h"
+#include "exports/csv_export_run.h"
 
 #include <exception>
 
 #include "csv_export.h"
-#include "local_path.h"
+#include "common/local_path.h"
 #include "output_file.h"
 
 namespace corvane::ui {

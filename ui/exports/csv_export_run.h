@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "background_job.h"
+#include "common/background_job.h"
 #include "records.h"
 
 namespace corvane::ui {

@@ -1,16 +1,15 @@
-// "Write CSV File" and "Write TLM File": the records and the shown record
-// beside the log decoded last, and how a file that cannot be written is
-// reported. The CSV of a large store takes seconds and is written on a
-// thread of its own; the report is a few kilobytes and is written at once.
-#include "channel_grid.h"
-#include "csv_export_run.h"
-#include "local_path.h"
-#include "main_window.h"
-#include "message_boxes.h"
-#include "navigator.h"
-#include "output_file.h"
+// The report is a few kilobytes and is written at once; the CSV of a large
+// store takes seconds.
+#include "exports/exports_feature.h"
+
+#include "common/local_path.h"
+#include "common/window_activity.h"
+#include "exports/csv_export_run.h"
+#include "open/open_session.h"
 #include "output_names.h"
 #include "tlm_report.h"
+#include "window/channel_grid.h"
+#include "window/navigator.h"
 
 namespace corvane::ui {
 
@@ -29,68 +28,69 @@ QString ProgressText(const QString& path, int percent) { return QStringLiteral("
 
 }  // namespace
 
-// The export reads the store and the record count of this moment on a
-// thread of its own; Open, the exports and the snapshot wait for its end.
-void MainWindow::WriteCsvFile() {
-  if (Busy()) return;
-  if (session_.CurrentFile().isEmpty()) {
-    navigator_->SetStatus(kNoInputFile);
-    return;
-  }
-  const QString path = FromLocalPath(ExportPathFor(LocalPath(session_.CurrentFile()), ".csv"));
-  exportRun_ = std::make_unique<CsvExportRun>(session_.Store(), RecordCount(), path,
-                                              CsvDecimalSeparator(decimalPoint_), csvExportStep_);
-  connect(exportRun_.get(), &CsvExportRun::ProgressAvailable, this, &MainWindow::OnCsvExportProgress);
-  connect(exportRun_.get(), &CsvExportRun::Finished, this, &MainWindow::OnCsvExportFinished);
-  navigator_->SetStatus(ProgressText(path, 0));
-  UpdateCommandStates();
-  exportRun_->Start();
+ExportsFeature::ExportsFeature(Needs needs, QObject* parent) : QObject(parent), needs_(std::move(needs)) {}
+
+ExportsFeature::~ExportsFeature() = default;
+
+void ExportsFeature::SetRun(std::unique_ptr<CsvExportRun> run) {
+  exportRun_ = std::move(run);
+  needs_.activity.SetExporting(exportRun_ != nullptr);
 }
 
-void MainWindow::OnCsvExportProgress() {
+// The export reads the store and the record count of this moment on a
+// thread of its own; Open, the exports and the snapshot wait for its end.
+void ExportsFeature::WriteCsvFile() {
+  if (needs_.activity.Busy()) return;
+  Navigator& navigator = needs_.reports.navigator;
+  if (needs_.session.CurrentFile().isEmpty()) {
+    navigator.SetStatus(kNoInputFile);
+    return;
+  }
+  const QString path = FromLocalPath(ExportPathFor(LocalPath(needs_.session.CurrentFile()), ".csv"));
+  const auto& store = needs_.session.Store();
+  auto run = std::make_unique<CsvExportRun>(store, store->RecordCount(), path,
+                                            CsvDecimalSeparator(needs_.decimalPoint), needs_.csvExportStep);
+  connect(run.get(), &CsvExportRun::ProgressAvailable, this, &ExportsFeature::OnCsvExportProgress);
+  connect(run.get(), &CsvExportRun::Finished, this, &ExportsFeature::OnCsvExportFinished);
+  navigator.SetStatus(ProgressText(path, 0));
+  CsvExportRun& started = *run;
+  SetRun(std::move(run));
+  started.Start();
+}
+
+void ExportsFeature::OnCsvExportProgress() {
   if (!exportRun_) return;
-  navigator_->SetStatus(ProgressText(exportRun_->Path(), exportRun_->TakePercent()));
+  needs_.reports.navigator.SetStatus(ProgressText(exportRun_->Path(), exportRun_->TakePercent()));
 }
 
 // Success is told only now: the file has taken its name.
-void MainWindow::OnCsvExportFinished(bool written, const QString& reason) {
+void ExportsFeature::OnCsvExportFinished(bool written, const QString& reason) {
   if (!exportRun_) return;  // the window was closed meanwhile
   const QString path = exportRun_->Path();
-  exportRun_.reset();
-  UpdateCommandStates();
+  SetRun(nullptr);
   if (written)
-    navigator_->SetStatus(path + " has been written");
+    needs_.reports.navigator.SetStatus(path + " has been written");
   else
-    ReportWriteFailure(path, reason);
+    ReportWriteFailure(needs_.reports, path, reason);
   emit CsvExportEnded();
+}
+
+void ExportsFeature::Abandon() {
+  if (exportRun_) SetRun(nullptr);
 }
 
 // The report is made from the grid's texts as they are now: after an Open
 // that was refused its value boxes are empty, and so are the values here.
-void MainWindow::WriteTlmFile() {
-  if (Busy()) return;
-  if (session_.CurrentFile().isEmpty()) {
-    navigator_->SetStatus(kNoInputFile);
+void ExportsFeature::WriteTlmFile() {
+  if (needs_.activity.Busy()) return;
+  if (needs_.session.CurrentFile().isEmpty()) {
+    needs_.reports.navigator.SetStatus(kNoInputFile);
     return;
   }
-  const QString path = FromLocalPath(ExportPathFor(LocalPath(session_.CurrentFile()), ".tlm"));
-  const std::string report = TlmReport(grid_->Texts());
-  if (WriteOutput(path, [&](std::ostream& out) { out << report; })) navigator_->SetStatus(path + " has been written");
-}
-
-// Writes through a temporary file, so the file at `path` is either the new
-// one, complete, or whatever was there before.
-bool MainWindow::WriteOutput(const QString& path, const std::function<void(std::ostream&)>& write,
-                             const QString& note) {
-  const WriteResult result = WriteFileAtomically(LocalPath(path), write);
-  if (!result.ok) ReportWriteFailure(path, QString::fromLocal8Bit(result.error), note);
-  return result.ok;
-}
-
-void MainWindow::ReportWriteFailure(const QString& path, const QString& reason, const QString& note) {
-  const QString failure = QStringLiteral("%1 could not be written: %2").arg(path, reason);
-  navigator_->SetStatus(failure);
-  messages_->ShowMessage(this, QStringLiteral("Error"), note.isEmpty() ? failure : failure + "\n" + note);
+  const QString path = FromLocalPath(ExportPathFor(LocalPath(needs_.session.CurrentFile()), ".tlm"));
+  const std::string report = TlmReport(needs_.grid.Texts());
+  if (WriteOutput(needs_.reports, path, [&](std::ostream& out) { out << report; }))
+    needs_.reports.navigator.SetStatus(path + " has been written");
 }
 
 }  // namespace corvane::ui

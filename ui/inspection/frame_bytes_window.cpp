@@ -1,4 +1,4 @@
-#include "frame_bytes_window.h"
+#include "inspection/frame_bytes_window.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "frame_layout.h"
-#include "hex_view.h"
+#include "inspection/hex_view.h"
 
 namespace corvane::ui {
 

@@ -1,12 +1,11 @@
-#include "frame_inspection.h"
+#include "inspection/frame_inspection.h"
 
-#include <QAction>
-#include <QMenu>
 #include <QScreen>
 #include <QWidget>
 
-#include "frame_bytes_window.h"
-#include "rejected_frames_dialog.h"
+#include "inspection/frame_bytes_window.h"
+#include "inspection/rejected_frames_dialog.h"
+#include "open/open_session.h"
 
 namespace corvane::ui {
 
@@ -29,16 +28,7 @@ void PlaceBeside(QWidget& pane, const QWidget& window) {
 
 }  // namespace
 
-FrameInspection::FrameInspection(QMenu& viewMenu, Hooks hooks, QWidget* window)
-    : QObject(window), hooks_(std::move(hooks)), window_(window) {
-  viewMenu.addSeparator();
-  QAction* bytes = viewMenu.addAction("Frame &Bytes");
-  bytes->setObjectName("MenuFrameBytes");
-  connect(bytes, &QAction::triggered, this, [this] { ShowFrameBytes(); });
-  QAction* rejected = viewMenu.addAction("Frames &Not Decoded…");
-  rejected->setObjectName("MenuFramesNotDecoded");
-  connect(rejected, &QAction::triggered, this, [this] { ShowRejectedFrames(); });
-}
+FrameInspection::FrameInspection(Needs needs, QObject* parent) : QObject(parent), needs_(std::move(needs)) {}
 
 void FrameInspection::ShowRecord(std::int64_t position) {
   position_ = position;
@@ -52,8 +42,8 @@ void FrameInspection::ChooseChannel(int channel) {
 
 FrameBytesWindow& FrameInspection::ShowFrameBytes() {
   if (!frameBytes_) {
-    frameBytes_ = new FrameBytesWindow(window_);
-    PlaceBeside(*frameBytes_, *window_);
+    frameBytes_ = new FrameBytesWindow(&needs_.window);
+    PlaceBeside(*frameBytes_, needs_.window);
   }
   frameBytes_->show();
   frameBytes_->raise();
@@ -64,14 +54,14 @@ FrameBytesWindow& FrameInspection::ShowFrameBytes() {
 
 RejectedFramesDialog* FrameInspection::ShowRejectedFrames() {
   if (rejected_) rejected_->close();  // a fresh list: the decode may have reported more
-  rejected_ = new RejectedFramesDialog(hooks_.rejected(), window_);
+  rejected_ = new RejectedFramesDialog(needs_.session.Rejected(), &needs_.window);
   rejected_->setAttribute(Qt::WA_DeleteOnClose);
   rejected_->show();
   return rejected_;
 }
 
 void FrameInspection::Refresh() {
-  const std::shared_ptr<const Records> store = hooks_.store();
+  const std::shared_ptr<const Records> store = needs_.session.Store();
   if (!store || position_ < 1 || position_ > store->RecordCount()) return;
   frameBytes_->ShowRecord(store->At(position_), position_);
 }

@@ -1,37 +1,35 @@
 // The View menu's look into frames: "Frame Bytes" (the shown record's frame,
 // following the shown record and the chosen channel) and "Frames Not
-// Decoded" (the Open's rejected frames). The main window tells it what it
-// shows; it keeps no decoding logic of its own.
+// Decoded" (the Open's rejected frames). The window tells it what it shows;
+// it keeps no decoding logic of its own.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "records.h"
 #include "rejected_frames.h"
 
-class QAction;
-class QMenu;
 class QWidget;
 
 namespace corvane::ui {
 
 class FrameBytesWindow;
+class OpenSession;
 class RejectedFramesDialog;
 
 class FrameInspection : public QObject {
   Q_OBJECT
 
  public:
-  struct Hooks {
-    std::function<std::shared_ptr<const Records>()> store;
-    std::function<std::shared_ptr<const RejectedFrameList>()> rejected;
+  struct Needs {
+    QWidget& window;  // the panes stand beside it
+    const OpenSession& session;
   };
 
-  FrameInspection(QMenu& viewMenu, Hooks hooks, QWidget* window);
+  FrameInspection(Needs needs, QObject* parent);
 
   void ShowRecord(std::int64_t position);
   void ChooseChannel(int channel);
@@ -43,8 +41,7 @@ class FrameInspection : public QObject {
  private:
   void Refresh();
 
-  Hooks hooks_;
-  QWidget* window_;
+  Needs needs_;
   QPointer<FrameBytesWindow> frameBytes_;
   QPointer<RejectedFramesDialog> rejected_;
   std::int64_t position_ = 0;

@@ -1,4 +1,4 @@
-#include "hex_view.h"
+#include "inspection/hex_view.h"
 
 #include <QFontDatabase>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "rejected_frames_dialog.h"
+#include "inspection/rejected_frames_dialog.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>

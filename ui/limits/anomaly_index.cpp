@@ -1,4 +1,4 @@
-#include "anomaly_index.h"
+#include "limits/anomaly_index.h"
 
 #include <algorithm>
 

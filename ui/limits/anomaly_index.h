@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "background_job.h"
+#include "common/background_job.h"
 #include "channel_limits.h"
 #include "records.h"
 

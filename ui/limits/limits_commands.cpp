@@ -1,13 +1,13 @@
-#include "limits_commands.h"
+#include "limits/limits_commands.h"
 
-#include <QAction>
 #include <QDesktopServices>
 #include <QLocale>
-#include <QMenu>
 #include <array>
 
-#include "channel_grid.h"
-#include "chart_panel.h"
+#include "window/channel_grid.h"
+#include "chart/chart_panel.h"
+#include "open/open_session.h"
+#include "window/navigator.h"
 #include "limit_scan.h"
 
 namespace corvane::ui {
@@ -45,55 +45,45 @@ QString HitText(const LimitHit& hit) {
 
 }  // namespace
 
-LimitsCommands::LimitsCommands(QMenu& menu, ChannelGrid& grid, ChartPanel& chart, const QString& programFolder,
-                               Hooks hooks, QObject* parent)
-    : QObject(parent), grid_(grid), chart_(chart), hooks_(std::move(hooks)), files_(programFolder) {
-  menu.addSeparator();
-  QAction* next = menu.addAction("Next &Anomaly");  // "N" is "Frames Not Decoded…"
-  next->setObjectName("MenuNextAnomaly");
-  next->setShortcut(Qt::Key_F3);
-  connect(next, &QAction::triggered, this, &LimitsCommands::NextAnomaly);
-  QAction* previous = menu.addAction("Pre&vious Anomaly");
-  previous->setObjectName("MenuPreviousAnomaly");
-  previous->setShortcut(Qt::SHIFT | Qt::Key_F3);
-  connect(previous, &QAction::triggered, this, &LimitsCommands::PreviousAnomaly);
-  QAction* edit = menu.addAction("&Edit Limits…");
-  edit->setObjectName("MenuEditLimits");
-  connect(edit, &QAction::triggered, this, &LimitsCommands::EditLimits);
-
+LimitsCommands::LimitsCommands(Needs needs, QObject* parent)
+    : QObject(parent), needs_(std::move(needs)), files_(needs_.programFolder) {
   connect(&files_, &LimitsFiles::Reloaded, this, &LimitsCommands::OnLimitsReloaded);
-  chart_.SetLimits(files_.Limits());
-  index_.Reset(hooks_.store(), files_.Limits());
-  if (!files_.Problems().isEmpty()) hooks_.status(files_.Problems().join(QStringLiteral("; ")));
+  needs_.chart.SetLimits(files_.Limits());
+  index_.Reset(needs_.session.Store(), files_.Limits());
+  if (!files_.Problems().isEmpty()) Status(files_.Problems().join(QStringLiteral("; ")));
 }
 
+std::int64_t LimitsCommands::RecordCount() const { return needs_.session.Store()->RecordCount(); }
+
+void LimitsCommands::Status(const QString& line) const { needs_.navigator.SetStatus(line); }
+
 void LimitsCommands::OnLimitsReloaded() {
-  chart_.SetLimits(files_.Limits());
-  index_.Reset(hooks_.store(), files_.Limits());
+  needs_.chart.SetLimits(files_.Limits());
+  index_.Reset(needs_.session.Store(), files_.Limits());
   RecordsArrived();
-  ColourRecord(hooks_.position());
+  ColourRecord(std::int64_t{needs_.navigator.Position()});
   const QStringList& problems = files_.Problems();
   if (!problems.isEmpty())
-    hooks_.status(problems.join(QStringLiteral("; ")));
+    Status(problems.join(QStringLiteral("; ")));
   else if (Limits().Empty())
-    hooks_.status(QStringLiteral("No limits are set: nothing is coloured"));
+    Status(QStringLiteral("No limits are set: nothing is coloured"));
   else
-    hooks_.status(QStringLiteral("Limits of %1 channels read").arg(Limits().Limited().size()));
+    Status(QStringLiteral("Limits of %1 channels read").arg(Limits().Limited().size()));
 }
 
 void LimitsCommands::ColourRecord(std::int64_t position) {
   std::array<LimitLevel, kChannelSlots> levels{};
-  const std::shared_ptr<const Records> store = hooks_.store();
+  const std::shared_ptr<const Records> store = needs_.session.Store();
   if (position >= 1 && position <= store->RecordCount())
     for (const LimitHit& hit : RecordLimitHits(*store, Limits(), position))
       levels[static_cast<std::size_t>(hit.channel)] = hit.check.level;
-  grid_.ShowLimitLevels(levels);
+  needs_.grid.ShowLimitLevels(levels);
 }
 
 void LimitsCommands::RecordsArrived() {
-  std::shared_ptr<const Records> store = hooks_.store();
+  std::shared_ptr<const Records> store = needs_.session.Store();
   if (store != index_.IndexedRecords()) index_.Reset(store, files_.Limits());
-  index_.Extend(hooks_.recordCount());
+  index_.Extend(RecordCount());
 }
 
 void LimitsCommands::NextAnomaly() { Jump(true); }
@@ -101,27 +91,27 @@ void LimitsCommands::PreviousAnomaly() { Jump(false); }
 
 void LimitsCommands::Jump(bool forward) {
   if (Limits().Empty()) {
-    hooks_.status(QStringLiteral("No limits are set: View > Edit Limits… writes a limits.ini"));
+    Status(QStringLiteral("No limits are set: View > Edit Limits… writes a limits.ini"));
     return;
   }
   RecordsArrived();
-  const std::int64_t from = hooks_.position();
+  const std::int64_t from = std::int64_t{needs_.navigator.Position()};
   const std::optional<std::int64_t> found = forward ? index_.After(from) : index_.Before(from);
   if (found) {
-    hooks_.goTo(*found);
-    hooks_.status(QStringLiteral("Record %1: %2").arg(*found).arg(HitsText(*found)));
+    needs_.navigator.SetPosition(static_cast<int>(*found));
+    Status(QStringLiteral("Record %1: %2").arg(*found).arg(HitsText(*found)));
     return;
   }
-  const std::int64_t count = hooks_.recordCount();
+  const std::int64_t count = RecordCount();
   QString text = forward ? QStringLiteral("No anomaly after record %1").arg(from)
                          : QStringLiteral("No anomaly before record %1").arg(from);
   if (index_.Checked() < count)
     text += QStringLiteral(" among the %1 of %2 records looked at so far").arg(index_.Checked()).arg(count);
-  hooks_.status(text);
+  Status(text);
 }
 
 QString LimitsCommands::HitsText(std::int64_t record) const {
-  const std::vector<LimitHit> hits = RecordLimitHits(*hooks_.store(), Limits(), record);
+  const std::vector<LimitHit> hits = RecordLimitHits(*needs_.session.Store(), Limits(), record);
   QStringList texts;
   for (std::size_t i = 0; i < hits.size() && i < kNamedHits; ++i) texts << HitText(hits[i]);
   if (hits.size() > kNamedHits) texts << QStringLiteral("%1 more").arg(hits.size() - kNamedHits);
@@ -132,12 +122,12 @@ void LimitsCommands::EditLimits() {
   QString error;
   const QString path = files_.MakeEditFile(error);
   if (path.isEmpty()) {
-    hooks_.status(QStringLiteral("Cannot write %1: %2").arg(files_.EditPath(), error));
+    Status(QStringLiteral("Cannot write %1: %2").arg(files_.EditPath(), error));
     return;
   }
   const QUrl url = QUrl::fromLocalFile(path);
-  const bool opened = hooks_.openInEditor ? hooks_.openInEditor(url) : QDesktopServices::openUrl(url);
-  hooks_.status(opened ? QStringLiteral("Editing %1: Corvane reads it again when it is saved").arg(path)
+  const bool opened = openInEditor_ ? openInEditor_(url) : QDesktopServices::openUrl(url);
+  Status(opened ? QStringLiteral("Editing %1: Corvane reads it again when it is saved").arg(path)
                        : QStringLiteral("No editor could be started for %1").arg(path));
 }
 

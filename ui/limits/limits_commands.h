@@ -1,6 +1,6 @@
 // Limits in the window: the value boxes of the shown record coloured for
 // values out of limits, the charted channel's limits drawn on the chart,
-// and the View menu's "Edit Limits…", "Next Anomaly" (F3) and "Previous
+// and the commands of the View menu's "Edit Limits…", "Next Anomaly" (F3) and "Previous
 // Anomaly" (Shift+F3). Without a limits file nothing changes the window's look.
 #pragma once
 
@@ -11,36 +11,32 @@
 #include <functional>
 #include <memory>
 
-#include "anomaly_index.h"
-#include "limits_files.h"
+#include "limits/anomaly_index.h"
+#include "limits/limits_files.h"
 #include "records.h"
 
-class QAction;
-class QMenu;
-class QWidget;
 
 namespace corvane::ui {
 
 class ChannelGrid;
 class ChartPanel;
+class Navigator;
+class OpenSession;
 
 class LimitsCommands : public QObject {
   Q_OBJECT
 
  public:
-  struct Hooks {
-    std::function<std::shared_ptr<const Records>()> store;
-    std::function<std::int64_t()> recordCount;
-    // The shown record, and going to another one.
-    std::function<std::int64_t()> position;
-    std::function<void(std::int64_t)> goTo;
-    std::function<void(const QString&)> status;
-    // Opens a file in the desktop's editor; QDesktopServices when empty.
-    std::function<bool(const QUrl&)> openInEditor;
+  struct Needs {
+    ChannelGrid& grid;
+    ChartPanel& chart;
+    // The shown record and going to another one; the status line.
+    Navigator& navigator;
+    const OpenSession& session;
+    QString programFolder;  // where the program's limits.ini lies
   };
 
-  LimitsCommands(QMenu& menu, ChannelGrid& grid, ChartPanel& chart, const QString& programFolder, Hooks hooks,
-                 QObject* parent);
+  LimitsCommands(Needs needs, QObject* parent);
 
   // The record at `position` is shown: its value boxes take their colours.
   void ColourRecord(std::int64_t position);
@@ -52,7 +48,7 @@ class LimitsCommands : public QObject {
   void EditLimits();
 
   // Opens files in `open` instead of the desktop's editor (tests).
-  void SetEditorOpener(std::function<bool(const QUrl&)> open) { hooks_.openInEditor = std::move(open); }
+  void SetEditorOpener(std::function<bool(const QUrl&)> open) { openInEditor_ = std::move(open); }
 
   const LimitSet& Limits() const { return *files_.Limits(); }
   LimitsFiles& Files() { return files_; }
@@ -63,9 +59,12 @@ class LimitsCommands : public QObject {
   void Jump(bool forward);
   QString HitsText(std::int64_t record) const;
 
-  ChannelGrid& grid_;
-  ChartPanel& chart_;
-  Hooks hooks_;
+  std::int64_t RecordCount() const;
+  void Status(const QString& line) const;
+
+  Needs needs_;
+  // Opens a file in the desktop's editor; QDesktopServices when empty.
+  std::function<bool(const QUrl&)> openInEditor_;
   LimitsFiles files_;
   AnomalyIndex index_;
 };

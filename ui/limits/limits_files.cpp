@@ -1,11 +1,11 @@
-#include "limits_files.h"
+#include "limits/limits_files.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
 #include "limits_file.h"
-#include "local_path.h"
+#include "common/local_path.h"
 #include "output_file.h"
 
 namespace corvane::ui {

@@ -1,4 +1,4 @@
-#include "live_dialogs.h"
+#include "live/live_dialogs.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

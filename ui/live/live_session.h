@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-#include "background_job.h"
+#include "common/background_job.h"
 #include "live_clock.h"
 #include "records.h"
 #include "rejected_frames.h"

@@ -1,4 +1,4 @@
-#include "decode_run.h"
+#include "open/decode_run.h"
 
 #include <QFile>
 

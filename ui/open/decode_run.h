@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "background_job.h"
-#include "chart_series.h"
+#include "common/background_job.h"
+#include "chart/chart_series.h"
 #include "duplicate_merger.h"
 #include "log_decoder.h"
 #include "rejected_frames.h"

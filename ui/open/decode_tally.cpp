@@ -1,4 +1,4 @@
-#include "decode_tally.h"
+#include "open/decode_tally.h"
 
 namespace corvane::ui {
 

@@ -1,4 +1,4 @@
-#include "log_file_dialog.h"
+#include "open/log_file_dialog.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -1,28 +1,54 @@
-// The Open command: choose log files, decode them one after the other on the
-// decode's own thread, and bring the window up to date after every file.
-#include <QFile>
-#include <algorithm>
+#include "open/open_feature.h"
 
-#include "channel_grid.h"
-#include "chart_panel.h"
-#include "decode_run.h"
-#include "log_file_dialog.h"
-#include "main_window.h"
-#include "message_boxes.h"
-#include "navigator.h"
+#include <QFile>
+#include <QMimeData>
+#include <QUrl>
+
+#include "chart/chart_panel.h"
+#include "common/local_path.h"
+#include "common/message_boxes.h"
+#include "common/window_activity.h"
+#include "input_decode.h"
+#include "open/decode_run.h"
+#include "open/log_file_dialog.h"
+#include "open/open_session.h"
+#include "settings_update.h"
+#include "window/navigator.h"
+#include "window/record_display.h"
 
 namespace corvane::ui {
 
-void MainWindow::Open() {
-  if (Busy()) return;
-  BeginOpen();
-  const LogFileChoice choice = dialog_->ChooseLogFiles(this);
+namespace {
+
+constexpr const char* kTooManyFiles = "Es wurden zu viele Dateien ausgewählt!";
+
+}  // namespace
+
+OpenFeature::OpenFeature(Needs needs, QObject* parent)
+    : QObject(parent), needs_(std::move(needs)), mergeDuplicates_(needs_.mergeDuplicates) {}
+
+OpenFeature::~OpenFeature() = default;
+
+QStringList OpenFeature::DroppedLogs(const QMimeData* mime) {
+  QStringList paths;
+  if (!mime || !mime->hasUrls()) return paths;
+  for (const QUrl& url : mime->urls())
+    if (url.isLocalFile() && (url.toLocalFile().endsWith(".kss", Qt::CaseInsensitive) ||
+                              IsRecognisedInputFile(LocalPath(url.toLocalFile()))))
+      paths << url.toLocalFile();
+  return paths;
+}
+
+void OpenFeature::Open() {
+  if (needs_.activity.Busy()) return;
+  needs_.display.StartAfresh();
+  const LogFileChoice choice = needs_.dialog.ChooseLogFiles(&needs_.window);
   switch (choice.outcome) {
     case LogFileChoice::Outcome::TooManyFiles:
-      messages_->ShowMessage(this, windowTitle(), QString::fromUtf8(kTooManyFiles));
+      needs_.messages.ShowMessage(&needs_.window, needs_.window.windowTitle(), QString::fromUtf8(kTooManyFiles));
       return;
     case LogFileChoice::Outcome::Chosen:
-      session_.Choose(choice.paths);
+      needs_.session.Choose(choice.paths);
       break;
     case LogFileChoice::Outcome::Cancelled:
       break;  // the previous selection is decoded again
@@ -30,94 +56,93 @@ void MainWindow::Open() {
   DecodeSelection();
 }
 
-void MainWindow::OpenFiles(const QStringList& paths) {
-  if (Busy() || paths.isEmpty()) return;
-  BeginOpen();
-  session_.Choose(paths);
+void OpenFeature::OpenFiles(const QStringList& paths) {
+  if (needs_.activity.Busy() || paths.isEmpty()) return;
+  needs_.display.StartAfresh();
+  needs_.session.Choose(paths);
   DecodeSelection();
 }
 
-// Every Open starts with fresh captions, empty value boxes and an empty
-// record store; a live session ends first.
-void MainWindow::BeginOpen() {
-  EndLiveSession();
-  grid_->InitChannelCaptions();
-  grid_->ClearValues();
-  session_.Begin();
+void OpenFeature::SetMergeDuplicates(bool merge) {
+  mergeDuplicates_ = merge;
+  const WriteResult written = SetSettingsKey(LocalPath(needs_.settingsPath), "MERGE_DUPLICATES", merge ? "YES" : "NO");
+  if (!written.ok)
+    needs_.navigator.SetStatus(QStringLiteral("Merge Duplicate Frames is not remembered: cannot write %1: %2")
+                                   .arg(needs_.settingsPath, QString::fromStdString(written.error)));
 }
 
-void MainWindow::DecodeSelection() {
-  if (session_.Selection().isEmpty()) return;
-  session_.StartDecode();
-  run_ = std::make_unique<DecodeRun>(session_.Store(), session_.Selection(), kBatteryChannel, chart_->BarsChecked());
-  connect(run_.get(), &DecodeRun::FileStarted, this, &MainWindow::OnFileStarted);
-  connect(run_.get(), &DecodeRun::FileCounted, this, [this](const QString& path, quint64 records, quint64 rejected) {
-    session_.Tally().Add(path, records, rejected);
+void OpenFeature::SetChartBars(bool bars) {
+  if (run_) run_->SetChartBars(bars);
+}
+
+void OpenFeature::Stop() { SetRun(nullptr); }
+
+void OpenFeature::SetRun(std::unique_ptr<DecodeRun> run) {
+  run_ = std::move(run);
+  needs_.activity.SetDecoding(run_ != nullptr);
+}
+
+void OpenFeature::DecodeSelection() {
+  OpenSession& session = needs_.session;
+  if (session.Selection().isEmpty()) return;
+  session.StartDecode();
+  auto run = std::make_unique<DecodeRun>(session.Store(), session.Selection(), kDefaultChartChannel,
+                                         needs_.chart.BarsChecked());
+  connect(run.get(), &DecodeRun::FileStarted, this, &OpenFeature::OnFileStarted);
+  connect(run.get(), &DecodeRun::FileCounted, this, [this](const QString& path, quint64 records, quint64 rejected) {
+    needs_.session.Tally().Add(path, records, rejected);
   });
-  connect(run_.get(), &DecodeRun::ProgressAvailable, this, &MainWindow::OnProgress);
-  connect(run_.get(), &DecodeRun::FileEnded, this, &MainWindow::OnFileEnded);
-  connect(run_.get(), &DecodeRun::Finished, this, &MainWindow::OnDecodeFinished);
-  connect(run_.get(), &DecodeRun::FileNoted, this,
-          [this](const QString& path, const QString& note) { navigator_->SetStatus(path + ": " + note); });
-  run_->SetMergeDuplicates(MergesDuplicates());
-  run_->SetRejectedFrames(session_.Rejected());
-  UpdateCommandStates();
-  run_->Start();
+  connect(run.get(), &DecodeRun::ProgressAvailable, this, &OpenFeature::OnProgress);
+  connect(run.get(), &DecodeRun::FileEnded, this, &OpenFeature::OnFileEnded);
+  connect(run.get(), &DecodeRun::Finished, this, &OpenFeature::OnDecodeFinished);
+  connect(run.get(), &DecodeRun::FileNoted, this,
+          [this](const QString& path, const QString& note) { needs_.navigator.SetStatus(path + ": " + note); });
+  run->SetMergeDuplicates(mergeDuplicates_);
+  run->SetRejectedFrames(session.Rejected());
+  DecodeRun& started = *run;
+  SetRun(std::move(run));
+  started.Start();
 }
 
-void MainWindow::OnFileStarted(const QString& path) {
-  session_.SetCurrentFile(path);
-  navigator_->SetStatus(path);
+void OpenFeature::OnFileStarted(const QString& path) {
+  needs_.session.SetCurrentFile(path);
+  needs_.navigator.SetStatus(path);
 }
 
-void MainWindow::OnProgress() {
+void OpenFeature::OnProgress() {
   if (!run_) return;
   const DecodeProgress progress = run_->TakeProgress();
-  navigator_->SetStatus(progress.percent < 0 ? progress.file
-                                             : QStringLiteral("%1   (%2 %)").arg(progress.file).arg(progress.percent));
-  session_.SetAddressPair(progress.addressPair);
-  if (session_.TimeStampChanged(progress.timeStampSerial)) navigator_->SetTimeStamp(progress.timeStamp);
-  session_.LogDecodedFrames(progress.recordCount);
+  needs_.navigator.SetStatus(progress.percent < 0 ? progress.file
+                                                  : QStringLiteral("%1   (%2 %)").arg(progress.file).arg(progress.percent));
+  needs_.session.SetAddressPair(progress.addressPair);
+  if (needs_.session.TimeStampChanged(progress.timeStampSerial)) needs_.navigator.SetTimeStamp(progress.timeStamp);
+  needs_.session.LogDecodedFrames(progress.recordCount);
 }
 
-void MainWindow::OnFileEnded(const QString& path, qint64 recordCount, const QString& error,
-                             const std::shared_ptr<const ChartSeries>& chart) {
+// After every file, with the records up to that file's end. The decode's
+// thread has made the chart beforehand.
+void OpenFeature::OnFileEnded(const QString& path, qint64 recordCount, const QString& error,
+                              const std::shared_ptr<const ChartSeries>& chart) {
   if (!run_) return;  // the window was closed meanwhile
   if (!error.isEmpty()) {
     const QString failure = QStringLiteral("%1: %2").arg(path, error);
-    session_.AddFailure(failure);
-    navigator_->SetStatus(failure);
+    needs_.session.AddFailure(failure);
+    needs_.navigator.SetStatus(failure);
   } else {
-    navigator_->SetStatus(session_.Tally().FileText());
+    needs_.navigator.SetStatus(needs_.session.Tally().FileText());
   }
-  session_.LogDecodedFrames(recordCount);
-  RunClosingSteps(recordCount, chart.get());
+  needs_.session.LogDecodedFrames(recordCount);
+  needs_.display.ShowRecordsUpTo(recordCount, chart.get());
 }
 
-void MainWindow::OnDecodeFinished() {
-  run_.reset();
-  if (!session_.Failures().isEmpty())
-    navigator_->SetStatus(session_.Failures().join("; "));
-  else if (session_.Tally().Files() > 1)
-    navigator_->SetStatus(session_.Tally().TotalText());
-  UpdateCommandStates();
+void OpenFeature::OnDecodeFinished() {
+  SetRun(nullptr);
+  OpenSession& session = needs_.session;
+  if (!session.Failures().isEmpty())
+    needs_.navigator.SetStatus(session.Failures().join("; "));
+  else if (session.Tally().Files() > 1)
+    needs_.navigator.SetStatus(session.Tally().TotalText());
   emit DecodeFinished();
-}
-
-// After every file, with the records up to that file's end: navigation
-// enabled up to the last record, channel 33 selected and charted, and the
-// record at the scroll bar's position shown. An Open without a record shows
-// "#0 / 0", an empty grid and an empty chart. The decode's thread has made
-// the chart beforehand.
-void MainWindow::RunClosingSteps(std::int64_t recordCount, const ChartSeries* chart) {
-  navigator_->SetRecordRange(recordCount);
-  navigator_->WriteCounter(recordCount);
-  RunSelectionHandler(kBatteryChannel, recordCount, chart);
-  OnScrollChange(recordCount);
-  if (recordCount == 0) {
-    navigator_->SetTimeStamp({});
-    navigator_->SetLinkSummary({});
-  }
 }
 
 }  // namespace corvane::ui

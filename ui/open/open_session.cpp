@@ -1,4 +1,4 @@
-#include "open_session.h"
+#include "open/open_session.h"
 
 #include <QFile>
 #include <algorithm>

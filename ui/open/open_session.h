@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "decode_tally.h"
-#include "hex_log.h"
+#include "open/decode_tally.h"
+#include "open/hex_log.h"
 #include "records.h"
 #include "rejected_frames.h"
 

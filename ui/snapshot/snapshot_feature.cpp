@@ -1,6 +1,6 @@
-// The snapshot button "S": the client area without "B" and "S" as a BMP,
-// turned into a PNG of at most 256 colours whose window grey is transparent.
 // The BMP goes once the PNG is written; a failure leaves no half-written file.
+#include "snapshot/snapshot_feature.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
@@ -12,15 +12,17 @@
 #include <optional>
 #include <vector>
 
-#include "channel_grid.h"
-#include "chart_panel.h"
-#include "local_path.h"
-#include "main_window.h"
-#include "navigator.h"
+#include "window/channel_grid.h"
+#include "chart/chart_panel.h"
+#include "common/local_path.h"
+#include "common/message_boxes.h"
+#include "common/window_activity.h"
+#include "open/open_session.h"
+#include "window/navigator.h"
 #include "output_file.h"
 #include "output_names.h"
-#include "program_settings.h"
-#include "snapshot_image.h"
+#include "common/program_settings.h"
+#include "snapshot/snapshot_image.h"
 
 namespace corvane::ui {
 
@@ -63,33 +65,40 @@ std::function<void(std::ostream&)> Bytes(const QByteArray& bytes) {
 
 // Snapshots are named after the log decoded last; the name does not change
 // `CurrentFile`, so later exports keep the log's name.
-QString MainWindow::SnapshotPath(const char* extension) const {
-  return FromLocalPath(SnapshotPathFor(LocalPath(imagePath_), LocalPath(session_.CurrentFile()), extension));
+SnapshotFeature::SnapshotFeature(Needs needs, QObject* parent) : QObject(parent), needs_(std::move(needs)) {}
+
+QString SnapshotFeature::SnapshotPath(const char* extension) const {
+  return FromLocalPath(SnapshotPathFor(LocalPath(needs_.imagePath), LocalPath(needs_.session.CurrentFile()), extension));
 }
 
-void MainWindow::TakeSnapshot() {
-  if (Busy()) return;
+void SnapshotFeature::ReportFailure(const QString& failure) {
+  needs_.reports.navigator.SetStatus(failure);
+  needs_.reports.messages.ShowMessage(&needs_.reports.window, QStringLiteral("Error"), failure);
+}
+
+void SnapshotFeature::TakeSnapshot() {
+  if (needs_.activity.Busy()) return;
   const QPointer<QWidget> focused = QApplication::focusWidget();
   QImage client;
   {
     // "B" and "S" are back before anything is said about the snapshot.
-    const HiddenWhileAlive hidden{chart_->BarsSwitch(), chart_->TimeSwitch(), snapshotButton_};
+    const HiddenWhileAlive hidden{needs_.chart.BarsSwitch(), needs_.chart.TimeSwitch(), &needs_.button};
     // The screen catches up with the ones hidden, as the copy will show them.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     // Hiding the focused "S" hands the focus on, which may select a value
     // box's text; the picture shows the values, without a selection or a
     // focus frame.
     if (QWidget* now = QApplication::focusWidget()) now->clearFocus();
-    grid_->ClearTextSelections();
-    client = centralWidget()->grab().toImage();
+    needs_.grid.ClearTextSelections();
+    client = needs_.client.grab().toImage();
   }
   if (focused) focused->setFocus();
 
-  MakeIfPicturesFolder(imagePath_);
+  MakeIfPicturesFolder(needs_.imagePath);
   const QString bmpPath = SnapshotPath(".bmp");
   const std::optional<QByteArray> bmp = Encoded(client, "BMP");
   if (!bmp) {
-    ReportWriteFailure(bmpPath, "the window could not be copied");
+    ReportWriteFailure(needs_.reports, bmpPath, "the window could not be copied");
     return;
   }
   // The BMP is the first file in the folder: a failure there is the folder's.
@@ -97,11 +106,10 @@ void MainWindow::TakeSnapshot() {
   if (!written.ok) {
     const QString failure = QStringLiteral("The snapshot folder %1 could not be written: %2")
                                 .arg(QFileInfo(bmpPath).path(), QString::fromLocal8Bit(written.error));
-    navigator_->SetStatus(failure);
-    messages_->ShowMessage(this, QStringLiteral("Error"), failure);
+    ReportFailure(failure);
     return;
   }
-  navigator_->SetStatus(bmpPath + " saved");
+  needs_.reports.navigator.SetStatus(bmpPath + " saved");
 
   // A PNG that cannot be made leaves the complete BMP for the user.
   const QString pngPath = SnapshotPath(".png");
@@ -110,19 +118,18 @@ void MainWindow::TakeSnapshot() {
   std::optional<QByteArray> png;
   if (!saved.isNull()) png = Encoded(PalettedWithTransparentBackground(saved, kWindowGrey.rgb()), "PNG");
   if (!png) {
-    ReportWriteFailure(pngPath, saved.isNull() ? bmpPath + " could not be read back" : "the image could not be converted", kept);
+    ReportWriteFailure(needs_.reports, pngPath, saved.isNull() ? bmpPath + " could not be read back" : "the image could not be converted", kept);
     return;
   }
-  if (!WriteOutput(pngPath, Bytes(*png), kept)) return;
+  if (!WriteOutput(needs_.reports, pngPath, Bytes(*png), kept)) return;
   QFile bmpFile(bmpPath);
   if (!bmpFile.remove()) {
     const QString failure =
         QStringLiteral("%1 converted and saved, but %2 could not be deleted: %3").arg(pngPath, bmpPath, bmpFile.errorString());
-    navigator_->SetStatus(failure);
-    messages_->ShowMessage(this, QStringLiteral("Error"), failure);
+    ReportFailure(failure);
     return;
   }
-  navigator_->SetStatus(pngPath + " converted and saved");
+  needs_.reports.navigator.SetStatus(pngPath + " converted and saved");
 }
 
 }  // namespace corvane::ui

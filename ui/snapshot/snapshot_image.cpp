@@ -1,4 +1,4 @@
-#include "snapshot_image.h"
+#include "snapshot/snapshot_image.h"
 
 #include <QHash>
 

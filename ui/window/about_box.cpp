@@ -1,14 +1,14 @@
-#include "about_box.h"
+#include "window/about_box.h"
 
 #include <QFrame>
 #include <QFontMetrics>
 #include <QLabel>
 #include <algorithm>
 
-#include "program_pictures.h"
-#include "text_fit.h"
-#include "window_fonts.h"
-#include "window_layout.h"
+#include "common/program_pictures.h"
+#include "common/text_fit.h"
+#include "window/window_fonts.h"
+#include "window/window_layout.h"
 
 namespace corvane::ui {
 

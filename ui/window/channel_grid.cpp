@@ -1,4 +1,4 @@
-#include "channel_grid.h"
+#include "window/channel_grid.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -10,8 +10,8 @@
 #include <algorithm>
 
 #include "channel_table.h"
-#include "text_fit.h"
-#include "window_fonts.h"
+#include "common/text_fit.h"
+#include "window/window_fonts.h"
 
 namespace corvane::ui {
 

@@ -13,7 +13,7 @@
 
 #include "channel_limits.h"
 #include "tlm_report.h"
-#include "window_layout.h"
+#include "window/window_layout.h"
 
 class QFrame;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "go_to_record_dialog.h"
+#include "window/go_to_record_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "record_search.h"
+#include "window/record_search.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "navigator.h"
+#include "window/navigator.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "channel_grid.h"
-#include "text_fit.h"
-#include "widest_values.h"
-#include "window_fonts.h"
-#include "window_layout.h"
+#include "window/channel_grid.h"
+#include "common/text_fit.h"
+#include "window/widest_values.h"
+#include "window/window_fonts.h"
+#include "window/window_layout.h"
 
 namespace corvane::ui {
 

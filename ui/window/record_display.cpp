@@ -1,11 +1,10 @@
-// Showing one record in the grid, and charting the selected channel.
-#include "channel_grid.h"
-#include "chart_panel.h"
-#include "frame_inspection.h"
-#include "limits_commands.h"
-#include "main_window.h"
-#include "navigator.h"
+#include "window/record_display.h"
+
+#include "chart/chart_panel.h"
+#include "open/open_session.h"
 #include "tlm_report.h"
+#include "window/channel_grid.h"
+#include "window/navigator.h"
 
 namespace corvane::ui {
 
@@ -22,49 +21,72 @@ QString Localised(const std::string& text, const QString& decimalPoint) {
 
 }  // namespace
 
-// The Change handler of the scroll bar.
-void MainWindow::OnScrollChange(std::int64_t recordCount) {
-  navigator_->WriteCounter(recordCount);
-  limits_->RecordsArrived();
-  ShowRecord(navigator_->Position());
+RecordDisplay::RecordDisplay(Needs needs, QObject* parent) : QObject(parent), needs_(std::move(needs)) {}
+
+std::int64_t RecordDisplay::RecordCount() const { return needs_.session.Store()->RecordCount(); }
+
+void RecordDisplay::StartAfresh() {
+  emit StartingAfresh();
+  needs_.grid.InitChannelCaptions();
+  needs_.grid.ClearValues();
+  needs_.session.Begin();
 }
 
-// A position that names no record of this Open changes nothing.
-void MainWindow::ShowRecord(std::int64_t position) {
+void RecordDisplay::OnScrollChange(std::int64_t recordCount) {
+  needs_.navigator.WriteCounter(recordCount);
+  emit RecordsArrived();
+  ShowRecord(needs_.navigator.Position());
+}
+
+void RecordDisplay::ShowRecord(std::int64_t position) {
   if (position < 1 || position > RecordCount()) return;
-  const TelemetryRecord record = Store().At(position);
+  const TelemetryRecord record = needs_.session.Store()->At(position);
   // The same texts as corvane-cli's TLM report, before the locale's separator.
   const GridTexts texts = RecordTexts(record, '.');
   for (const Channel& channel : ChannelTable) {
     if (channel.HasGridRow())
-      grid_->SetValueText(channel.index, Localised(texts[static_cast<std::size_t>(channel.index)].value, decimalPoint_));
+      needs_.grid.SetValueText(channel.index,
+                               Localised(texts[static_cast<std::size_t>(channel.index)].value, needs_.decimalPoint));
   }
   const std::string_view utc = std::string_view(record.Utc()).substr(0, kTimeStampLength);
-  navigator_->SetTimeStamp(QString::fromLatin1(utc.data(), static_cast<qsizetype>(utc.size())));
-  session_.LogShownRecord(record);
-  navigator_->SetLinkSummary(QString::fromStdString(record.LinkSummary()));
-  chart_->SetMarker(position);
-  if (inspection_) inspection_->ShowRecord(position);
-  limits_->ColourRecord(position);
+  needs_.navigator.SetTimeStamp(QString::fromLatin1(utc.data(), static_cast<qsizetype>(utc.size())));
+  needs_.session.LogShownRecord(record);
+  needs_.navigator.SetLinkSummary(QString::fromStdString(record.LinkSummary()));
+  needs_.chart.SetMarker(position);
+  emit RecordShown(position);
 }
 
-void MainWindow::SelectChannel(int index) { RunSelectionHandler(index, RecordCount()); }
+void RecordDisplay::SelectChannel(int index) { RunSelectionHandler(index, RecordCount(), nullptr); }
 
-void MainWindow::RunSelectionHandler(int index, std::int64_t recordCount, const ChartSeries* prepared) {
+void RecordDisplay::RedrawChart() { DrawChannelChart(selectedChannel_, RecordCount()); }
+
+// An Open without a record shows "#0 / 0", an empty grid and an empty chart.
+void RecordDisplay::ShowRecordsUpTo(std::int64_t recordCount, const ChartSeries* prepared) {
+  needs_.navigator.SetRecordRange(recordCount);
+  needs_.navigator.WriteCounter(recordCount);
+  RunSelectionHandler(kDefaultChartChannel, recordCount, prepared);
+  OnScrollChange(recordCount);
+  if (recordCount == 0) {
+    needs_.navigator.SetTimeStamp({});
+    needs_.navigator.SetLinkSummary({});
+  }
+}
+
+void RecordDisplay::RunSelectionHandler(int index, std::int64_t recordCount, const ChartSeries* prepared) {
   selectedChannel_ = index;
-  chart_->SetCaption(grid_->Caption(index));
-  grid_->ShowSelection(index);
-  if (inspection_) inspection_->ChooseChannel(index);
+  needs_.chart.SetCaption(needs_.grid.Caption(index));
+  needs_.grid.ShowSelection(index);
+  emit ChannelSelected(index);
   DrawChannelChart(index, recordCount, prepared);
 }
 
-void MainWindow::DrawChannelChart(int channel, std::int64_t recordCount, const ChartSeries* prepared) {
+void RecordDisplay::DrawChannelChart(int channel, std::int64_t recordCount, const ChartSeries* prepared) {
   if (prepared && prepared->channel == channel && prepared->count == recordCount &&
-      prepared->bars == chart_->BarsChecked() && recordCount <= RecordCount()) {
-    chart_->DrawChannelChart(session_.Store(), *prepared);
+      prepared->bars == needs_.chart.BarsChecked() && recordCount <= RecordCount()) {
+    needs_.chart.DrawChannelChart(needs_.session.Store(), *prepared);
     return;
   }
-  chart_->DrawChannelChart(session_.Store(), recordCount, channel);
+  needs_.chart.DrawChannelChart(needs_.session.Store(), recordCount, channel);
 }
 
 }  // namespace corvane::ui

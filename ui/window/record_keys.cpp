@@ -1,11 +1,11 @@
-#include "record_keys.h"
+#include "window/record_keys.h"
 
 #include <QChildEvent>
 #include <QKeyEvent>
 #include <QWidget>
 #include <algorithm>
 
-#include "navigator.h"
+#include "window/navigator.h"
 
 namespace corvane::ui {
 

@@ -1,4 +1,4 @@
-#include "record_search.h"
+#include "window/record_search.h"
 
 #include <cctype>
 

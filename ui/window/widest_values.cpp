@@ -1,4 +1,4 @@
-#include "widest_values.h"
+#include "window/widest_values.h"
 
 #include <cstdint>
 #include <limits>

@@ -5,6 +5,7 @@
 
 #include <QRect>
 #include <array>
+#include <string_view>
 #include <vector>
 
 namespace corvane::ui {
@@ -17,46 +18,46 @@ inline QRect PxRect(int left, int top, int width, int height) {
 inline constexpr int kClientWidthTwips = 13545;
 inline constexpr int kClientHeightTwips = 10830;
 
-// The visible grid: four columns of 18 rows; -1 marks an empty cell.
+// The visible grid: four columns of 18 rows, each cell the name of its
+// channel in the channel table; "" marks an empty cell.
 inline constexpr int kGridColumns = 4;
 inline constexpr int kGridRows = 18;
 inline constexpr std::array<int, kGridColumns> kColumnSelectorLeft{120, 3480, 6840, 10200};
 inline constexpr int kFirstRowTop = 120;
 inline constexpr int kRowPitch = 240;
-inline constexpr std::array<std::array<int, kGridColumns>, kGridRows> kGridCells{{
-    {1, 19, 33, 52},
-    {2, 20, 34, 53},
-    {3, 21, 35, 54},
-    {4, 22, 36, 55},
-    {5, 23, 37, 56},
-    {6, 24, 38, 57},
-    {-1, 25, 39, 58},
-    {49, 26, 40, 59},
-    {50, 27, 41, 60},
-    {51, 28, 42, 61},
-    {74, 29, 43, -1},
-    {75, 30, 44, 47},
-    {76, 31, 45, 48},
-    {77, 32, 46, -1},
-    {-1, -1, -1, -1},
-    {62, 65, 68, 71},
-    {63, 66, 69, 72},
-    {64, 67, 70, 73},
+inline constexpr std::array<std::array<std::string_view, kGridColumns>, kGridRows> kGridCells{{
+    {"UserTime", "SP1 Temp", "Batt0 Volt", "Sun #1 X"},
+    {"SystemTime", "SP2 Temp", "Batt0 Curr", "Sun #1 Y"},
+    {"Processes", "SP3 Temp", "Batt1 Volt", "Sun #2 X"},
+    {"Processes_Running", "SP4 Temp", "Batt1 Curr", "Sun #2 Y"},
+    {"Processes_Blocked", "SP5 Temp", "Batt2 Volt", "Sun #3 X"},
+    {"Uplink_RX_Counter", "Power0 in", "Batt2 Curr", "Sun #3 Y"},
+    {"", "Power1 out", "Batt3 Volt", "Sun #4 X"},
+    {"Gyro #1", "Power2 in", "Batt3 Curr", "Sun #4 Y"},
+    {"Gyro #2", "Power3 out", "Batt4 Volt", "Sun #5 X"},
+    {"Gyro #3", "Power4 in", "Batt4 Curr", "Sun #5 Y"},
+    {"Torq Curr X", "Power5 out", "Batt5 Volt", ""},
+    {"Torq Curr Y", "Power6 in", "Batt5 Curr", "Batt7 Volt"},
+    {"Torq Curr Z", "Power7 out", "Batt6 Volt", "Batt7 Curr"},
+    {"Panel Switch", "Power8", "Batt6 Curr", ""},
+    {"", "", "", ""},
+    {"Mag #1 X", "Mag #2 X", "Mag #3 X", "Mag #4 X"},
+    {"Mag #1 Y", "Mag #2 Y", "Mag #3 Y", "Mag #4 Y"},
+    {"Mag #1 Z", "Mag #2 Z", "Mag #3 Z", "Mag #4 Z"},
 }};
 
-// Rows that lie right of the client area: runs of channels whose selectors
-// share a left edge and step down by one row pitch.
-struct HiddenRowRun {
-  int firstChannel;
-  int lastChannel;
+// Rows that lie right of the client area: the channel table's hidden rows in
+// runs of consecutive indices. A run's selectors share a left edge and step
+// down by one row pitch from its first top; one place per run, in index order.
+struct HiddenRunPlace {
   int selectorLeft;
   int firstTop;
 };
-inline constexpr std::array<HiddenRowRun, 4> kHiddenRows{{
-    {0, 0, 14880, 6000},
-    {7, 18, 14880, 6720},
-    {78, 87, 14880, 10080},
-    {100, 102, 14640, 3000},
+inline constexpr std::array<HiddenRunPlace, 4> kHiddenRunPlaces{{
+    {14880, 6000},
+    {14880, 6720},
+    {14880, 10080},
+    {14640, 3000},
 }};
 
 // The four controls of a row, relative to its selector's left edge.
@@ -65,7 +66,8 @@ inline constexpr int kNameOffset = 360;
 inline constexpr int kValueOffset = 1920;
 inline constexpr int kUnitOffset = 2760;
 inline constexpr int kNameWidth = 1455;
-inline constexpr int kShortNameWidth = 1335;  // channels 65 and 68
+inline constexpr int kShortNameWidth = 1335;  // the rows of kShortNamedChannels
+inline constexpr std::array<std::string_view, 2> kShortNamedChannels{"Mag #2 X", "Mag #3 X"};
 inline constexpr int kLabelHeight = 255;
 inline constexpr int kValueWidth = 735;
 inline constexpr int kValueHeight = 285;
