@@ -32,10 +32,11 @@ OpenFeature::~OpenFeature() = default;
 QStringList OpenFeature::DroppedLogs(const QMimeData* mime) {
   QStringList paths;
   if (!mime || !mime->hasUrls()) return paths;
-  for (const QUrl& url : mime->urls())
-    if (url.isLocalFile() && (url.toLocalFile().endsWith(".kss", Qt::CaseInsensitive) ||
-                              IsRecognisedInputFile(LocalPath(url.toLocalFile()))))
-      paths << url.toLocalFile();
+  for (const QUrl& url : mime->urls()) {
+    if (!url.isLocalFile()) continue;
+    const QString path = LocalPathOfUrl(url);
+    if (path.endsWith(".kss", Qt::CaseInsensitive) || IsRecognisedInputFile(LocalPath(path))) paths << path;
+  }
   return paths;
 }
 

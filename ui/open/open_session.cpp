@@ -1,8 +1,8 @@
 #include "open/open_session.h"
 
-#include <QFile>
 #include <algorithm>
 
+#include "common/local_path.h"
 #include "decode_order.h"
 
 namespace corvane::ui {
@@ -15,9 +15,9 @@ void OpenSession::Begin() {
 void OpenSession::Choose(const QStringList& paths) {
   std::vector<std::string> local;
   local.reserve(static_cast<std::size_t>(paths.size()));
-  for (const QString& path : paths) local.push_back(QFile::encodeName(path).toStdString());
+  for (const QString& path : paths) local.push_back(LocalPath(path));
   selection_.clear();
-  for (const std::string& path : DecodeOrder(std::move(local))) selection_ << QFile::decodeName(QByteArray::fromStdString(path));
+  for (const std::string& path : DecodeOrder(std::move(local))) selection_ << FromLocalPath(path);
 }
 
 void OpenSession::StartDecode() {
