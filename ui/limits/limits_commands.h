@@ -1,7 +1,8 @@
 // Limits in the window: the value boxes of the shown record coloured for
 // values out of limits, the charted channel's limits drawn on the chart,
-// and the commands of the View menu's "Edit Limits…", "Next Anomaly" (F3) and "Previous
-// Anomaly" (Shift+F3). Without a limits file nothing changes the window's look.
+// and the commands behind the View menu's "Edit Limits…", "Next Anomaly" (F3)
+// and "Previous Anomaly" (Shift+F3). Without a limits file nothing changes
+// the window's look.
 #pragma once
 
 #include <QObject>
