@@ -1,6 +1,7 @@
 // corvane [LOG...]: the telemetry decoder's window. Logs named on the command
 // line are decoded at start, as if chosen with Open.
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTimer>
@@ -8,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "main_window.h"
-#include "navigator.h"
+#include "common/local_path.h"
+#include "window/main_window.h"
+#include "window/navigator.h"
 #include "program_info.h"
-#include "program_pictures.h"
+#include "common/program_pictures.h"
 #include "window_options.h"
 
 namespace {
@@ -46,8 +48,14 @@ int main(int argc, char* argv[]) {
   corvane::ui::MainWindow window;
   window.show();
   QStringList logs;
-  for (const QString& argument : QApplication::arguments().mid(1))
-    if (!corvane::IsWindowOption(argument.toStdString())) logs << QFileInfo(argument).absoluteFilePath();
+  // The names as the system's bytes (QApplication has taken its own options
+  // out of argv): a name that is not UTF-8 still names its file.
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (corvane::IsWindowOption(argument)) continue;
+    const std::string absolute = argument.starts_with('/') ? argument : corvane::ui::LocalPath(QDir::currentPath()) + "/" + argument;
+    logs << QDir::cleanPath(corvane::ui::FromLocalPath(absolute));
+  }
   if (options.quitAfterDecode) {
     QObject::connect(&window, &corvane::ui::MainWindow::DecodeFinished, &app, [&window] { PrintAndQuit(window); });
     if (logs.isEmpty()) QTimer::singleShot(0, &app, [&window] { PrintAndQuit(window); });

@@ -218,6 +218,17 @@ inline constexpr int kAzimuthChannel = ChannelOfCode(FieldCode::Azimuth);
 inline constexpr int kElevationChannel = ChannelOfCode(FieldCode::Elevation);
 inline constexpr int kIlluminationChannel = ChannelOfCode(FieldCode::Illumination);
 
+// The index of the channel called `name`, or -1 when no channel is.
+constexpr int ChannelIndex(std::string_view name) {
+  if (name.empty()) return -1;
+  for (const Channel& c : ChannelTable)
+    if (c.name == name) return c.index;
+  return -1;
+}
+// Charted after every Open and the X-Y plot's first Y.
+inline constexpr int kDefaultChartChannel = ChannelIndex("Batt0 Volt");
+static_assert(kDefaultChartChannel >= 0);
+
 // The row of a channel index that has a grid row, or nothing for 88 to 99
 // and out-of-range indices.
 const Channel* FindChannel(int index);

@@ -8,7 +8,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
-#include "anomaly_index.h"
+#include "limits/anomaly_index.h"
 #include "bench_store.h"
 #include "limit_scan.h"
 

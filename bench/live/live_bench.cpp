@@ -32,11 +32,11 @@
 #include <vector>
 
 #include "input_feed.h"
-#include "live_dialogs.h"
+#include "live/live_dialogs.h"
 #include "log_decoder.h"
 #include "logsynth.h"
-#include "main_window.h"
-#include "navigator.h"
+#include "window/main_window.h"
+#include "window/navigator.h"
 
 namespace {
 

@@ -29,11 +29,11 @@
 #include <vector>
 
 #include "input_feed.h"
-#include "chart_panel.h"
+#include "chart/chart_panel.h"
 #include "log_decoder.h"
 #include "logsynth.h"
-#include "main_window.h"
-#include "navigator.h"
+#include "window/main_window.h"
+#include "window/navigator.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <memory>
 
-#include "anomaly_index.h"
+#include "limits/anomaly_index.h"
 
 namespace corvane::ui::test {
 namespace {

@@ -17,16 +17,16 @@
 #include <cstdio>
 #include <limits>
 
-#include "channel_chooser.h"
-#include "channel_grid.h"
-#include "chart_saving.h"
-#include "chart_panel.h"
+#include "analysis/channel_chooser.h"
+#include "window/channel_grid.h"
+#include "analysis/chart_saving.h"
+#include "chart/chart_panel.h"
 #include "qcustomplot.h"
 #include "records.h"
-#include "time_placement.h"
+#include "chart/time_placement.h"
 #include "ui_fixture.h"
-#include "view_menu.h"
-#include "xy_plot_dialog.h"
+#include "analysis/chart_analysis.h"
+#include "analysis/xy_plot_dialog.h"
 
 namespace corvane::ui::test {
 namespace {
@@ -182,7 +182,7 @@ TEST(ChartAnalysis, PassesAreSeparatedByGaps) {
   EXPECT_EQ(points[4].value, 3);
   EXPECT_EQ(low, 1);
   EXPECT_EQ(high, 4);
-  const std::vector<RecordRun> runs = RunsInTime(placement, 0, 1433872900);
+  const std::vector<PositionRange> runs = RunsInTime(placement, 0, 1433872900);
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0].first, 4);
   EXPECT_EQ(runs[1].first, 1);
@@ -229,9 +229,9 @@ TEST(ChartAnalysis, CtrlClickOnASelectorAddsItsChannel) {
   auto* selector = test->findChild<QRadioButton*>("Option1_20");
   ASSERT_NE(selector, nullptr);
   QTest::mouseClick(selector, Qt::LeftButton, Qt::ControlModifier);
-  EXPECT_EQ(test->Chart().ChartedChannels(), (std::vector<int>{kBatteryChannel, 20}));
-  EXPECT_EQ(test->SelectedChannel(), kBatteryChannel);
-  EXPECT_TRUE(test->Grid().SelectorChecked(kBatteryChannel));
+  EXPECT_EQ(test->Chart().ChartedChannels(), (std::vector<int>{kDefaultChartChannel, 20}));
+  EXPECT_EQ(test->SelectedChannel(), kDefaultChartChannel);
+  EXPECT_TRUE(test->Grid().SelectorChecked(kDefaultChartChannel));
   EXPECT_FALSE(selector->isChecked());
   QTest::mouseClick(selector, Qt::LeftButton);
   EXPECT_EQ(test->Chart().ChartedChannels(), std::vector<int>{20});

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <limits>
 
-#include "category_axis.h"
-#include "chart_panel.h"
-#include "column_bars.h"
+#include "chart/category_axis.h"
+#include "chart/chart_panel.h"
+#include "chart/column_bars.h"
 #include "records.h"
 
 namespace corvane::ui::test {

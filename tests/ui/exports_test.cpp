@@ -17,7 +17,7 @@
 #include <sys/resource.h>
 
 #include "csv_export.h"
-#include "navigator.h"
+#include "window/navigator.h"
 #include "tlm_report.h"
 #include "ui_fixture.h"
 

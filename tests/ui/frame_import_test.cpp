@@ -10,7 +10,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 
-#include "navigator.h"
+#include "window/navigator.h"
 #include "station_formats.h"
 #include "ui_fixture.h"
 

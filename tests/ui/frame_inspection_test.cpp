@@ -6,11 +6,11 @@
 #include <QLabel>
 #include <QTableView>
 
-#include "frame_bytes_window.h"
-#include "frame_inspection.h"
-#include "hex_view.h"
-#include "navigator.h"
-#include "rejected_frames_dialog.h"
+#include "inspection/frame_bytes_window.h"
+#include "inspection/frame_inspection.h"
+#include "inspection/hex_view.h"
+#include "window/navigator.h"
+#include "inspection/rejected_frames_dialog.h"
 #include "ui_fixture.h"
 
 namespace corvane::ui {

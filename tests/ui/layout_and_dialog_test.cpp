@@ -5,10 +5,10 @@
 #include <QRadioButton>
 #include <set>
 
-#include "channel_grid.h"
+#include "window/channel_grid.h"
 #include "channel_table.h"
-#include "log_file_dialog.h"
-#include "window_layout.h"
+#include "open/log_file_dialog.h"
+#include "window/window_layout.h"
 
 namespace corvane::ui::test {
 namespace {

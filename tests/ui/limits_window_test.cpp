@@ -13,11 +13,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "channel_grid.h"
-#include "chart_panel.h"
+#include "window/channel_grid.h"
+#include "chart/chart_panel.h"
 #include "limit_scan.h"
-#include "limits_commands.h"
-#include "navigator.h"
+#include "limits/limits_commands.h"
+#include "window/navigator.h"
 #include "ui_fixture.h"
 
 namespace corvane::ui::test {

@@ -8,8 +8,9 @@
 
 #include "input_feed.h"
 #include "../live/live_fixture.h"
-#include "chart_panel.h"
-#include "navigator.h"
+#include "chart/chart_panel.h"
+#include "window/navigator.h"
+#include "live/live_session.h"
 #include "ui_fixture.h"
 
 namespace corvane::ui::test {

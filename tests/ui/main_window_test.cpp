@@ -15,10 +15,10 @@
 #include <qcustomplot.h>
 
 #include "input_feed.h"
-#include "channel_grid.h"
-#include "chart_panel.h"
+#include "window/channel_grid.h"
+#include "chart/chart_panel.h"
 #include "log_decoder.h"
-#include "navigator.h"
+#include "window/navigator.h"
 #include "ui_fixture.h"
 
 namespace corvane::ui::test {

@@ -16,11 +16,11 @@
 #include <QToolTip>
 #include <qcustomplot.h>
 
-#include "channel_grid.h"
-#include "chart_panel.h"
-#include "go_to_record_dialog.h"
-#include "navigator.h"
-#include "record_search.h"
+#include "window/channel_grid.h"
+#include "chart/chart_panel.h"
+#include "window/go_to_record_dialog.h"
+#include "window/navigator.h"
+#include "window/record_search.h"
 #include "ui_fixture.h"
 
 namespace corvane::ui::test {

@@ -12,9 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "channel_grid.h"
-#include "chart_panel.h"
-#include "navigator.h"
+#include "window/channel_grid.h"
+#include "chart/chart_panel.h"
+#include "window/navigator.h"
 #include "ui_fixture.h"
 
 namespace corvane::ui::test {

@@ -8,14 +8,14 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "about_box.h"
-#include "channel_grid.h"
-#include "navigator.h"
-#include "text_fit.h"
+#include "window/about_box.h"
+#include "window/channel_grid.h"
+#include "window/navigator.h"
+#include "common/text_fit.h"
 #include "ui_fixture.h"
-#include "widest_values.h"
-#include "window_fonts.h"
-#include "window_layout.h"
+#include "window/widest_values.h"
+#include "window/window_fonts.h"
+#include "window/window_layout.h"
 
 namespace corvane::ui::test {
 namespace {

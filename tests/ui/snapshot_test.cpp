@@ -16,9 +16,9 @@
 
 #include <qcustomplot.h>
 
-#include "chart_panel.h"
-#include "navigator.h"
-#include "snapshot_image.h"
+#include "chart/chart_panel.h"
+#include "window/navigator.h"
+#include "snapshot/snapshot_image.h"
 #include "ui_fixture.h"
 
 namespace corvane::ui::test {

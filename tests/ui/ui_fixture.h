@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "logsynth.h"
-#include "main_window.h"
+#include "window/main_window.h"
 #include "value_text.h"
 
 namespace corvane::ui::test {

@@ -1,0 +1,61 @@
+#include "chart/chart_limit_lines.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <qcustomplot.h>
+
+namespace corvane::ui {
+
+namespace {
+
+const QColor kRedLine{210, 0, 0};
+const QColor kYellowLine{230, 160, 0};
+
+}  // namespace
+
+ChartLimitLines::ChartLimitLines(QCustomPlot& plot) {
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    auto* line = new QCPItemStraightLine(&plot);
+    const bool red = i == 0 || i == 3;
+    line->setPen(QPen(red ? kRedLine : kYellowLine, 1, Qt::DashLine));
+    line->setSelectable(false);
+    line->setAntialiased(false);
+    // Level lines: across the axis rect, at a value.
+    for (QCPItemPosition* end : {line->point1, line->point2}) end->setTypeX(QCPItemPosition::ptAxisRectRatio);
+    line->point1->setCoords(0, 0);
+    line->point2->setCoords(1, 0);
+    line->setVisible(false);
+    lines_[i] = line;
+  }
+}
+
+void ChartLimitLines::Show(int channel) {
+  const ChannelLimits none;
+  const ChannelLimits& limits = limits_ && channel >= 0 && channel < kChannelSlots ? limits_->Of(channel) : none;
+  shown_ = {limits.lowRed, limits.lowYellow, limits.highYellow, limits.highRed};
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const bool set = !std::isnan(shown_[i]);
+    lines_[i]->setVisible(set);
+    if (!set) continue;
+    lines_[i]->point1->setCoords(0, shown_[i]);
+    lines_[i]->point2->setCoords(1, shown_[i]);
+  }
+}
+
+void ChartLimitLines::Widen(double& low, double& high) const {
+  double lowest = low;
+  double highest = high;
+  for (const double value : shown_) {
+    if (std::isnan(value)) continue;
+    lowest = std::min(lowest, value);
+    highest = std::max(highest, value);
+  }
+  if (lowest == low && highest == high) return;
+  // A line on the plot's edge would hide in the axis.
+  const double margin = (highest - lowest) * 0.03;
+  low = lowest < low ? lowest - margin : low;
+  high = highest > high ? highest + margin : high;
+}
+
+}  // namespace corvane::ui

@@ -1,0 +1,12 @@
+#include "common/message_boxes.h"
+
+#include <QMessageBox>
+
+namespace corvane::ui {
+
+void QtMessageBoxes::ShowMessage(QWidget* parent, const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+}  // namespace corvane::ui

@@ -1,0 +1,126 @@
+#include "open/decode_run.h"
+
+#include <QFile>
+
+#include "common/local_path.h"
+#include "pipeline/pipeline.h"
+#include "summary_note.h"
+
+namespace corvane::ui {
+
+namespace {
+
+// Reading the clock after every frame would cost more than the frame.
+constexpr std::uint64_t kFramesPerClockCheck = 64;
+
+QString FromBytes(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+// Runs on the decoding thread; keeps what the window will want to see.
+class DecodeRun::Observer : public DecodeObserver {
+ public:
+  explicit Observer(DecodeRun& run) : run_(run) {}
+
+  void BeginFile(const QString& path) {
+    progress_.file = path;
+    bytesRead_ = fileSize_ = 0;
+  }
+  void OnAddressPair(std::string_view pair) override { addressPair_.assign(pair); }
+  void OnTimeStamp(std::string_view utc) override {
+    timeStamp_.assign(utc);
+    ++timeStampSerial_;
+  }
+  void OnBetweenFrames(std::uint64_t bytesRead, std::uint64_t fileSize) override {
+    bytesRead_ = bytesRead;
+    fileSize_ = fileSize;
+    if (++frames_ % kFramesPerClockCheck == 0) Publish(false);
+  }
+  void OnFileEnded(const FileSummary& /*summary*/) override { Publish(true); }
+  void OnFrameRejected(const RejectedFrame& frame) override {
+    if (run_.rejected_) run_.rejected_->OnFrameRejected(frame);
+  }
+
+ private:
+  void Publish(bool force) {
+    if (!run_.job_.Due(force)) return;
+    progress_.percent = fileSize_ > 0 ? static_cast<int>(std::min<std::uint64_t>(100, bytesRead_ * 100 / fileSize_)) : -1;
+    progress_.recordCount = run_.records_->RecordCount();
+    progress_.addressPair = FromBytes(addressPair_);
+    if (progress_.timeStampSerial != timeStampSerial_) {
+      progress_.timeStamp = FromBytes(timeStamp_);
+      progress_.timeStampSerial = timeStampSerial_;
+    }
+    run_.job_.Publish([this] { run_.mailbox_ = progress_; });
+  }
+
+  DecodeRun& run_;
+  DecodeProgress progress_;
+  std::string addressPair_;
+  std::string timeStamp_;
+  std::uint64_t timeStampSerial_ = 0;
+  std::uint64_t bytesRead_ = 0;
+  std::uint64_t fileSize_ = 0;
+  std::uint64_t frames_ = 0;
+};
+
+DecodeRun::DecodeRun(std::shared_ptr<Records> records, QStringList paths, int chartChannel, bool chartBars,
+                     QObject* parent)
+    : QObject(parent),
+      records_(std::move(records)),
+      paths_(std::move(paths)),
+      chartChannel_(chartChannel),
+      chartBars_(chartBars),
+      observer_(std::make_unique<Observer>(*this)) {
+  connect(&job_, &BackgroundJob::ProgressAvailable, this, &DecodeRun::ProgressAvailable);
+}
+
+DecodeRun::~DecodeRun() { Stop(); }
+
+void DecodeRun::Start() {
+  job_.Start([this] { Run(); });
+}
+
+void DecodeRun::Stop() { job_.Stop(); }
+
+void DecodeRun::Run() {
+  PipelineSpec spec;
+  for (const QString& path : paths_) spec.source.files.push_back(LocalPath(path));
+  spec.observers.push_back(observer_.get());
+  spec.store = records_.get();
+  spec.mergeDuplicates = merge_;
+  spec.stop = &job_.StopRequest();
+  spec.hooks.fileStarted = [this](const std::string& file) {
+    const QString path = FromLocalPath(file);
+    emit FileStarted(path);
+    observer_->BeginFile(path);
+  };
+  spec.hooks.fileEnded = [this](const FileSummary& summary) { return FileDone(summary); };
+  Pipeline(std::move(spec)).Run();
+  if (!job_.StopRequested()) emit Finished();
+}
+
+bool DecodeRun::FileDone(const FileSummary& summary) {
+  if (summary.stopped || job_.StopRequested()) return false;
+  const QString path = FromLocalPath(summary.path);
+  const std::int64_t count = records_->RecordCount();
+  std::shared_ptr<const ChartSeries> chart;
+  try {
+    chart = std::make_shared<const ChartSeries>(MakeChartSeries(*records_, count, chartChannel_, chartBars_.load()));
+  } catch (const std::bad_alloc&) {
+    // No memory for the prepared chart: the window draws it itself.
+  }
+  if (job_.StopRequested()) return false;
+  emit FileCounted(path, summary.records, summary.rejectedFrames);
+  emit FileEnded(path, count, QString::fromStdString(summary.error), std::move(chart));
+  if (const std::string note = FileNote(summary); !note.empty()) emit FileNoted(path, QString::fromStdString(note));
+  return true;
+}
+
+DecodeProgress DecodeRun::TakeProgress() {
+  return job_.TakeProgress([this] { return mailbox_; });
+}
+
+}  // namespace corvane::ui

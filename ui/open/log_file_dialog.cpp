@@ -1,0 +1,28 @@
+#include "open/log_file_dialog.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace corvane::ui {
+
+qsizetype DialogResultLength(const QStringList& paths) {
+  if (paths.isEmpty()) return 0;
+  if (paths.size() == 1) return paths.front().size();
+  qsizetype length = QFileInfo(paths.front()).path().size();
+  for (const QString& path : paths) length += 1 + QFileInfo(path).fileName().size();
+  return length;
+}
+
+LogFileChoice ChoiceFromPaths(const QStringList& paths) {
+  if (paths.isEmpty()) return {LogFileChoice::Outcome::Cancelled, {}};
+  if (DialogResultLength(paths) > kDialogResultLimit) return {LogFileChoice::Outcome::TooManyFiles, {}};
+  return {LogFileChoice::Outcome::Chosen, paths};
+}
+
+LogFileChoice QtLogFileDialog::ChooseLogFiles(QWidget* parent) {
+  // "*" rather than "*.*": here a file name need not have an extension.
+  const QString filter = QStringLiteral("Log Files (*.kss);;Frame Exports (*.txt *.json);;Text Files (*.txt);;All Files (*)");
+  return ChoiceFromPaths(QFileDialog::getOpenFileNames(parent, QString(), QString(), filter));
+}
+
+}  // namespace corvane::ui

@@ -1,0 +1,277 @@
+#include "window/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QSignalBlocker>
+
+#include "analysis/chart_analysis.h"
+#include "chart/chart_panel.h"
+#include "common/program_pictures.h"
+#include "common/program_settings.h"
+#include "common/window_activity.h"
+#include "exports/exports_feature.h"
+#include "inspection/frame_inspection.h"
+#include "limits/limits_commands.h"
+#include "live/live_feature.h"
+#include "open/open_feature.h"
+#include "snapshot/snapshot_feature.h"
+#include "window/about_box.h"
+#include "window/channel_grid.h"
+#include "window/go_to_record_dialog.h"
+#include "window/menu_table.h"
+#include "window/navigator.h"
+#include "window/record_display.h"
+#include "window/record_keys.h"
+#include "window/record_search.h"
+#include "window/window_fonts.h"
+#include "window/window_layout.h"
+
+namespace corvane::ui {
+
+MainWindow::MainWindow(Seams seams, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                              Qt::MSWindowsFixedSizeDialogHint),
+      dialog_(seams.dialog ? std::move(seams.dialog) : std::make_unique<QtLogFileDialog>()),
+      messages_(seams.messages ? std::move(seams.messages) : std::make_unique<QtMessageBoxes>()),
+      liveDialogs_(seams.liveDialogs ? std::move(seams.liveDialogs) : std::make_unique<QtLiveDialogs>()),
+      activity_(new WindowActivity(this)) {
+  setObjectName("Form1");
+  setWindowTitle(kWindowTitle);
+  setWindowIcon(ProgramIcon());
+  setAcceptDrops(true);
+  BuildClientArea();
+  BuildFeatures(seams);
+  BuildMenus();
+  connect(activity_, &WindowActivity::Changed, this, &MainWindow::UpdateCommandStates);
+  UpdateCommandStates();
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  adjustSize();
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+MainWindow::~MainWindow() { ShowBusyPointer(false); }
+
+void MainWindow::BuildClientArea() {
+  auto* client = new QWidget(this);
+  client->setFixedSize(Px(kClientWidthTwips), Px(kClientHeightTwips));
+  client->setFont(DefaultFont());
+  QPalette palette = client->palette();
+  palette.setColor(QPalette::Window, kWindowGrey);
+  client->setPalette(palette);
+  client->setAutoFillBackground(true);
+  setCentralWidget(client);
+
+  grid_ = new ChannelGrid(client);
+  grid_->setGeometry(0, 0, client->width(), Px(kChartFrame[1]));
+  chart_ = new ChartPanel(client);
+  navigator_ = new Navigator(client);
+  snapshotButton_ = new QPushButton("S", client);
+  snapshotButton_->setObjectName("Command1");
+  snapshotButton_->setGeometry(PxRect(kSnapshotButton));
+  navigator_->SetRecordDescriber([this](int position) {
+    if (position < 1 || position > RecordCount()) return QString();
+    return QString::fromStdString(Store().At(position).Utc().substr(0, 27));
+  });
+  auto* keys = new RecordKeys(*navigator_, [this] { return chart_->ShownLabelSpacing(); }, this);
+  for (QWidget* area : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(chart_), static_cast<QWidget*>(navigator_)})
+    keys->Watch(area);
+}
+
+// conf.ini beside the program and then the user's, read once: where
+// snapshots go, whether the snapshot button is shown, whether duplicates
+// are merged, the last TNC and the recording folder.
+void MainWindow::BuildFeatures(Seams& seams) {
+  const QString programFolder =
+      seams.programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : seams.programFolder;
+  const ProgramSettings settings = ReadProgramSettings(programFolder);
+  const QString settingsPath = ChoicesSettingsPath(programFolder);
+  const WriteReports reports{*this, *navigator_, *messages_};
+
+  display_ = new RecordDisplay({*grid_, *chart_, *navigator_, session_, QLocale().decimalPoint()}, this);
+  analysis_ = new ChartAnalysis({*this, *chart_, *grid_, *display_, session_, *navigator_}, this);
+  inspection_ = new FrameInspection({*this, session_}, this);
+  grid_->InitChannelCaptions();
+  open_ = new OpenFeature({*this, *dialog_, *messages_, session_, *display_, *chart_, *navigator_, *activity_,
+                           settingsPath, settings.mergeDuplicates},
+                          this);
+  exports_ = new ExportsFeature(
+      {reports, session_, *grid_, *activity_, QLocale().decimalPoint(), std::move(seams.csvExportStep)}, this);
+  snapshot_ = new SnapshotFeature(
+      {reports, *centralWidget(), *grid_, *chart_, *snapshotButton_, session_, *activity_, settings.imagePath}, this);
+  live_ = new LiveFeature({*this, *liveDialogs_, std::move(seams.liveClock), *messages_, session_, *display_, *chart_,
+                           *navigator_, *activity_, settingsPath, settings.imagePath},
+                          this);
+  snapshotButton_->setVisible(settings.snapshotButton);
+  if (!settings.note.isEmpty()) navigator_->SetStatus(settings.note);
+  limits_ = new LimitsCommands({*grid_, *chart_, *navigator_, session_, programFolder}, this);
+
+  connect(snapshotButton_, &QPushButton::clicked, snapshot_, &SnapshotFeature::TakeSnapshot);
+  connect(open_, &OpenFeature::DecodeFinished, this, &MainWindow::DecodeFinished);
+  connect(exports_, &ExportsFeature::CsvExportEnded, this, &MainWindow::CsvExportEnded);
+  connect(grid_, &ChannelGrid::ChannelClicked, analysis_, &ChartAnalysis::OnSelectorClicked);
+  connect(chart_, &ChartPanel::BarsClicked, this, [this] {
+    open_->SetChartBars(chart_->BarsChecked());
+    display_->RedrawChart();
+  });
+  connect(navigator_, &Navigator::PositionChanged, this, [this] { display_->OnScrollChange(RecordCount()); });
+  connect(chart_, &ChartPanel::RecordClicked, navigator_,
+          [this](std::int64_t position) { navigator_->SetPosition(static_cast<int>(position)); });
+  connect(display_, &RecordDisplay::StartingAfresh, live_, &LiveFeature::End);
+  connect(display_, &RecordDisplay::RecordsArrived, limits_, &LimitsCommands::RecordsArrived);
+  connect(display_, &RecordDisplay::RecordShown, inspection_, &FrameInspection::ShowRecord);
+  connect(display_, &RecordDisplay::RecordShown, limits_, &LimitsCommands::ColourRecord);
+  connect(display_, &RecordDisplay::ChannelSelected, inspection_, &FrameInspection::ChooseChannel);
+}
+
+// Every item of the menus, in order: where it goes, its text and shortcut,
+// and what it does.
+std::vector<MenuItem> MainWindow::MenuItems() {
+  using enum MenuPlace;
+  return {
+      {File, "MenuFileOpen", "&Open…", QKeySequence::Open, [this](bool) { Open(); }, false, &openAction_},
+      {File, "MenuGoToRecord", "&Go to Record…", Qt::CTRL | Qt::Key_G, [this](bool) { ShowGoToRecord(); }},
+      {File, "MenuFileMergeDuplicates", "&Merge Duplicate Frames", {},
+       [this](bool merge) { open_->SetMergeDuplicates(merge); }, true, &mergeAction_},
+      {File, "MenuFileConnect", "&Connect to TNC…", {}, [this](bool) { ConnectToTnc(); }},
+      {File, "MenuFileFollow", "&Follow Log…", {}, [this](bool) { FollowLog(); }},
+      {File, "MenuFileDisconnect", "&Disconnect", {}, [this](bool) { Disconnect(); }, false, &disconnectAction_},
+      {File, "MenuFileExit", "E&xit", Qt::CTRL | Qt::Key_Q, [this](bool) { close(); }},
+
+      {TlmFile, "WriteCSVFile", "Write &CSV File", {}, [this](bool) { WriteCsvFile(); }},
+      {TlmFile, "WriteTLMFile", "Write &TLM File", {}, [this](bool) { WriteTlmFile(); }},
+
+      {View, "MenuChartChannel", "&Chart Channel…", Qt::CTRL | Qt::Key_L, [this](bool) { analysis_->ShowChooser(); }},
+      {View, "MenuChartStatistics", "&Statistics", {}, [this](bool on) { chart_->SetStatisticsShown(on); }, true},
+      {View, "MenuTimeAxis", "&Time Axis", Qt::CTRL | Qt::Key_T, [this](bool on) { chart_->SetTimeAxis(on); }, true},
+      Separator(View),
+      {View, "MenuXyPlot", "&X-Y Plot…", {}, [this](bool) { analysis_->ShowXyPlot(); }},
+      Separator(View),
+      {View, "MenuSaveChartPicture", "Save Chart &Picture…", {}, [this](bool) { analysis_->SaveChartPicture(); }},
+      {View, "MenuSaveChartData", "Save Chart &Data…", {}, [this](bool) { analysis_->SaveChartData(); }},
+      Separator(View),
+      {View, "MenuFrameBytes", "Frame &Bytes", {}, [this](bool) { inspection_->ShowFrameBytes(); }},
+      {View, "MenuFramesNotDecoded", "Frames &Not Decoded…", {}, [this](bool) { inspection_->ShowRejectedFrames(); }},
+      Separator(View),
+      // "N" is "Frames Not Decoded…"
+      {View, "MenuNextAnomaly", "Next &Anomaly", Qt::Key_F3, [this](bool) { limits_->NextAnomaly(); }},
+      {View, "MenuPreviousAnomaly", "Pre&vious Anomaly", Qt::SHIFT | Qt::Key_F3,
+       [this](bool) { limits_->PreviousAnomaly(); }},
+      {View, "MenuEditLimits", "&Edit Limits…", {}, [this](bool) { limits_->EditLimits(); }},
+
+      {Bar, "MnuInfo", "&Info", {}, [this](bool) { ShowAbout(); }},
+  };
+}
+
+void MainWindow::BuildMenus() {
+  BuildMenuBar(*menuBar(), MenuItems());
+  tlmFileMenu_ = findChild<QMenu*>("MnuSettings");
+  {
+    const QSignalBlocker quiet(mergeAction_);  // reading the choice is no new choice
+    mergeAction_->setChecked(open_->MergesDuplicates());
+  }
+  auto* timeAxis = findChild<QAction*>("MenuTimeAxis");
+  connect(chart_, &ChartPanel::TimeAxisChanged, timeAxis, &QAction::setChecked);
+  // F10 opens the first menu, as on other desktops.
+  auto* menuKey = new QShortcut(Qt::Key_F10, this);
+  connect(menuKey, &QShortcut::activated, this,
+          [this] { menuBar()->setActiveAction(findChild<QMenu*>("MnuFile")->menuAction()); });
+}
+
+void MainWindow::ShowGoToRecord() {
+  ShowGoToRecordDialog(
+      this, [this](const QString& text) { return FindRecord(Store(), RecordCount(), text, navigator_->Position()); },
+      [this](std::int64_t position) { navigator_->SetPosition(static_cast<int>(position)); });
+}
+
+QString MainWindow::ImagePath() const { return snapshot_->ImagePath(); }
+int MainWindow::SelectedChannel() const { return display_->SelectedChannel(); }
+const GridTexts& MainWindow::Texts() const { return grid_->Texts(); }
+bool MainWindow::Decoding() const { return activity_->Decoding(); }
+bool MainWindow::Exporting() const { return activity_->Exporting(); }
+bool MainWindow::MergesDuplicates() const { return open_->MergesDuplicates(); }
+bool MainWindow::Live() const { return activity_->Live(); }
+
+void MainWindow::Open() { open_->Open(); }
+void MainWindow::OpenFiles(const QStringList& paths) { open_->OpenFiles(paths); }
+void MainWindow::SelectChannel(int index) { display_->SelectChannel(index); }
+void MainWindow::ShowRecord(std::int64_t position) { display_->ShowRecord(position); }
+void MainWindow::WriteCsvFile() { exports_->WriteCsvFile(); }
+void MainWindow::WriteTlmFile() { exports_->WriteTlmFile(); }
+void MainWindow::TakeSnapshot() { snapshot_->TakeSnapshot(); }
+void MainWindow::ConnectToTnc() { live_->ConnectToTnc(); }
+void MainWindow::FollowLog() { live_->FollowLog(); }
+void MainWindow::Disconnect() { live_->Disconnect(); }
+
+// Commands that would disturb a running decode or CSV export wait for its
+// end; the exports need a decoded log to be named after.
+void MainWindow::UpdateCommandStates() {
+  const bool busy = activity_->Busy();
+  openAction_->setEnabled(!busy);
+  mergeAction_->setEnabled(!activity_->Decoding());
+  disconnectAction_->setEnabled(activity_->Live());
+  tlmFileMenu_->menuAction()->setEnabled(!busy && !session_.CurrentFile().isEmpty());
+  snapshotButton_->setEnabled(!busy);
+  ShowBusyPointer(busy);
+}
+
+// The busy pointer over the whole program, also over the value boxes and
+// status line, which have pointers of their own.
+void MainWindow::ShowBusyPointer(bool busy) {
+  if (busy == busyPointer_) return;
+  busyPointer_ = busy;
+  if (busy) {
+    setCursor(Qt::BusyCursor);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+  } else {
+    unsetCursor();
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+void MainWindow::ShowAbout() {
+  if (about_) {
+    about_->raise();
+    about_->activateWindow();
+    return;
+  }
+  about_ = new AboutBox(this);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    about_->move(screen->availableGeometry().center() - about_->rect().center());
+  about_->show();
+}
+
+// Ends the program at once: a running decode stops where it is, a running
+// CSV export is abandoned without leaving a file.
+void MainWindow::closeEvent(QCloseEvent* event) {
+  live_->End();
+  open_->Stop();
+  exports_->Abandon();
+  ShowBusyPointer(false);
+  if (about_) about_->close();
+  event->accept();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!activity_->Busy() && !OpenFeature::DroppedLogs(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QStringList paths = OpenFeature::DroppedLogs(event->mimeData());
+  if (activity_->Busy() || paths.isEmpty()) return;
+  event->acceptProposedAction();
+  OpenFiles(paths);
+}
+
+}  // namespace corvane::ui

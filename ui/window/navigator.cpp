@@ -1,0 +1,167 @@
+#include "window/navigator.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QToolTip>
+#include <algorithm>
+#include <cstdint>
+
+#include "window/channel_grid.h"
+#include "common/text_fit.h"
+#include "window/widest_values.h"
+#include "window/window_fonts.h"
+#include "window/window_layout.h"
+
+namespace corvane::ui {
+
+namespace {
+
+QRect InBand(const int (&twips)[4]) { return PxRect(twips).translated(-Navigator::BandRect().topLeft()); }
+
+QLineEdit* BorderlessBox(QWidget* parent, const int (&twips)[4], const QColor& textColour) {
+  auto* box = new QLineEdit(parent);
+  box->setGeometry(InBand(twips));
+  box->setReadOnly(true);
+  box->setFrame(false);
+  box->setFocusPolicy(Qt::NoFocus);
+  QPalette palette = box->palette();
+  palette.setColor(QPalette::Base, kWindowGrey);
+  palette.setColor(QPalette::Text, textColour);
+  box->setPalette(palette);
+  return box;
+}
+
+QLabel* BoldLabel(QWidget* parent, const int (&twips)[4]) {
+  auto* label = new QLabel(parent);
+  label->setGeometry(InBand(twips));
+  label->setFont(BoldFont());
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return label;
+}
+
+}  // namespace
+
+QRect Navigator::BandRect() {
+  const int top = Px(kStatusLine[1]);
+  return {0, top, Px(kClientWidthTwips), Px(kClientHeightTwips) - top};
+}
+
+Navigator::Navigator(QWidget* parent) : QWidget(parent) {
+  setGeometry(BandRect());
+  status_ = BorderlessBox(this, kStatusLine, QColor(128, 128, 128));
+  status_->setObjectName("Text4");
+  counter_ = BorderlessBox(this, kRecordCounter, palette().color(QPalette::WindowText));
+  counter_->setObjectName("Text2");
+  counter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+  scrollBar_ = new QScrollBar(Qt::Horizontal, this);
+  scrollBar_->setObjectName("HScroll1");
+  scrollBar_->setGeometry(InBand(kScrollBar));
+  scrollBar_->setRange(1, 1);
+  scrollBar_->setSingleStep(1);
+  scrollBar_->setPageStep(1);
+  // A dragged thumb shows its record only when it is released.
+  scrollBar_->setTracking(false);
+  scrollBar_->setEnabled(false);
+  scrollBar_->setFocusPolicy(Qt::StrongFocus);  // Tab reaches it
+  connect(scrollBar_, &QScrollBar::valueChanged, this, &Navigator::PositionChanged);
+  connect(scrollBar_, &QScrollBar::sliderMoved, this, &Navigator::ShowDragTip);
+  connect(scrollBar_, &QScrollBar::sliderReleased, this, [] { QToolTip::hideText(); });
+  PlaceCounter();
+
+  timeStamp_ = BoldLabel(this, kTimeStamp);
+  timeStamp_->setObjectName("Label3");
+  timeStamp_->setWordWrap(true);
+  linkSummary_ = BoldLabel(this, kLinkSummary);
+  linkSummary_->setObjectName("Label4");
+}
+
+// The counter keeps its right edge and grows to the left, into the status
+// line's free end, as far as its widest text needs.
+void Navigator::PlaceCounter() {
+  QRect place = counter_->geometry();
+  const int room = TextRoom(*counter_);
+  const int needed = QFontMetrics(counter_->font()).horizontalAdvance(WidestCounterText());
+  if (needed > room) place.setLeft(place.left() - (needed - room));
+  const int gap = counter_->geometry().left() - status_->geometry().right();
+  counter_->setGeometry(place);
+  QRect status = status_->geometry();
+  status.setRight(std::min(status.right(), place.left() - gap));
+  status_->setGeometry(status);
+}
+
+int Navigator::Position() const { return scrollBar_->value(); }
+
+void Navigator::SetPosition(int position) { scrollBar_->setValue(position); }
+
+void Navigator::StepBy(std::int64_t records) {
+  if (!scrollBar_->isEnabled()) return;
+  const std::int64_t target = std::clamp<std::int64_t>(Position() + records, scrollBar_->minimum(), scrollBar_->maximum());
+  SetPosition(static_cast<int>(target));
+}
+
+void Navigator::GoToFirst() {
+  if (scrollBar_->isEnabled()) SetPosition(scrollBar_->minimum());
+}
+
+void Navigator::GoToLast() {
+  if (scrollBar_->isEnabled()) SetPosition(scrollBar_->maximum());
+}
+
+int Navigator::LastPosition() const { return scrollBar_->maximum(); }
+
+void Navigator::SetRecordDescriber(std::function<QString(int)> describe) { describe_ = std::move(describe); }
+
+QString Navigator::DragTipText(int position) const {
+  QString text = QStringLiteral("#%1").arg(position);
+  if (describe_) {
+    const QString description = describe_(position);
+    if (!description.isEmpty()) text += QLatin1Char('\n') + description;
+  }
+  return text;
+}
+
+// While the thumb is dragged the tip above it tells which record releasing
+// it would show; the counter and the grid wait for the release.
+void Navigator::ShowDragTip(int position) {
+  QStyleOptionSlider option;
+  option.initFrom(scrollBar_);
+  option.orientation = scrollBar_->orientation();
+  option.minimum = scrollBar_->minimum();
+  option.maximum = scrollBar_->maximum();
+  option.sliderPosition = scrollBar_->sliderPosition();
+  option.sliderValue = scrollBar_->value();
+  option.singleStep = scrollBar_->singleStep();
+  option.pageStep = scrollBar_->pageStep();
+  option.upsideDown = scrollBar_->invertedAppearance();
+  const QRect thumb = scrollBar_->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, scrollBar_);
+  const QString text = DragTipText(position);
+  const int above = 2 * QFontMetrics(QToolTip::font()).height() + 12;
+  QToolTip::showText(scrollBar_->mapToGlobal(QPoint(thumb.center().x(), -above)), text, scrollBar_);
+}
+
+void Navigator::SetRecordRange(std::int64_t recordCount) {
+  const QSignalBlocker blocker(scrollBar_);
+  const int maximum = static_cast<int>(std::min<std::int64_t>(recordCount, INT32_MAX));
+  scrollBar_->setRange(maximum > 0 ? 1 : 0, maximum);
+  scrollBar_->setEnabled(maximum > 0);
+}
+
+void Navigator::WriteCounter(std::int64_t recordCount) {
+  counter_->setText(QStringLiteral("#%1 / %2").arg(Position()).arg(recordCount));
+}
+
+QString Navigator::CounterText() const { return counter_->text(); }
+void Navigator::SetStatus(const QString& text) { status_->setText(text); }
+QString Navigator::StatusText() const { return status_->text(); }
+void Navigator::SetTimeStamp(const QString& text) { timeStamp_->setText(text); }
+QString Navigator::TimeStampText() const { return timeStamp_->text(); }
+void Navigator::SetLinkSummary(const QString& text) { linkSummary_->setText(text); }
+QString Navigator::LinkSummaryText() const { return linkSummary_->text(); }
+bool Navigator::NavigationEnabled() const { return scrollBar_->isEnabled(); }
+
+}  // namespace corvane::ui
