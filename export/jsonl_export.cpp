@@ -1,9 +1,7 @@
 #include "jsonl_export.h"
 
 #include <array>
-#include <bit>
 #include <charconv>
-#include <cmath>
 #include <cstring>
 
 namespace corvane {
@@ -83,55 +81,6 @@ void AppendStringLiteral(std::string& out, std::string_view text, bool utf8) {
   out += '"';
 }
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// The decimal digits of x, written backwards from `end`.
-void PutDigitsBefore(char* end, std::uint64_t x) {
-  while (x >= 100) {
-    end -= 2;
-    std::memcpy(end, kDigitPairs + (x % 100) * 2, 2);
-    x /= 100;
-  }
-  if (x >= 10) std::memcpy(end - 2, kDigitPairs + x * 2, 2);
-  else end[-1] = static_cast<char>('0' + x);
-}
-
-int DecimalDigits(std::uint64_t x) {
-  int digits = 1;
-  for (; x >= 10; x /= 10) ++digits;
-  return digits;
-}
-
-int TrailingZeros(std::uint64_t x) {
-  int zeros = 0;
-  for (; x % 10 == 0; x /= 10) ++zeros;
-  return zeros;
-}
-
-// Whole numbers below 10^15 are most of a record's values (counts, raw
-// readings, unused slots). Their shortest digits are their integer digits
-// without the trailing zeros, so std::to_chars writes them in full unless
-// the exponent form ("1e+06") is shorter; that is all there is to decide.
-// Gives null for the other values.
-char* PutWholeNumber(char* out, double value) {
-  if (!(std::fabs(value) < 1e15)) return nullptr;
-  const auto whole = static_cast<std::int64_t>(value);
-  if (static_cast<double>(whole) != value) return nullptr;
-  const std::uint64_t magnitude = whole < 0 ? 0 - static_cast<std::uint64_t>(whole) : static_cast<std::uint64_t>(whole);
-  const int digits = DecimalDigits(magnitude);
-  if (digits > 5) {  // "1e+05" is as long as 5 digits, and to_chars then keeps the digits
-    const int significant = magnitude == 0 ? 1 : digits - TrailingZeros(magnitude);
-    const int exponentForm = significant + (significant > 1 ? 1 : 0) + 4;  // "d.ddde+XX"
-    if (exponentForm < digits) return nullptr;
-  }
-  if (std::signbit(value)) *out++ = '-';  // -0 too, as to_chars writes it
-  PutDigitsBefore(out + digits, magnitude);
-  return out + digits;
-}
-
 char* PutLiteral(char* out, std::string_view text) {
   std::memcpy(out, text.data(), text.size());
   return out + text.size();
@@ -163,12 +112,6 @@ void AppendStation(std::string& out, const std::string& station) {
 }
 
 }  // namespace
-
-char* PutJsonNumber(char* out, double value) {
-  if (!std::isfinite(value)) return PutLiteral(out, "null");
-  if (char* const end = PutWholeNumber(out, value)) return end;
-  return std::to_chars(out, out + kJsonNumberRoom, value).ptr;
-}
 
 std::string JsonLatin1String(std::string_view text) {
   std::string out;
@@ -239,7 +182,11 @@ void AppendJsonlLine(std::string& text, const TelemetryRecord& record, std::int6
 }
 
 std::string JsonlLine(const TelemetryRecord& record, std::int64_t number, const std::vector<RecordOrigin>* origins) {
+  // Room for a usual line at once: grown piece by piece, it would be
+  // copied several times over.
+  constexpr std::size_t kUsualRoom = 256 + kChannelSlots * 20;
   std::string line;
+  line.reserve(kUsualRoom + 3 * record.Frame().size() + record.File().size() + record.Station().size());
   AppendJsonlLine(line, record, number, origins);
   return line;
 }
