@@ -89,7 +89,7 @@ char* PutDecimal(char* out, std::uint64_t digits, int exponent) {
     if (scientific >= 0) {  // digits with the point among them
       const int whole = scientific + 1;
       PutDigitsBefore(out + count + 1, digits);
-      std::memmove(out, out + 1, static_cast<std::size_t>(whole));
+      for (int i = 0; i < whole; ++i) out[i] = out[i + 1];  // a few characters: no call
       out[whole] = '.';
       return out + count + 1;
     }
