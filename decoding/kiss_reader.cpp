@@ -13,13 +13,15 @@ void KissReader::Reset() {
 
 void KissReader::Discard() {
   content_ = 0;
+  beyondHash_ = 0;
   state_ = State::HuntingFirstFend;
 }
 
 void KissReader::EmitComplete(FrameHandler& handler) {
   Store(kFend);  // the closing FEND is the frame's last position
   const std::size_t stored = std::min<std::uint64_t>(content_, kFrameCapacity);
-  handler.OnFrame(Frame{FrameBytes(buffer_.data(), stored), static_cast<std::int64_t>(content_), false, frameOffset_});
+  handler.OnFrame(
+      Frame{FrameBytes(buffer_.data(), stored), static_cast<std::int64_t>(content_), false, frameOffset_, beyondHash_});
 }
 
 bool KissReader::UseScanPath(KissScanPath path) {
@@ -35,7 +37,13 @@ void KissReader::Feed(std::span<const std::uint8_t> input, FrameHandler& handler
   const std::uint8_t* const end = p + input.size();
   while (p != end) {
     if (state_ == State::InFrame) {
+      const std::uint8_t* const scanned = p;
+      const std::uint64_t before = content_;
       p = scan_(p, end, buffer_.data(), content_);  // stores the frame content it passes
+      if (content_ > kFrameCapacity) {  // the bytes it passed past the capacity
+        const std::uint64_t storedNow = kFrameCapacity - std::min<std::uint64_t>(before, kFrameCapacity);
+        beyondHash_ = HashBeyondCapacity(beyondHash_, scanned + storedNow, p);
+      }
       if (p == end) break;
     } else if (state_ == State::HuntingFirstFend) {
       const auto* fend = static_cast<const std::uint8_t*>(std::memchr(p, kFend, static_cast<std::size_t>(end - p)));
@@ -50,6 +58,7 @@ void KissReader::Feed(std::span<const std::uint8_t> input, FrameHandler& handler
       if (state_ != State::HuntingFirstFend && content_ > 0) EmitComplete(handler);
       state_ = State::InFrame;  // the escape state starts fresh at every FEND
       content_ = 0;
+      beyondHash_ = 0;
       frameOffset_ = fed_ + static_cast<std::uint64_t>(p - 1 - input.data());
     } else if (state_ == State::AfterFesc) {
       state_ = State::InFrame;
@@ -65,7 +74,8 @@ void KissReader::Feed(std::span<const std::uint8_t> input, FrameHandler& handler
 void KissReader::Finish(FrameHandler& handler) {
   if (state_ != State::HuntingFirstFend && content_ > 0) {
     const std::size_t stored = std::min<std::uint64_t>(content_, kFrameCapacity);
-    handler.OnFrame(Frame{FrameBytes(buffer_.data(), stored), static_cast<std::int64_t>(content_ + 1), true, frameOffset_});
+    handler.OnFrame(Frame{FrameBytes(buffer_.data(), stored), static_cast<std::int64_t>(content_ + 1), true,
+                          frameOffset_, beyondHash_});
   }
   Discard();
 }

@@ -3,7 +3,8 @@
 // Every FEND ends the frame being collected and opens the next; FENDs with
 // nothing between them make no frame, and bytes before the first FEND are
 // dropped. The escape state starts fresh at every FEND. A frame keeps its
-// first kFrameCapacity positions; longer frames are counted in full.
+// first kFrameCapacity positions; longer frames are counted in full, and
+// their later positions hashed, so that frames can be compared whole.
 #pragma once
 
 #include <array>
@@ -30,7 +31,19 @@ struct Frame {
   std::int64_t length = 0;  // FrameLength
   bool cutOff = false;      // the input ended while the frame was collected
   std::uint64_t offset = 0;  // where its opening FEND lies in the input, from 0
+  // A hash of the positions past kFrameCapacity, 0 when there are none (see
+  // HashBeyondCapacity). With `length` it tells apart frames that store the
+  // same positions.
+  std::uint64_t beyondHash = 0;
 };
+
+// Continues `hash` over the bytes of positions past kFrameCapacity, in their
+// order; a frame's hash starts at 0. FNV-1a: such frames are rare, and a
+// byte at a time lets the deframer hash what its scan passes over.
+inline std::uint64_t HashBeyondCapacity(std::uint64_t hash, const std::uint8_t* p, const std::uint8_t* end) {
+  for (; p != end; ++p) hash = (hash ^ *p) * 0x100000001B3u;
+  return hash;
+}
 
 class FrameHandler {
  public:
@@ -74,12 +87,14 @@ class KissReader {
  private:
   void Store(std::uint8_t byte) {
     if (content_ < kFrameCapacity) buffer_[content_] = byte;
+    else beyondHash_ = HashBeyondCapacity(beyondHash_, &byte, &byte + 1);
     ++content_;
   }
   void EmitComplete(FrameHandler& handler);
 
   std::array<std::uint8_t, kFrameCapacity + kScanSlack> buffer_{};
   std::uint64_t content_ = 0;  // bytes collected since the opening FEND
+  std::uint64_t beyondHash_ = 0;  // of the bytes collected past kFrameCapacity
   std::uint64_t fed_ = 0;         // input bytes fed before the current stretch
   std::uint64_t frameOffset_ = 0; // input offset of the opening FEND
   State state_ = State::HuntingFirstFend;
