@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -39,7 +40,7 @@ std::string IntegerDigits(long double whole) {
 // |value| * 100 below 2^53: with value = m * 2^e (m the 53-bit significand)
 // the product m * 100 fits 60 bits, and the shift by -e with its remainder
 // decides the rounding exactly. Nothing when the value is larger.
-std::optional<std::uint64_t> SmallHundredths(double value) {
+std::optional<std::uint64_t> ExactSmallHundredths(double value) {
   constexpr double kLimit = 0x1p53 / 100;
   const double magnitude = std::fabs(value);
   if (!(magnitude < kLimit)) return std::nullopt;
@@ -56,6 +57,26 @@ std::optional<std::uint64_t> SmallHundredths(double value) {
   const std::uint64_t whole = scaled >> shift;
   const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
   return rest >= (std::uint64_t{1} << (shift - 1)) ? whole + 1 : whole;
+}
+
+// The same from the rounded product |value| * 100, which lies within half
+// an ulp (at most 2^-14 below 2^40) of the exact one: unless its fraction
+// is near one half, both round to the same integer (near an integer both
+// round to it). Near one half, the product's rounding error, which an FMA
+// gives exactly, tells on which side of the tie the exact product lies.
+// Only values from about 10^10 on take the significand's way.
+std::optional<std::uint64_t> SmallHundredths(double value) {
+  const double magnitude = std::fabs(value);
+  const double product = magnitude * 100;
+  if (!(product < 0x1p40)) return ExactSmallHundredths(value);
+  const auto truncated = static_cast<std::int64_t>(product);  // the floor: product >= 0
+  const double fraction = product - static_cast<double>(truncated);  // exact
+  const auto hundredths = static_cast<std::uint64_t>(truncated);
+  if (std::fabs(fraction - 0.5) > 0x1p-10) return hundredths + (fraction > 0.5 ? 1 : 0);
+  // fraction - 0.5 is exact here, and so is the error: the exact product's
+  // fraction is fraction + error, and a tie goes up.
+  const double error = std::fma(magnitude, 100.0, -product);
+  return hundredths + (fraction - 0.5 >= -error ? 1 : 0);
 }
 
 }  // namespace
@@ -124,15 +145,71 @@ char* HundredthsText(char* end, std::uint64_t hundredths, char decimalSeparator)
   return p;
 }
 
+// The eight decimal digits of x below 10^8, leading zeros included, as
+// characters in the order of memory, without a division per digit: the
+// halves of four digits, their pairs and their digits are split in the
+// lanes of one 64-bit word (x * 10486 >> 20 is x / 100 below 10^4, and
+// x * 103 >> 10 is x / 10 below 100).
+std::uint64_t EightDigits(std::uint32_t x) {
+  static_assert(std::endian::native == std::endian::little, "the first digit is the lowest byte");
+  const std::uint64_t halves = (x / 10000) | std::uint64_t{x % 10000} << 32;
+  const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Fu;
+  const std::uint64_t pairs = hundreds | (halves - 100 * hundreds) << 16;
+  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Fu;
+  return tens | (pairs - 10 * tens) << 8;
+}
+
+// "0.00" of hundredths below 10^8, the most usual values, written forwards:
+// the digits' word goes out whole (`out` has room for it), from the first
+// that counts on: at least three are kept, "0.0d".
+char* PutEightDigitHundredths(char* out, std::uint32_t hundredths, char decimalSeparator) {
+  const std::uint64_t digits = EightDigits(hundredths);
+  const int leadingZeros = std::min(std::countr_zero(digits | std::uint64_t{1} << 63) / 8, 5);
+  const std::uint64_t text = digits + 0x3030303030303030u;
+  const std::uint64_t counted = text >> (8 * leadingZeros);
+  std::memcpy(out, &counted, sizeof counted);  // the whole part, then two characters overwritten
+  const int wholeDigits = 6 - leadingZeros;
+  out[wholeDigits] = decimalSeparator;
+  out[wholeDigits + 1] = static_cast<char>(text >> 48);
+  out[wholeDigits + 2] = static_cast<char>(text >> 56);
+  return out + wholeDigits + 3;
+}
+
 }  // namespace
 
-char* PutSmallTwoDecimals(char* out, double value, char decimalSeparator) {
+namespace {
+
+// The values the quick way below leaves: near a tie, at least 10^6, or
+// not finite. Kept out of line, so that the quick way needs few registers.
+[[gnu::noinline]] char* PutOtherSmallTwoDecimals(char* out, double value, char decimalSeparator) {
   const std::optional<std::uint64_t> hundredths = SmallHundredths(value);
   if (!hundredths) return nullptr;
   if (value < 0 && *hundredths != 0) *out++ = '-';
+  if (*hundredths < 100'000'000) return PutEightDigitHundredths(out, static_cast<std::uint32_t>(*hundredths), decimalSeparator);
   char* const end = out + std::max(DecimalDigits(*hundredths), 3) + 1;  // at least "0.0d"
   HundredthsText(end, *hundredths, decimalSeparator);
   return end;
+}
+
+}  // namespace
+
+// The usual value: below 10^6 and its hundredths' fraction not near one
+// half (see SmallHundredths).
+char* PutSmallTwoDecimals(char* out, double value, char decimalSeparator) {
+  const double product = std::fabs(value) * 100;
+  if (product < 100'000'000) {
+    const auto truncated = static_cast<std::int32_t>(product);
+    const double fraction = product - truncated;
+    if (std::fabs(fraction - 0.5) > 0x1p-10) {
+      const auto hundredths = static_cast<std::uint32_t>(truncated) + (fraction > 0.5 ? 1u : 0u);
+      if (hundredths < 100'000'000) {
+        *out = '-';  // kept when the value is negative and not written "0.00": no branch on the sign
+        out += std::signbit(value) && hundredths != 0 ? 1 : 0;
+        return PutEightDigitHundredths(out, hundredths, decimalSeparator);
+      }
+    }
+  }
+  return PutOtherSmallTwoDecimals(out, value, decimalSeparator);
 }
 
 void AppendTwoDecimals(std::string& out, double value, char decimalSeparator) {
