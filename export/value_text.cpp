@@ -162,7 +162,7 @@ std::uint64_t EightDigits(std::uint32_t x) {
 // "0.00" of hundredths below 10^8, the most usual values, written forwards:
 // the digits' word goes out whole (`out` has room for it), from the first
 // that counts on: at least three are kept, "0.0d".
-char* PutEightDigitHundredths(char* out, std::uint32_t hundredths, char decimalSeparator) {
+[[gnu::always_inline]] inline char* PutEightDigitHundredths(char* out, std::uint32_t hundredths, char decimalSeparator) {
   const std::uint64_t digits = EightDigits(hundredths);
   const int leadingZeros = std::min(std::countr_zero(digits | std::uint64_t{1} << 63) / 8, 5);
   const std::uint64_t text = digits + 0x3030303030303030u;
