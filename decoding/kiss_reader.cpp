@@ -37,12 +37,11 @@ void KissReader::Feed(std::span<const std::uint8_t> input, FrameHandler& handler
   const std::uint8_t* const end = p + input.size();
   while (p != end) {
     if (state_ == State::InFrame) {
-      const std::uint8_t* const scanned = p;
       const std::uint64_t before = content_;
       p = scan_(p, end, buffer_.data(), content_);  // stores the frame content it passes
-      if (content_ > kFrameCapacity) {  // the bytes it passed past the capacity
-        const std::uint64_t storedNow = kFrameCapacity - std::min<std::uint64_t>(before, kFrameCapacity);
-        beyondHash_ = HashBeyondCapacity(beyondHash_, scanned + storedNow, p);
+      if (content_ > kFrameCapacity) [[unlikely]] {  // the bytes it passed past the capacity
+        const std::uint64_t beyond = content_ - std::max<std::uint64_t>(before, kFrameCapacity);
+        beyondHash_ = HashBeyondCapacity(beyondHash_, p - beyond, p);
       }
       if (p == end) break;
     } else if (state_ == State::HuntingFirstFend) {
