@@ -159,20 +159,20 @@ std::uint64_t EightDigits(std::uint32_t x) {
   return tens | (pairs - 10 * tens) << 8;
 }
 
-// "0.00" of hundredths below 10^8, the most usual values, written forwards:
-// the digits' word goes out whole (`out` has room for it), from the first
-// that counts on: at least three are kept, "0.0d".
+// "0.00" of hundredths below 10^8, the most usual values, written forwards
+// in two stores (`out` has room for them): the digits' word from the first
+// that counts on (at least three are kept, "0.0d"), then the separator and
+// the last two digits over its end.
 [[gnu::always_inline]] inline char* PutEightDigitHundredths(char* out, std::uint32_t hundredths, char decimalSeparator) {
   const std::uint64_t digits = EightDigits(hundredths);
-  const int leadingZeros = std::min(std::countr_zero(digits | std::uint64_t{1} << 63) / 8, 5);
+  const int leadingZeros = std::countr_zero(digits | std::uint64_t{1} << 40) / 8;  // at most 5
   const std::uint64_t text = digits + 0x3030303030303030u;
   const std::uint64_t counted = text >> (8 * leadingZeros);
-  std::memcpy(out, &counted, sizeof counted);  // the whole part, then two characters overwritten
-  const int wholeDigits = 6 - leadingZeros;
-  out[wholeDigits] = decimalSeparator;
-  out[wholeDigits + 1] = static_cast<char>(text >> 48);
-  out[wholeDigits + 2] = static_cast<char>(text >> 56);
-  return out + wholeDigits + 3;
+  std::memcpy(out, &counted, sizeof counted);
+  const std::uint32_t decimals = static_cast<std::uint32_t>(text >> 48) << 8 | static_cast<std::uint8_t>(decimalSeparator);
+  char* const separator = out + (6 - leadingZeros);
+  std::memcpy(separator, &decimals, sizeof decimals);
+  return separator + 3;
 }
 
 }  // namespace
@@ -193,15 +193,18 @@ namespace {
 
 }  // namespace
 
-// The usual value: below 10^6 and its hundredths' fraction not near one
-// half (see SmallHundredths).
+// The usual value: below 10^6, and its hundredths' fraction not near one
+// half (see SmallHundredths) or its product exact. The product is exact
+// when the significand ends in seven zero bits (100 < 2^7), as it does for
+// the many channels in steps of 1/16: their ties are settled here too.
 char* PutSmallTwoDecimals(char* out, double value, char decimalSeparator) {
   const double product = std::fabs(value) * 100;
   if (product < 100'000'000) {
     const auto truncated = static_cast<std::int32_t>(product);
     const double fraction = product - truncated;
-    if (std::fabs(fraction - 0.5) > 0x1p-10) {
-      const auto hundredths = static_cast<std::uint32_t>(truncated) + (fraction > 0.5 ? 1u : 0u);
+    const bool exact = (std::bit_cast<std::uint64_t>(value) & 0x7F) == 0;
+    if (exact || std::fabs(fraction - 0.5) > 0x1p-10) {
+      const auto hundredths = static_cast<std::uint32_t>(truncated) + (fraction >= 0.5 ? 1u : 0u);
       if (hundredths < 100'000'000) {
         *out = '-';  // kept when the value is negative and not written "0.00": no branch on the sign
         out += std::signbit(value) && hundredths != 0 ? 1 : 0;
