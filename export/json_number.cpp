@@ -3,8 +3,6 @@
 // of them, so they are most of an export's time: whole numbers are written
 // from their integer digits, the others from the digits of Dragonbox (in
 // libfmt), about three times as fast as std::to_chars.
-#include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +10,7 @@
 #include <fmt/format.h>
 #include <string_view>
 
+#include "decimal_digits.h"
 #include "jsonl_export.h"
 
 namespace corvane {
@@ -25,18 +24,14 @@ constexpr char kDigitPairs[] =
 
 void PutPair(char* at, std::uint32_t twoDigits) { std::memcpy(at, kDigitPairs + twoDigits * 2, 2); }
 
-// The decimal digits of x, written backwards from `end`. Eight digits at a
-// time in 32-bit arithmetic, in four pairs that do not wait for each other.
+// The decimal digits of x, written backwards from `end`: eight at a time
+// from one word of them, then the first few in pairs.
 void PutDigitsBefore(char* end, std::uint64_t x) {
   while (x >= 100'000'000) {
-    const auto low = static_cast<std::uint32_t>(x % 100'000'000);
+    const std::uint64_t eight = EightDigits(static_cast<std::uint32_t>(x % 100'000'000)) + kDigitCharacters;
     x /= 100'000'000;
-    const std::uint32_t high4 = low / 10000, low4 = low % 10000;
     end -= 8;
-    PutPair(end, high4 / 100);
-    PutPair(end + 2, high4 % 100);
-    PutPair(end + 4, low4 / 100);
-    PutPair(end + 6, low4 % 100);
+    std::memcpy(end, &eight, sizeof eight);
   }
   auto rest = static_cast<std::uint32_t>(x);
   while (rest >= 100) {
@@ -46,19 +41,6 @@ void PutDigitsBefore(char* end, std::uint64_t x) {
   }
   if (rest >= 10) PutPair(end - 2, rest);
   else end[-1] = static_cast<char>('0' + rest);
-}
-
-// The number of decimal digits of x, without a loop: bit_width * log10(2)
-// is the count or one more.
-int DecimalDigits(std::uint64_t x) {
-  static constexpr auto kPowers = [] {
-    std::array<std::uint64_t, 20> powers{};
-    powers[0] = 1;
-    for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
-    return powers;
-  }();
-  const int guess = (std::bit_width(x | 1) * 1233) >> 12;
-  return guess + 1 - (x < kPowers[static_cast<std::size_t>(guess)] ? 1 : 0);
 }
 
 char* PutLiteral(char* out, std::string_view text) {

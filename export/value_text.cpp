@@ -10,6 +10,8 @@
 #include <limits>
 #include <optional>
 
+#include "decimal_digits.h"
+
 namespace corvane {
 
 namespace {
@@ -91,33 +93,6 @@ std::string WholeNumberText(double value) {
 
 namespace {
 
-// The number of decimal digits of x, without a loop: bit_width * log10(2)
-// is the count or one more.
-int DecimalDigits(std::uint64_t x) {
-  static constexpr std::uint64_t kPowers[] = {1,
-                                              10,
-                                              100,
-                                              1000,
-                                              10000,
-                                              100000,
-                                              1000000,
-                                              10000000,
-                                              100000000,
-                                              1000000000,
-                                              10000000000,
-                                              100000000000,
-                                              1000000000000,
-                                              10000000000000,
-                                              100000000000000,
-                                              1000000000000000,
-                                              10000000000000000,
-                                              100000000000000000,
-                                              1000000000000000000,
-                                              10000000000000000000u};
-  const int guess = (std::bit_width(x | 1) * 1233) >> 12;
-  return guess + 1 - (x < kPowers[guess] ? 1 : 0);
-}
-
 // "0.00" of hundredths below 2^53, written backwards from `end`: two
 // decimals, the separator, the whole part. Gives the first character.
 // Writing a value's text in place, with no call per piece, is what keeps a
@@ -145,20 +120,6 @@ char* HundredthsText(char* end, std::uint64_t hundredths, char decimalSeparator)
   return p;
 }
 
-// The eight decimal digits of x below 10^8, leading zeros included, as
-// characters in the order of memory, without a division per digit: the
-// halves of four digits, their pairs and their digits are split in the
-// lanes of one 64-bit word (x * 10486 >> 20 is x / 100 below 10^4, and
-// x * 103 >> 10 is x / 10 below 100).
-std::uint64_t EightDigits(std::uint32_t x) {
-  static_assert(std::endian::native == std::endian::little, "the first digit is the lowest byte");
-  const std::uint64_t halves = (x / 10000) | std::uint64_t{x % 10000} << 32;
-  const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Fu;
-  const std::uint64_t pairs = hundreds | (halves - 100 * hundreds) << 16;
-  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Fu;
-  return tens | (pairs - 10 * tens) << 8;
-}
-
 // "0.00" of hundredths below 10^8, the most usual values, written forwards
 // in two stores (`out` has room for them): the digits' word from the first
 // that counts on (at least three are kept, "0.0d"), then the separator and
@@ -166,7 +127,7 @@ std::uint64_t EightDigits(std::uint32_t x) {
 [[gnu::always_inline]] inline char* PutEightDigitHundredths(char* out, std::uint32_t hundredths, char decimalSeparator) {
   const std::uint64_t digits = EightDigits(hundredths);
   const int leadingZeros = std::countr_zero(digits | std::uint64_t{1} << 40) / 8;  // at most 5
-  const std::uint64_t text = digits + 0x3030303030303030u;
+  const std::uint64_t text = digits + kDigitCharacters;
   const std::uint64_t counted = text >> (8 * leadingZeros);
   std::memcpy(out, &counted, sizeof counted);
   const std::uint32_t decimals = static_cast<std::uint32_t>(text >> 48) << 8 | static_cast<std::uint8_t>(decimalSeparator);

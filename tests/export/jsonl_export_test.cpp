@@ -57,6 +57,13 @@ TEST(JsonNumber, WritesTheTextOfToCharsForAnyDouble) {
     check(half), check(half / 16), check(-half / 1024);
   }
   for (std::uint64_t bits = 1; bits < 100'000; ++bits) check(std::bit_cast<double>(bits * 997));  // subnormals
+  // Decimals of 15 to 17 digits read as doubles, and their neighbours:
+  // where the shortest digits are nearly a tie between two candidates.
+  for (int i = 0; i < 300'000; ++i) {
+    const std::uint64_t digits = 100'000'000'000'000 + random() % 99'900'000'000'000'000;
+    const double decimal = static_cast<double>(digits) * std::pow(10.0, static_cast<int>(random() % 40) - 30);
+    check(decimal), check(std::nextafter(decimal, 0.0)), check(std::nextafter(decimal, 1e308));
+  }
   for (const double v : {0.0, -0.0, std::numeric_limits<double>::min(), std::numeric_limits<double>::max(),
                          std::numeric_limits<double>::lowest(), std::numeric_limits<double>::denorm_min(),
                          std::numeric_limits<double>::epsilon(), 0.1, 1e15, 1e15 - 1, 9007199254740993.0}) {
