@@ -1,39 +1,148 @@
 #include "duplicate_merger.h"
 
 #include <algorithm>
-#include <functional>
+#include <bit>
+#include <climits>
+#include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "utc_time.h"
 
 namespace corvane {
 
-std::optional<std::int64_t> DuplicateMerger::TimeOf(std::string_view utc) {
+namespace {
+
+// The finalizer of SplitMix64: every input bit reaches every output bit.
+std::uint64_t Mix(std::uint64_t x) {
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+  return x ^ (x >> 31);
+}
+
+std::uint64_t Load64(const std::uint8_t* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// xxHash64's round: the lanes below do not wait for each other.
+std::uint64_t Round(std::uint64_t lane, std::uint64_t word) {
+  return std::rotl(lane + word * 0xC2B2AE3D27D4EB4Fu, 31) * 0x9E3779B185EBCA87u;
+}
+
+// A hash of a frame's stored bytes, 32 of them a step in four lanes: a
+// frame is hashed for every record, so std::hash's one word a step showed.
+std::uint64_t HashBytes(FrameBytes bytes) {
+  const std::uint8_t* p = bytes.data();
+  const std::uint8_t* const end = p + bytes.size();
+  std::uint64_t lanes[4] = {1, 2, 3, 4};
+  for (; end - p >= 32; p += 32)
+    for (int k = 0; k < 4; ++k) lanes[k] = Round(lanes[k], Load64(p + 8 * k));
+  std::uint64_t hash = Mix(lanes[0]) ^ std::rotl(Mix(lanes[1]), 16) ^ std::rotl(Mix(lanes[2]), 32) ^
+                       std::rotl(Mix(lanes[3]), 48);
+  for (; end - p >= 8; p += 8) hash = Round(hash, Load64(p));
+  for (; p != end; ++p) hash = Round(hash, *p);
+  return Mix(hash ^ bytes.size());
+}
+
+}  // namespace
+
+std::int64_t DuplicateMerger::TimeOf(std::string_view utc) {
   if (utc != cachedUtc_) {
     cachedUtc_.assign(utc);
-    cachedMs_ = FindUtc(utc);
+    cachedMs_ = FindUtc(utc).value_or(kNoTime);
   }
   return cachedMs_;
 }
 
-std::uint64_t DuplicateMerger::Key(FrameBytes frame) {
-  return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(frame.data()), frame.size()));
+std::int64_t DuplicateMerger::TimeOfRecord(std::int64_t record) const {
+  const auto after = std::upper_bound(times_.begin(), times_.end(), record,
+                                      [](std::int64_t r, const TimeRun& run) { return r < run.first; });
+  return after == times_.begin() ? kNoTime : std::prev(after)->ms;
 }
 
-std::int64_t DuplicateMerger::Find(const Records& records, FrameBytes frame, std::string_view utc) {
-  const auto found = seen_.find(Key(frame));
-  if (found == seen_.end()) return 0;
-  const std::optional<std::int64_t> ms = TimeOf(utc);
-  for (const Seen& seen : found->second) {
-    const bool near = !ms || !seen.ms || (*ms > *seen.ms ? *ms - *seen.ms : *seen.ms - *ms) <= kWindowMs;
-    if (!near) continue;
-    const FrameBytes stored = records.At(seen.record).Frame();
-    if (std::equal(stored.begin(), stored.end(), frame.begin(), frame.end())) return seen.record;
+std::uint64_t DuplicateMerger::Hash(const Whole& frame) {
+  return Mix(HashBytes(frame.stored) ^ Mix(static_cast<std::uint64_t>(frame.length) ^ Mix(frame.beyondHash)));
+}
+
+bool DuplicateMerger::SameWhole(const Records& records, std::int64_t record, const Whole& frame) const {
+  const FrameBytes stored = records.At(record).Frame();
+  if (!std::equal(stored.begin(), stored.end(), frame.stored.begin(), frame.stored.end())) return false;
+  const auto rest = rests_.find(record);
+  if (rest == rests_.end()) return frame.StoresAll();
+  return rest->second.length == frame.length && rest->second.beyondHash == frame.beyondHash;
+}
+
+std::int64_t DuplicateMerger::Find(const Records& records, const Whole& frame, std::string_view utc) {
+  const std::uint64_t hash = Hash(frame);
+  found_ = {frame.stored.data(), frame.stored.size(), frame.length, frame.beyondHash, hash};
+  if (used_ == 0) return 0;
+  const auto tag = static_cast<std::uint32_t>(hash >> 32);
+  const std::size_t mask = slots_.size() - 1;
+  std::int64_t ms = kNoTime;
+  bool timed = false;  // the frame's time is read at its first candidate
+  for (std::size_t i = tag >> (32 - slotBits_); slots_[i] != 0; i = (i + 1) & mask) {
+    if (slots_[i] >> 32 != tag) continue;
+    const auto record = static_cast<std::int64_t>(slots_[i] & 0xFFFFFFFFu);
+    if (!timed) ms = TimeOf(utc), timed = true;
+    const std::int64_t seenMs = TimeOfRecord(record);
+    const bool near = ms == kNoTime || seenMs == kNoTime || (ms > seenMs ? ms - seenMs : seenMs - ms) <= kWindowMs;
+    if (near && SameWhole(records, record, frame)) return record;
   }
   return 0;
 }
 
+void DuplicateMerger::Place(std::uint64_t slot) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = static_cast<std::size_t>(slot >> 32) >> (32 - slotBits_);
+  while (slots_[i] != 0) i = (i + 1) & mask;
+  slots_[i] = slot;
+}
+
+// Doubles the table: its slots tell where they go, the store is not read.
+void DuplicateMerger::Grow() {
+  std::vector<std::uint64_t> old(std::size_t{1} << (slotBits_ == 0 ? 10 : slotBits_ + 1), 0);
+  old.swap(slots_);
+  slotBits_ = std::countr_zero(slots_.size());
+  for (const std::uint64_t slot : old)
+    if (slot != 0) Place(slot);
+}
+
+void DuplicateMerger::Remember(const Whole& frame, std::string_view utc, std::int64_t record) {
+  if (record <= lastRecord_ || record > 0xFFFFFFFF)
+    throw std::invalid_argument("duplicate index: record " + std::to_string(record) +
+                                " is not the next one (records 1 to 4294967295, in order)");
+  lastRecord_ = record;
+  const std::int64_t ms = TimeOf(utc);
+  if (times_.empty() || times_.back().ms != ms) times_.push_back({record, ms});
+  if (!frame.StoresAll()) rests_.emplace(record, Rest{frame.length, frame.beyondHash});
+  // At most 85 % full: probes stay within a few cache lines, and the table
+  // takes 8 to 19 bytes a record.
+  if (20 * (used_ + 1) > 17 * slots_.size()) Grow();
+  // A decode remembers the frame it just looked for: its hash is known.
+  const bool looked = found_.bytes == frame.stored.data() && found_.size == frame.stored.size() &&
+                      found_.length == frame.length && found_.beyondHash == frame.beyondHash;
+  const std::uint64_t hash = looked ? found_.hash : Hash(frame);
+  found_ = {};
+  Place((hash >> 32) << 32 | static_cast<std::uint64_t>(record));
+  ++used_;
+}
+
+std::int64_t DuplicateMerger::Find(const Records& records, const Frame& frame, std::string_view utc) {
+  return Find(records, Whole{frame.bytes, frame.length, frame.beyondHash}, utc);
+}
+
+void DuplicateMerger::Remember(const Frame& frame, std::string_view utc, std::int64_t record) {
+  Remember(Whole{frame.bytes, frame.length, frame.beyondHash}, utc, record);
+}
+
+std::int64_t DuplicateMerger::Find(const Records& records, FrameBytes frame, std::string_view utc) {
+  return Find(records, Whole{frame, static_cast<std::int64_t>(frame.size()), 0}, utc);
+}
+
 void DuplicateMerger::Remember(FrameBytes frame, std::string_view utc, std::int64_t record) {
-  seen_[Key(frame)].push_back({record, TimeOf(utc)});
+  Remember(Whole{frame, static_cast<std::int64_t>(frame.size()), 0}, utc, record);
 }
 
 }  // namespace corvane

@@ -4,6 +4,12 @@
 // stamp becomes no new record; the earlier record notes where it was
 // received again. Frames without a time stamp match identical bytes
 // anywhere in the Open.
+//
+// Frames are compared whole: by a hash of all their positions and their
+// length, then by the positions the records store. The index takes a few
+// bytes a record: an open-addressing table of record numbers, grown by
+// doubling, and the time of each run of records; nothing is allocated per
+// record.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +20,7 @@
 #include <vector>
 
 #include "byte_readers.h"
+#include "kiss_reader.h"
 #include "records.h"
 
 namespace corvane {
@@ -24,21 +31,60 @@ class DuplicateMerger {
 
   // The record that `frame`, stamped `utc` (a record's time stamp text),
   // repeats; 0 when it repeats none.
+  std::int64_t Find(const Records& records, const Frame& frame, std::string_view utc);
+  // `record` was just stored from `frame` stamped `utc`. Records are
+  // remembered in the order of their numbers, as a decode stores them; the
+  // frame's bytes are as they were at a Find of it just before, if any.
+  void Remember(const Frame& frame, std::string_view utc, std::int64_t record);
+  // The same for a frame whose positions are all stored (`frame`).
   std::int64_t Find(const Records& records, FrameBytes frame, std::string_view utc);
-  // `record` was just stored from `frame` stamped `utc`.
   void Remember(FrameBytes frame, std::string_view utc, std::int64_t record);
 
  private:
-  struct Seen {
-    std::int64_t record;
-    std::optional<std::int64_t> ms;
+  // What tells a frame apart beyond its stored positions.
+  struct Whole {
+    FrameBytes stored;
+    std::int64_t length;
+    std::uint64_t beyondHash;
+    bool StoresAll() const { return static_cast<std::int64_t>(stored.size()) == length && beyondHash == 0; }
   };
-  std::optional<std::int64_t> TimeOf(std::string_view utc);
-  static std::uint64_t Key(FrameBytes frame);
+  struct Rest {  // of a record whose frame does not store all its positions
+    std::int64_t length;
+    std::uint64_t beyondHash;
+  };
+  struct TimeRun {  // records from `first` on have the time `ms`
+    std::int64_t first;
+    std::int64_t ms;
+  };
+  static constexpr std::int64_t kNoTime = INT64_MIN;
 
-  std::unordered_map<std::uint64_t, std::vector<Seen>> seen_;
+  std::int64_t Find(const Records& records, const Whole& frame, std::string_view utc);
+  void Remember(const Whole& frame, std::string_view utc, std::int64_t record);
+  std::int64_t TimeOf(std::string_view utc);
+  std::int64_t TimeOfRecord(std::int64_t record) const;
+  bool SameWhole(const Records& records, std::int64_t record, const Whole& frame) const;
+  static std::uint64_t Hash(const Whole& frame);
+  void Place(std::uint64_t slot);
+  void Grow();
+
+  // A slot holds 0 (empty), or a record number in its low half and the top
+  // half of its frame's hash in the high one: most slots of other frames are
+  // passed over without reading the store, and the table grows without it.
+  // A frame's first slot to try is given by the top bits of its hash.
+  std::vector<std::uint64_t> slots_;
+  int slotBits_ = 0;  // slots_ holds 2^slotBits_ slots
+  std::size_t used_ = 0;
+  std::int64_t lastRecord_ = 0;
+  struct LookedFor {  // the frame of the last Find, until the next Remember
+    const std::uint8_t* bytes = nullptr;
+    std::size_t size = 0;
+    std::int64_t length = 0;
+    std::uint64_t beyondHash = 0, hash = 0;
+  } found_;
+  std::vector<TimeRun> times_;
+  std::unordered_map<std::int64_t, Rest> rests_;  // frames longer than the store keeps: rare
   std::string cachedUtc_;  // time stamps repeat for many frames: read each once
-  std::optional<std::int64_t> cachedMs_;
+  std::int64_t cachedMs_ = kNoTime;  // of "", which holds no time
 };
 
 }  // namespace corvane

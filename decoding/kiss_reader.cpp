@@ -14,6 +14,7 @@ void KissReader::Reset() {
 void KissReader::Discard() {
   content_ = 0;
   whole_.clear();
+  beyondHash_ = 0;
   state_ = State::HuntingFirstFend;
 }
 
@@ -29,7 +30,8 @@ void KissReader::EmitComplete(FrameHandler& handler) {
   Store(kFend);  // the closing FEND is the frame's last position
   const std::size_t stored = std::min<std::uint64_t>(content_, kFrameCapacity);
   handler.OnFrame(
-      Frame{FrameBytes(buffer_.data(), stored), static_cast<std::int64_t>(content_), false, frameOffset_, Whole()});
+      Frame{FrameBytes(buffer_.data(), stored), static_cast<std::int64_t>(content_), false, frameOffset_, Whole(),
+            beyondHash_});
   whole_.clear();
 }
 
@@ -49,7 +51,11 @@ void KissReader::Feed(std::span<const std::uint8_t> input, FrameHandler& handler
       const std::uint64_t before = content_;
       const std::uint8_t* const from = p;
       p = scan_(p, end, buffer_.data(), content_);  // stores the frame content it passes, up to kFrameCapacity
-      if (content_ > kFrameCapacity) KeepBeyondCapacity(from, before, content_ - before);
+      if (content_ > kFrameCapacity) [[unlikely]] {  // the bytes it passed past the capacity
+        KeepBeyondCapacity(from, before, content_ - before);
+        const std::uint64_t beyond = content_ - std::max<std::uint64_t>(before, kFrameCapacity);
+        beyondHash_ = HashBeyondCapacity(beyondHash_, p - beyond, p);
+      }
       if (p == end) break;
     } else if (state_ == State::HuntingFirstFend) {
       const auto* fend = static_cast<const std::uint8_t*>(std::memchr(p, kFend, static_cast<std::size_t>(end - p)));
@@ -65,6 +71,7 @@ void KissReader::Feed(std::span<const std::uint8_t> input, FrameHandler& handler
       state_ = State::InFrame;  // the escape state starts fresh at every FEND
       content_ = 0;
       whole_.clear();
+      beyondHash_ = 0;
       frameOffset_ = fed_ + static_cast<std::uint64_t>(p - 1 - input.data());
     } else if (state_ == State::AfterFesc) {
       state_ = State::InFrame;
@@ -80,8 +87,8 @@ void KissReader::Feed(std::span<const std::uint8_t> input, FrameHandler& handler
 void KissReader::Finish(FrameHandler& handler) {
   if (state_ != State::HuntingFirstFend && content_ > 0) {
     const std::size_t stored = std::min<std::uint64_t>(content_, kFrameCapacity);
-    handler.OnFrame(
-        Frame{FrameBytes(buffer_.data(), stored), static_cast<std::int64_t>(content_ + 1), true, frameOffset_, Whole()});
+    handler.OnFrame(Frame{FrameBytes(buffer_.data(), stored), static_cast<std::int64_t>(content_ + 1), true,
+                          frameOffset_, Whole(), beyondHash_});
   }
   Discard();
 }

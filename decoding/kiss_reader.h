@@ -4,8 +4,9 @@
 // nothing between them make no frame, and bytes before the first FEND are
 // dropped. The escape state starts fresh at every FEND. A frame keeps its
 // first kFrameCapacity positions, which is all the decoder reads; longer
-// frames are counted in full, and their positions are also handed on in
-// full (up to kWholeFrameLimit) for a recording of the station's stream.
+// frames are counted in full, their later positions hashed, so that frames
+// can be compared whole, and also handed on in full (up to
+// kWholeFrameLimit) for a recording of the station's stream.
 #pragma once
 
 #include <array>
@@ -41,7 +42,19 @@ struct Frame {
   // Of a frame longer than kFrameCapacity: its positions as `bytes` has
   // them, but all of them (at most kWholeFrameLimit); empty otherwise.
   FrameBytes whole{};
+  // A hash of the positions past kFrameCapacity, 0 when there are none (see
+  // HashBeyondCapacity). With `length` it tells apart frames that store the
+  // same positions.
+  std::uint64_t beyondHash = 0;
 };
+
+// Continues `hash` over the bytes of positions past kFrameCapacity, in their
+// order; a frame's hash starts at 0. FNV-1a: such frames are rare, and a
+// byte at a time lets the deframer hash what its scan passes over.
+inline std::uint64_t HashBeyondCapacity(std::uint64_t hash, const std::uint8_t* p, const std::uint8_t* end) {
+  for (; p != end; ++p) hash = (hash ^ *p) * 0x100000001B3u;
+  return hash;
+}
 
 class FrameHandler {
  public:
@@ -84,10 +97,12 @@ class KissReader {
 
  private:
   void Store(std::uint8_t byte) {
-    if (content_ < kFrameCapacity)
+    if (content_ < kFrameCapacity) {
       buffer_[content_] = byte;
-    else
+    } else {
       KeepBeyondCapacity(&byte, content_, 1);
+      beyondHash_ = HashBeyondCapacity(beyondHash_, &byte, &byte + 1);
+    }
     ++content_;
   }
   // Keeps `count` positions of a long frame from `first` (0-based) on, given
@@ -99,6 +114,7 @@ class KissReader {
   std::array<std::uint8_t, kFrameCapacity + kScanSlack> buffer_{};
   std::vector<std::uint8_t> whole_;  // of a frame past kFrameCapacity: all its positions so far
   std::uint64_t content_ = 0;  // bytes collected since the opening FEND
+  std::uint64_t beyondHash_ = 0;  // of the bytes collected past kFrameCapacity
   std::uint64_t fed_ = 0;         // input bytes fed before the current stretch
   std::uint64_t frameOffset_ = 0; // input offset of the opening FEND
   State state_ = State::HuntingFirstFend;

@@ -1,27 +1,42 @@
 #include "jsonl_export.h"
 
+#include <array>
 #include <charconv>
-#include <cmath>
+#include <cstring>
 
 namespace corvane {
 
 namespace {
+
+constexpr char kLowerHex[] = "0123456789abcdef";
 
 void AppendCodePoint(std::string& out, unsigned code) {
   if (code == '"' || code == '\\') {
     out += '\\';
     out += static_cast<char>(code);
   } else if (code < 0x20) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += "\\u00";
-    out += kHex[code >> 4];
-    out += kHex[code & 0xF];
+    const char escape[] = {'\\', 'u', '0', '0', kLowerHex[code >> 4], kLowerHex[code & 0xF]};
+    out.append(escape, sizeof escape);
   } else if (code < 0x80) {
     out += static_cast<char>(code);
   } else {  // Latin-1 code points need at most two UTF-8 bytes
     out += static_cast<char>(0xC0 | (code >> 6));
     out += static_cast<char>(0x80 | (code & 0x3F));
   }
+}
+
+// The bytes a JSON string takes as they are: printable ASCII but '"' and '\'.
+constexpr std::array<bool, 256> kPlainBytes = [] {
+  std::array<bool, 256> plain{};
+  for (unsigned c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}();
+
+// The length of the run of plain bytes at the start of text.
+std::size_t PlainRun(std::string_view text) {
+  std::size_t n = 0;
+  while (n < text.size() && kPlainBytes[static_cast<unsigned char>(text[n])]) ++n;
+  return n;
 }
 
 // Length of the valid UTF-8 sequence at the start of text, or 0.
@@ -44,19 +59,17 @@ std::size_t Utf8SequenceLength(std::string_view text) {
   return overlong || outside ? 0 : length;
 }
 
-}  // namespace
-
-std::string JsonLatin1String(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) AppendCodePoint(out, static_cast<unsigned char>(c));
-  return out += '"';
-}
-
-std::string JsonPathString(std::string_view text) {
-  std::string out = "\"";
+// Runs of plain bytes are copied whole; only the bytes between them are
+// looked at one by one. `utf8`: valid UTF-8 sequences are kept as they are.
+void AppendStringLiteral(std::string& out, std::string_view text, bool utf8) {
+  out += '"';
   for (std::size_t i = 0; i < text.size();) {
+    const std::size_t plain = PlainRun(text.substr(i));
+    out.append(text.substr(i, plain));
+    i += plain;
+    if (i == text.size()) break;
     const auto byte = static_cast<unsigned char>(text[i]);
-    const std::size_t length = byte >= 0x80 ? Utf8SequenceLength(text.substr(i)) : 0;
+    const std::size_t length = utf8 && byte >= 0x80 ? Utf8SequenceLength(text.substr(i)) : 0;
     if (length > 0) {
       out.append(text.substr(i, length));
       i += length;
@@ -65,57 +78,134 @@ std::string JsonPathString(std::string_view text) {
       ++i;
     }
   }
-  return out += '"';
+  out += '"';
+}
+
+char* PutLiteral(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+// The hex dump as TelemetryRecord::HexDump() gives it ("C0 " and every
+// stored byte as two upper-case digits and a blank), written in place: no
+// byte of it needs escaping in a JSON string.
+constexpr std::size_t kHexDumpRoom = 3 * (kFrameCapacity + 1);
+char* PutHexDump(char* out, FrameBytes frame) {
+  out = PutLiteral(out, "C0 ");
+  for (const std::uint8_t byte : frame) {
+    out[0] = kUpperHexDigits[byte >> 4];
+    out[1] = kUpperHexDigits[byte & 0x0F];
+    out[2] = ' ';
+    out += 3;
+  }
+  return out;
+}
+
+void AppendNumber(std::string& out, double value) {
+  char buffer[kJsonNumberRoom];
+  out.append(buffer, PutJsonNumber(buffer, value));
+}
+
+void AppendStation(std::string& out, const std::string& station) {
+  if (station.empty()) out += "null";
+  else AppendStringLiteral(out, station, true);
+}
+
+}  // namespace
+
+std::string JsonLatin1String(std::string_view text) {
+  std::string out;
+  AppendStringLiteral(out, text, false);
+  return out;
+}
+
+std::string JsonPathString(std::string_view text) {
+  std::string out;
+  AppendStringLiteral(out, text, true);
+  return out;
 }
 
 std::string JsonNumber(double value) {
-  if (!std::isfinite(value)) return "null";
-  char buffer[32];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, end);
+  char buffer[kJsonNumberRoom];
+  return std::string(buffer, PutJsonNumber(buffer, value));
 }
 
-namespace {
-std::string StationValue(const std::string& station) { return station.empty() ? "null" : JsonPathString(station); }
-}  // namespace
+// The fixed texts, the hex dump and the values are written in a buffer on
+// the stack and added in blocks; only the texts of the run and the link
+// summary go through escaping.
+void AppendJsonlLine(std::string& text, const TelemetryRecord& record, std::int64_t number,
+                     const std::vector<RecordOrigin>* origins) {
+  char head[32];
+  char* end = PutLiteral(head, "{\"record\":");
+  end = std::to_chars(end, head + sizeof head, number).ptr;
+  end = PutLiteral(end, ",\"file\":");
+  text.append(head, end);
+  AppendStringLiteral(text, record.File(), true);
+  text += ",\"utc\":";
+  AppendStringLiteral(text, record.Utc(), false);
+  text += ",\"azimuth\":";
+  AppendNumber(text, record.Azimuth());
+  text += ",\"elevation\":";
+  AppendNumber(text, record.Elevation());
+  text += ",\"illumination\":";
+  AppendNumber(text, record.Illumination());
+  text += ",\"link_summary\":";
+  AppendStringLiteral(text, record.LinkSummary(), false);
+
+  char dump[kHexDumpRoom + 32];
+  end = PutLiteral(dump, ",\"hex_dump\":\"");
+  end = PutHexDump(end, record.Frame());
+  end = PutLiteral(end, "\",\"station\":");
+  text.append(dump, end);
+  AppendStation(text, record.Station());
+  if (origins) {
+    text += ",\"stations\":[";
+    for (const RecordOrigin& origin : *origins) {
+      if (&origin != &origins->front()) text += ',';
+      text += "{\"station\":";
+      AppendStation(text, *origin.station);
+      text += ",\"file\":";
+      AppendStringLiteral(text, *origin.file, true);
+      text += '}';
+    }
+    text += ']';
+  }
+
+  char values[kChannelSlots * (kJsonNumberRoom + 1) + 16];
+  end = PutLiteral(values, ",\"values\":[");
+  for (const double value : record.Values()) {
+    end = PutJsonNumber(end, value);
+    *end++ = ',';
+  }
+  end = PutLiteral(end - 1, "]}");  // over the last comma
+  text.append(values, end);
+}
 
 std::string JsonlLine(const TelemetryRecord& record, std::int64_t number, const std::vector<RecordOrigin>* origins) {
-  std::string line = "{\"record\":" + std::to_string(number);
-  line += ",\"file\":" + JsonPathString(record.File());
-  line += ",\"utc\":" + JsonLatin1String(record.Utc());
-  line += ",\"azimuth\":" + JsonNumber(record.Azimuth());
-  line += ",\"elevation\":" + JsonNumber(record.Elevation());
-  line += ",\"illumination\":" + JsonNumber(record.Illumination());
-  line += ",\"link_summary\":" + JsonLatin1String(record.LinkSummary());
-  line += ",\"hex_dump\":" + JsonLatin1String(record.HexDump());
-  line += ",\"station\":" + StationValue(record.Station());
-  if (origins) {
-    line += ",\"stations\":[";
-    for (const RecordOrigin& origin : *origins) {
-      if (&origin != &origins->front()) line += ',';
-      line += "{\"station\":" + StationValue(*origin.station) + ",\"file\":" + JsonPathString(*origin.file) + '}';
-    }
-    line += ']';
-  }
-  line += ",\"values\":[";
-  bool first = true;
-  for (const double value : record.Values()) {
-    if (!first) line += ',';
-    first = false;
-    line += JsonNumber(value);
-  }
-  line += "]}";
+  // Room for a usual line at once: grown piece by piece, it would be
+  // copied several times over.
+  constexpr std::size_t kUsualRoom = 256 + kChannelSlots * 20;
+  std::string line;
+  line.reserve(kUsualRoom + 3 * record.Frame().size() + record.File().size() + record.Station().size());
+  AppendJsonlLine(line, record, number, origins);
   return line;
 }
 
 void WriteJsonl(std::ostream& out, const Records& records, bool withOrigins) {
+  constexpr std::size_t kBlockBytes = std::size_t{1} << 20;  // a few hundred writes for millions of records
+  std::string block;
+  block.reserve(kBlockBytes + 8192);
   const std::int64_t count = records.RecordCount();
   for (std::int64_t n = 1; n <= count; ++n) {
     const std::vector<RecordOrigin> origins = withOrigins ? records.Origins(n) : std::vector<RecordOrigin>{};
-    const std::string line = JsonlLine(records.At(n), n, withOrigins ? &origins : nullptr);
-    out.write(line.data(), static_cast<std::streamsize>(line.size()));
-    out.put('\n');
+    AppendJsonlLine(block, records.At(n), n, withOrigins ? &origins : nullptr);
+    block += '\n';
+    if (block.size() >= kBlockBytes) {
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+      block.clear();
+    }
   }
+  out.write(block.data(), static_cast<std::streamsize>(block.size()));
 }
 
 }  // namespace corvane

@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
+
+#include "decimal_digits.h"
 
 namespace corvane {
 
@@ -39,7 +42,7 @@ std::string IntegerDigits(long double whole) {
 // |value| * 100 below 2^53: with value = m * 2^e (m the 53-bit significand)
 // the product m * 100 fits 60 bits, and the shift by -e with its remainder
 // decides the rounding exactly. Nothing when the value is larger.
-std::optional<std::uint64_t> SmallHundredths(double value) {
+std::optional<std::uint64_t> ExactSmallHundredths(double value) {
   constexpr double kLimit = 0x1p53 / 100;
   const double magnitude = std::fabs(value);
   if (!(magnitude < kLimit)) return std::nullopt;
@@ -58,6 +61,26 @@ std::optional<std::uint64_t> SmallHundredths(double value) {
   return rest >= (std::uint64_t{1} << (shift - 1)) ? whole + 1 : whole;
 }
 
+// The same from the rounded product |value| * 100, which lies within half
+// an ulp (at most 2^-14 below 2^40) of the exact one: unless its fraction
+// is near one half, both round to the same integer (near an integer both
+// round to it). Near one half, the product's rounding error, which an FMA
+// gives exactly, tells on which side of the tie the exact product lies.
+// Only values from about 10^10 on take the significand's way.
+std::optional<std::uint64_t> SmallHundredths(double value) {
+  const double magnitude = std::fabs(value);
+  const double product = magnitude * 100;
+  if (!(product < 0x1p40)) return ExactSmallHundredths(value);
+  const auto truncated = static_cast<std::int64_t>(product);  // the floor: product >= 0
+  const double fraction = product - static_cast<double>(truncated);  // exact
+  const auto hundredths = static_cast<std::uint64_t>(truncated);
+  if (std::fabs(fraction - 0.5) > 0x1p-10) return hundredths + (fraction > 0.5 ? 1 : 0);
+  // fraction - 0.5 is exact here, and so is the error: the exact product's
+  // fraction is fraction + error, and a tie goes up.
+  const double error = std::fma(magnitude, 100.0, -product);
+  return hundredths + (fraction - 0.5 >= -error ? 1 : 0);
+}
+
 }  // namespace
 
 std::string WholeNumberText(double value) {
@@ -69,33 +92,6 @@ std::string WholeNumberText(double value) {
 }
 
 namespace {
-
-// The number of decimal digits of x, without a loop: bit_width * log10(2)
-// is the count or one more.
-int DecimalDigits(std::uint64_t x) {
-  static constexpr std::uint64_t kPowers[] = {1,
-                                              10,
-                                              100,
-                                              1000,
-                                              10000,
-                                              100000,
-                                              1000000,
-                                              10000000,
-                                              100000000,
-                                              1000000000,
-                                              10000000000,
-                                              100000000000,
-                                              1000000000000,
-                                              10000000000000,
-                                              100000000000000,
-                                              1000000000000000,
-                                              10000000000000000,
-                                              100000000000000000,
-                                              1000000000000000000,
-                                              10000000000000000000u};
-  const int guess = (std::bit_width(x | 1) * 1233) >> 12;
-  return guess + 1 - (x < kPowers[guess] ? 1 : 0);
-}
 
 // "0.00" of hundredths below 2^53, written backwards from `end`: two
 // decimals, the separator, the whole part. Gives the first character.
@@ -124,15 +120,60 @@ char* HundredthsText(char* end, std::uint64_t hundredths, char decimalSeparator)
   return p;
 }
 
+// "0.00" of hundredths below 10^8, the most usual values, written forwards
+// in two stores (`out` has room for them): the digits' word from the first
+// that counts on (at least three are kept, "0.0d"), then the separator and
+// the last two digits over its end.
+[[gnu::always_inline]] inline char* PutEightDigitHundredths(char* out, std::uint32_t hundredths, char decimalSeparator) {
+  const std::uint64_t digits = EightDigits(hundredths);
+  const int leadingZeros = std::countr_zero(digits | std::uint64_t{1} << 40) / 8;  // at most 5
+  const std::uint64_t text = digits + kDigitCharacters;
+  const std::uint64_t counted = text >> (8 * leadingZeros);
+  std::memcpy(out, &counted, sizeof counted);
+  const std::uint32_t decimals = static_cast<std::uint32_t>(text >> 48) << 8 | static_cast<std::uint8_t>(decimalSeparator);
+  char* const separator = out + (6 - leadingZeros);
+  std::memcpy(separator, &decimals, sizeof decimals);
+  return separator + 3;
+}
+
 }  // namespace
 
-char* PutSmallTwoDecimals(char* out, double value, char decimalSeparator) {
+namespace {
+
+// The values the quick way below leaves: near a tie, at least 10^6, or
+// not finite. Kept out of line, so that the quick way needs few registers.
+[[gnu::noinline]] char* PutOtherSmallTwoDecimals(char* out, double value, char decimalSeparator) {
   const std::optional<std::uint64_t> hundredths = SmallHundredths(value);
   if (!hundredths) return nullptr;
   if (value < 0 && *hundredths != 0) *out++ = '-';
+  if (*hundredths < 100'000'000) return PutEightDigitHundredths(out, static_cast<std::uint32_t>(*hundredths), decimalSeparator);
   char* const end = out + std::max(DecimalDigits(*hundredths), 3) + 1;  // at least "0.0d"
   HundredthsText(end, *hundredths, decimalSeparator);
   return end;
+}
+
+}  // namespace
+
+// The usual value: below 10^6, and its hundredths' fraction not near one
+// half (see SmallHundredths) or its product exact. The product is exact
+// when the significand ends in seven zero bits (100 < 2^7), as it does for
+// the many channels in steps of 1/16: their ties are settled here too.
+char* PutSmallTwoDecimals(char* out, double value, char decimalSeparator) {
+  const double product = std::fabs(value) * 100;
+  if (product < 100'000'000) {
+    const auto truncated = static_cast<std::int32_t>(product);
+    const double fraction = product - truncated;
+    const bool exact = (std::bit_cast<std::uint64_t>(value) & 0x7F) == 0;
+    if (exact || std::fabs(fraction - 0.5) > 0x1p-10) {
+      const auto hundredths = static_cast<std::uint32_t>(truncated) + (fraction >= 0.5 ? 1u : 0u);
+      if (hundredths < 100'000'000) {
+        *out = '-';  // kept when the value is negative and not written "0.00": no branch on the sign
+        out += std::signbit(value) && hundredths != 0 ? 1 : 0;
+        return PutEightDigitHundredths(out, hundredths, decimalSeparator);
+      }
+    }
+  }
+  return PutOtherSmallTwoDecimals(out, value, decimalSeparator);
 }
 
 void AppendTwoDecimals(std::string& out, double value, char decimalSeparator) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds what the throughput benchmark runs and runs it (arguments go to
 # build/bench/throughput/throughput_bench: --records N, --runs K, --log PATH,
-# --cli PATH, --decode-bench PATH). Needs a configured build/ (scripts/build.sh).
+# --cli PATH, --baseline-cli PATH, --decode-bench PATH). One run prints every
+# row: cat, the summary, CSV, JSON lines and the merged decode. Needs a
+# configured build/ (scripts/build.sh).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 [ -f "$root/build/CMakeCache.txt" ] || { echo "run.sh: no build in $root/build; run scripts/build.sh first" >&2; exit 1; }

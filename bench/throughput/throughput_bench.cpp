@@ -7,14 +7,15 @@
 // Generates a log of N records (default 400,000, about 112 MB) unless --log
 // names one, reads it twice to have it in the page cache, then runs K rounds
 // (default 5) of: `cat LOG`, `corvane-cli LOG`, `corvane-cli --csv - LOG`,
-// `corvane-cli --jsonl - LOG`, output to /dev/null. Prints per command the
+// `corvane-cli --jsonl - LOG`, `corvane-cli --merge-duplicates LOG` (the
+// decode into the record store with the duplicate index), output to /dev/null. Prints per command the
 // median MB/s (10^6 bytes of log a second, wall time of the whole process),
 // its share of cat's, the spread over the rounds, the MB/s of the process's
 // user and system time (less sensitive to other load on the machine), and
 // the peak resident memory of the process, also per record. Then runs bench/decode/decode_bench
 // (decode into the record store, its own generated log of about 120 MB) with
 // K repetitions and reports its median MB/s and memory counters.
-// --baseline-cli adds the three corvane-cli runs of another build to every
+// --baseline-cli adds the four corvane-cli runs of another build to every
 // round, for a before-and-after comparison under the same load.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -169,7 +170,7 @@ std::uint64_t CountRecords(const std::string& path) {
 
 void PrintRow(const std::string& what, double mbps, double catMbps, double low, double high, double cpuMbps,
               long peakKiB, std::uint64_t records) {
-  std::printf("%-30s %8.0f %7.1f%% %8.0f-%-8.0f %9.0f %9.1f %10.1f\n", what.c_str(), mbps, 100 * mbps / catMbps, low,
+  std::printf("%-34s %8.0f %7.1f%% %8.0f-%-8.0f %9.0f %9.1f %10.1f\n", what.c_str(), mbps, 100 * mbps / catMbps, low,
               high, cpuMbps, peakKiB / 1024.0, records ? peakKiB * 1024.0 / static_cast<double>(records) : 0.0);
 }
 
@@ -188,7 +189,7 @@ void RunDecodeBench(const Options& o, double catMbps) {
     if (b.value("aggregate_name", "") != wanted) continue;
     const double mbps = b.at("MB/s").get<double>();
     const double records = b.value("records", 0.0);
-    std::printf("%-30s %8.0f %7.1f%% %8s %-8s %9s %9.1f %10.1f\n", "decode_bench (record store)", mbps,
+    std::printf("%-34s %8.0f %7.1f%% %8s %-8s %9s %9.1f %10.1f\n", "decode_bench (record store)", mbps,
                 100 * mbps / catMbps, "", "", "", run.peakKiB / 1024.0,
                 records > 0 ? run.peakKiB * 1024.0 / records : 0.0);
     std::printf("  store_B/record %.1f, rss_B/record %.1f, %.0f records (%s)\n", b.value("store_B/record", 0.0),
@@ -234,11 +235,13 @@ int Run(int argc, char** argv) {
       {"corvane-cli LOG", {o.cli, log}, {}, {}, 0},
       {"corvane-cli --csv - LOG", {o.cli, "--csv", "-", log}, {}, {}, 0},
       {"corvane-cli --jsonl - LOG", {o.cli, "--jsonl", "-", log}, {}, {}, 0},
+      {"corvane-cli --merge-duplicates LOG", {o.cli, "--merge-duplicates", log}, {}, {}, 0},
   };
   if (!o.baselineCli.empty()) {
     commands.push_back({"baseline LOG", {o.baselineCli, log}, {}, {}, 0});
     commands.push_back({"baseline --csv - LOG", {o.baselineCli, "--csv", "-", log}, {}, {}, 0});
     commands.push_back({"baseline --jsonl - LOG", {o.baselineCli, "--jsonl", "-", log}, {}, {}, 0});
+    commands.push_back({"baseline --merge-duplicates LOG", {o.baselineCli, "--merge-duplicates", log}, {}, {}, 0});
   }
   // Rounds rather than one command after another: a burst of load on the
   // shared machine then touches every command about alike.
@@ -251,7 +254,7 @@ int Run(int argc, char** argv) {
     }
   }
   const double catMbps = Median(commands[0].mbps);
-  std::printf("%d runs each, medians (MB/s of wall time; CPU MB/s of user and system time):\n%-30s %8s %8s %17s %9s %9s %10s\n",
+  std::printf("%d runs each, medians (MB/s of wall time; CPU MB/s of user and system time):\n%-34s %8s %8s %17s %9s %9s %10s\n",
               o.runs, "", "MB/s", "of cat", "MB/s min-max", "CPU MB/s", "peak MiB", "peak B/rec");
   for (const Command& c : commands)
     PrintRow(c.what, Median(c.mbps), catMbps, *std::min_element(c.mbps.begin(), c.mbps.end()),

@@ -29,14 +29,17 @@ struct Event {
   State state = State::HuntingFirstFend;
   KissDrops drops;
   Bytes whole{};  // all positions of a frame past the capacity
+  std::uint64_t beyondHash = 0;
   bool operator==(const Event& o) const {
-    return bytes == o.bytes && whole == o.whole && length == o.length && cutOff == o.cutOff && state == o.state &&
+    return bytes == o.bytes && whole == o.whole && length == o.length && cutOff == o.cutOff &&
+           beyondHash == o.beyondHash && state == o.state &&
            drops.bytesBeforeFirstFend == o.drops.bytesBeforeFirstFend && drops.brokenEscapes == o.drops.brokenEscapes;
   }
 };
 
 std::ostream& operator<<(std::ostream& out, const Event& e) {
-  out << "{" << e.bytes.size() << " bytes (" << e.whole.size() << " in whole), length " << e.length << (e.cutOff ? " cut" : "") << ", state "
+  out << "{" << e.bytes.size() << " bytes (" << e.whole.size() << " in whole), length " << e.length
+      << (e.cutOff ? " cut" : "") << ", hash past 512 " << std::hex << e.beyondHash << std::dec << ", state "
       << static_cast<int>(e.state) << ", drops " << e.drops.bytesBeforeFirstFend << "/" << e.drops.brokenEscapes
       << "}";
   return out;
@@ -68,13 +71,14 @@ class Recorder : public FrameHandler {
  public:
   void OnFrame(const Frame& frame) override {
     events.push_back({Bytes(frame.bytes.begin(), frame.bytes.end()), frame.length, frame.cutOff, {}, {},
-                      Bytes(frame.whole.begin(), frame.whole.end())});
+                      Bytes(frame.whole.begin(), frame.whole.end()), frame.beyondHash});
   }
   void Step(State state, const KissDrops& drops) { events.push_back({{}, -1, false, state, drops}); }
   std::vector<Event> events;
 };
 
-// The deframer's rules one byte at a time, with no scanning ahead.
+// The deframer's rules one byte at a time, with no scanning ahead; the
+// positions past the capacity are kept to be hashed when the frame ends.
 class ReferenceDeframer {
  public:
   void Feed(std::span<const std::uint8_t> input, Recorder& out) {
@@ -86,7 +90,7 @@ class ReferenceDeframer {
         if (state_ == State::AfterFesc) ++drops_.brokenEscapes;
         if (content_ > 0) {
           Store(kFend);
-          out.events.push_back({frame_, static_cast<std::int64_t>(content_), false, {}, {}, Whole()});
+          out.events.push_back({frame_, static_cast<std::int64_t>(content_), false, {}, {}, Whole(), BeyondHash()});
         }
         Open();
       } else if (state_ == State::AfterFesc) {
@@ -102,7 +106,7 @@ class ReferenceDeframer {
   }
   void Finish(Recorder& out) {
     if (state_ != State::HuntingFirstFend && content_ > 0)
-      out.events.push_back({frame_, static_cast<std::int64_t>(content_ + 1), true, {}, {}, Whole()});
+      out.events.push_back({frame_, static_cast<std::int64_t>(content_ + 1), true, {}, {}, Whole(), BeyondHash()});
     Discard();
   }
   void Discard() { state_ = State::HuntingFirstFend; }
@@ -119,17 +123,21 @@ class ReferenceDeframer {
     content_ = 0;
     frame_.clear();
     all_.clear();
+    beyond_.clear();
   }
   void Store(std::uint8_t byte) {
     if (content_++ < kFrameCapacity) frame_.push_back(byte);
+    else beyond_.push_back(byte);
     if (all_.size() < kWholeFrameLimit) all_.push_back(byte);
   }
   Bytes Whole() const { return content_ > kFrameCapacity ? all_ : Bytes(); }
+  std::uint64_t BeyondHash() const { return HashBeyondCapacity(0, beyond_.data(), beyond_.data() + beyond_.size()); }
   State state_ = State::HuntingFirstFend;
   KissDrops drops_;
   std::uint64_t content_ = 0;
   Bytes frame_;
   Bytes all_;  // every position, up to kWholeFrameLimit
+  Bytes beyond_;
 };
 
 // One input cut into reads by a piece-size rule, with a Discard or Reset

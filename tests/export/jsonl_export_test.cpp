@@ -1,0 +1,107 @@
+// The JSON lines' pieces: numbers exactly as std::to_chars writes them
+// (the export writes the frequent ones itself), and string literals.
+#include "jsonl_export.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace corvane {
+namespace {
+
+std::string ToChars(double value) {
+  char buffer[64];
+  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+// Counts the values whose text differs and reports the first few.
+class NumberCheck {
+ public:
+  void operator()(double value) {
+    const std::string want = std::isfinite(value) ? ToChars(value) : "null";
+    if (JsonNumber(value) == want) return;
+    if (++mismatches_ <= 10) ADD_FAILURE() << std::hexfloat << value << ": " << JsonNumber(value) << ", not " << want;
+  }
+  ~NumberCheck() { EXPECT_EQ(mismatches_, 0); }
+
+ private:
+  int mismatches_ = 0;
+};
+
+TEST(JsonNumber, WritesTheTextOfToCharsForAnyDouble) {
+  NumberCheck check;
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 2'000'000; ++i) check(std::bit_cast<double>(random()));  // any bit pattern
+  // Whole numbers, where the digits or the exponent form wins by length.
+  for (std::int64_t n = -1'100'000; n <= 1'100'000; ++n) check(static_cast<double>(n));
+  for (double power = 1; power < 1e17; power *= 10) {
+    for (const double k : {1.0, 2.0, 12.0, 123.0, 1234.0, 12345.0, 99999.0, 120000.0})
+      for (const double v : {k * power, k * power + 1, k * power - 1, -k * power}) check(v);
+  }
+  for (int i = 0; i < 300'000; ++i) {
+    const auto whole = static_cast<double>(static_cast<std::int64_t>(random() >> (random() % 64)));
+    check(whole), check(std::nextafter(whole, 0.0)), check(std::nextafter(whole, 1e300));
+  }
+  // Powers of ten and two, halfway cases between neighbours, subnormals.
+  for (int e = -325; e <= 308; ++e) {
+    const double power = std::pow(10.0, e);
+    check(power), check(std::nextafter(power, 0.0)), check(std::nextafter(power, 1e308));
+  }
+  for (int e = -1074; e <= 1023; ++e) check(std::ldexp(1.0, e)), check(-std::ldexp(1.0, e));
+  for (int i = 0; i < 300'000; ++i) {
+    const double half = static_cast<double>(static_cast<std::int64_t>(random() % (std::uint64_t{1} << 52))) + 0.5;
+    check(half), check(half / 16), check(-half / 1024);
+  }
+  for (std::uint64_t bits = 1; bits < 100'000; ++bits) check(std::bit_cast<double>(bits * 997));  // subnormals
+  // Decimals of 15 to 17 digits read as doubles, and their neighbours:
+  // where the shortest digits are nearly a tie between two candidates.
+  for (int i = 0; i < 300'000; ++i) {
+    const std::uint64_t digits = 100'000'000'000'000 + random() % 99'900'000'000'000'000;
+    const double decimal = static_cast<double>(digits) * std::pow(10.0, static_cast<int>(random() % 40) - 30);
+    check(decimal), check(std::nextafter(decimal, 0.0)), check(std::nextafter(decimal, 1e308));
+  }
+  for (const double v : {0.0, -0.0, std::numeric_limits<double>::min(), std::numeric_limits<double>::max(),
+                         std::numeric_limits<double>::lowest(), std::numeric_limits<double>::denorm_min(),
+                         std::numeric_limits<double>::epsilon(), 0.1, 1e15, 1e15 - 1, 9007199254740993.0}) {
+    check(v), check(-v);
+  }
+}
+
+TEST(JsonNumber, NotFiniteIsNull) {
+  EXPECT_EQ(JsonNumber(std::nan("")), "null");
+  EXPECT_EQ(JsonNumber(std::numeric_limits<double>::infinity()), "null");
+  EXPECT_EQ(JsonNumber(-std::numeric_limits<double>::infinity()), "null");
+}
+
+TEST(JsonStrings, EscapeWhatJsonNeedsAndNothingElse) {
+  struct Case {
+    std::string_view text;
+    const char* latin1;
+    const char* path;
+  };
+  using namespace std::string_view_literals;
+  const Case cases[] = {
+      {"", "\"\"", "\"\""},
+      {"plain text 1.5 /a/b", "\"plain text 1.5 /a/b\"", "\"plain text 1.5 /a/b\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\"", "\"a\\\"b\\\\c\""},
+      {"\x01\x1F\t\n\x7F"sv, "\"\\u0001\\u001f\\u0009\\u000a\x7F\"", "\"\\u0001\\u001f\\u0009\\u000a\x7F\""},
+      {"\0x"sv, "\"\\u0000x\"", "\"\\u0000x\""},
+      {"\xB0 \xFF", "\"\xC2\xB0 \xC3\xBF\"", "\"\xC2\xB0 \xC3\xBF\""},       // lone high bytes are Latin-1
+      {"\xC3\xA9t\xC3\xA9", "\"\xC3\x83\xC2\xA9t\xC3\x83\xC2\xA9\"", "\"\xC3\xA9t\xC3\xA9\""},  // UTF-8 kept in paths
+      {"\xE2\x82\xAC", "\"\xC3\xA2\xC2\x82\xC2\xAC\"", "\"\xE2\x82\xAC\""},
+      {"\xC0\xAF", "\"\xC3\x80\xC2\xAF\"", "\"\xC3\x80\xC2\xAF\""},          // overlong: Latin-1
+      {"\xED\xA0\x80", "\"\xC3\xAD\xC2\xA0\xC2\x80\"", "\"\xC3\xAD\xC2\xA0\xC2\x80\""},  // a surrogate
+      {"\xE2\x82", "\"\xC3\xA2\xC2\x82\"", "\"\xC3\xA2\xC2\x82\""},          // cut off at the end
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JsonLatin1String(c.text), c.latin1) << c.text;
+    EXPECT_EQ(JsonPathString(c.text), c.path) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace corvane
