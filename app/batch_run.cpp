@@ -126,9 +126,11 @@ bool FinishOutputs(std::vector<std::unique_ptr<Output>>& outputs) {
 }
 
 int RunBatch(const Options& options, CliStreams streams, char decimalSeparator) {
-  Records records;
+  // Merging compares a frame with the records before it: they are kept.
+  std::optional<Records> records;
+  if (options.mergeDuplicates) records.emplace();
   OutputContext context = CliOutputContext(streams, decimalSeparator);
-  if (options.mergeDuplicates) context.mergedStore = &records;
+  if (records) context.mergedStore = &*records;
   std::vector<std::unique_ptr<Output>> outputs = MakeOutputs(options, context);
 
   PipelineSpec spec;
@@ -137,8 +139,7 @@ int RunBatch(const Options& options, CliStreams streams, char decimalSeparator) 
   if (streams.showProgress) spec.observers.push_back(&progress);
   for (std::size_t i = 0; i < outputs.size(); ++i)
     (options.outputs[i].row->recordsOnly ? spec.recordOutputs : spec.observers).push_back(outputs[i].get());
-  // Merging compares a frame with the records before it: they are kept.
-  if (options.mergeDuplicates) spec.store = &records;
+  if (records) spec.store = &*records;
   spec.mergeDuplicates = options.mergeDuplicates;
   spec.countOnly = true;
   int exitCode = 0;

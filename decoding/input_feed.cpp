@@ -20,10 +20,14 @@ InputFeed::InputFeed(LogDecoder& decoder, std::string_view name, std::optional<I
   if (form_) reader_ = InputFormOf(*form_).makeReader(stop_);
 }
 
+bool InputFeed::Choose(std::span<const std::uint8_t> head, bool ended) {
+  form_ = ChooseInputForm(head.first(std::min(head.size(), kSniffBytes)), ended);
+  if (form_) reader_ = InputFormOf(*form_).makeReader(stop_);
+  return form_.has_value();
+}
+
 void InputFeed::Choose(bool ended) {
-  form_ = ChooseInputForm(std::span(head_).first(std::min(head_.size(), kSniffBytes)), ended);
-  if (!form_) return;
-  reader_ = InputFormOf(*form_).makeReader(stop_);
+  if (!Choose(head_, ended)) return;
   std::vector<std::uint8_t> head;
   head.swap(head_);
   decoder_.SetInputPosition(bytes_, inputSize_);
@@ -32,7 +36,8 @@ void InputFeed::Choose(bool ended) {
 
 void InputFeed::Feed(std::span<const std::uint8_t> bytes) {
   bytes_ += bytes.size();
-  if (reader_) {
+  // Usually the first piece tells the form: it is read where it lies.
+  if (reader_ || (head_.empty() && Choose(bytes, firstBytesTell_))) {
     decoder_.SetInputPosition(bytes_, inputSize_);
     reader_->Feed(bytes, decoder_);
     return;

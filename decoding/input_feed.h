@@ -43,6 +43,9 @@ class InputFeed {
   std::optional<InputForm> Form() const { return form_; }
 
  private:
+  // Tells the form from `head` and makes its reader; false while it cannot.
+  bool Choose(std::span<const std::uint8_t> head, bool ended);
+  // The same from the bytes kept so far, which then go to the reader.
   void Choose(bool ended);
 
   LogDecoder& decoder_;

@@ -14,7 +14,13 @@ class Pipeline::Fanout : public ObserverList {};
 
 namespace {
 
-LogDecoder MakeDecoder(const PipelineSpec& spec, DecodeObserver* observer) {
+bool RecordOutputsReplayed(const PipelineSpec& spec) { return spec.mergeDuplicates && spec.store; }
+
+// No observer at all spares the decoder the texts only observers read.
+LogDecoder MakeDecoder(const PipelineSpec& spec, DecodeObserver* fanout) {
+  const bool heard = !spec.observers.empty() || (!RecordOutputsReplayed(spec) && !spec.recordOutputs.empty()) ||
+                     (spec.source.kind == PipelineSource::Kind::Tnc && spec.source.recordingFolder);
+  DecodeObserver* observer = heard ? fanout : nullptr;
   return spec.store ? LogDecoder(*spec.store, observer) : LogDecoder(observer);
 }
 
@@ -27,7 +33,7 @@ Pipeline::Pipeline(PipelineSpec spec)
       decoder_(MakeDecoder(spec_, fanout_.get())) {
   if (!spec_.clock) spec_.clock = std::make_shared<SystemClock>();
   for (DecodeObserver* observer : spec_.observers) fanout_->Add(observer);
-  const bool replayed = spec_.mergeDuplicates && spec_.store;
+  const bool replayed = RecordOutputsReplayed(spec_);
   if (!replayed)
     for (DecodeObserver* output : spec_.recordOutputs) fanout_->Add(output);
   if (replayed) {
