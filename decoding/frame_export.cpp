@@ -48,6 +48,13 @@ bool FrameExport::AddFrame(std::uint64_t line, std::int64_t unixMs, std::string_
   for (std::size_t i = 0; i < content && frame.positions.size() < kFrameCapacity; ++i)
     frame.positions.push_back(static_cast<std::uint8_t>(HexValue(hex[2 * i]) << 4 | HexValue(hex[2 * i + 1])));
   if (frame.positions.size() < kFrameCapacity) frame.positions.push_back(kFend);
+  // Positions past the capacity: the rest of the content, then the closing FEND.
+  for (std::size_t position = kFrameCapacity; position < content + 2; ++position) {
+    const std::uint8_t byte = position <= content
+                                  ? static_cast<std::uint8_t>(HexValue(hex[2 * (position - 1)]) << 4 | HexValue(hex[2 * (position - 1) + 1]))
+                                  : kFend;
+    frame.beyondHash = HashBeyondCapacity(frame.beyondHash, &byte, &byte + 1);
+  }
   const auto known = stationIndex_.find(station);
   if (known != stationIndex_.end()) {
     frame.station = known->second;

@@ -32,6 +32,9 @@ struct ExportedFrame {
   // The frame's stored positions: command byte 0, the content and the
   // closing FEND, at most kFrameCapacity of them.
   std::vector<std::uint8_t> positions;
+  // A hash of the positions past kFrameCapacity, as the KISS reader hashes
+  // them, so that a long frame is told apart whole.
+  std::uint64_t beyondHash = 0;
 };
 
 struct FrameExport {

@@ -248,7 +248,7 @@ void LogDecoder::AcceptRecord(const Frame& frame) {
     return;
   }
   if (merger_) {
-    if (const std::int64_t earlier = merger_->Find(*records_, frame.bytes, lastUtc_)) {
+    if (const std::int64_t earlier = merger_->Find(*records_, frame, lastUtc_)) {
       records_->NoteOrigin(earlier);
       ++summary_.mergedDuplicates;
       return;
@@ -259,7 +259,7 @@ void LogDecoder::AcceptRecord(const Frame& frame) {
   records_->SetPointing({lastAzimuth_, lastElevation_, lastIllumination_});
   records_->Append(frame.bytes);
   ++summary_.records;
-  if (merger_) merger_->Remember(frame.bytes, lastUtc_, records_->RecordCount());
+  if (merger_) merger_->Remember(frame, lastUtc_, records_->RecordCount());
   if (observer_) {
     const std::int64_t number = records_->RecordCount();
     observer_->OnRecordAccepted(records_->At(number), number);

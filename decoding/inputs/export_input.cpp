@@ -52,8 +52,9 @@ class ExportInput : public InputReader {
     SortByTime(frames);
     for (const ExportedFrame& frame : frames.frames) {
       if (stop_ && stop_->load(std::memory_order_relaxed)) break;
-      handler.OnExportedFrame(Frame{frame.positions, frame.length, false}, frame.unixMs, frames.stations[frame.station],
-                              frame.line);
+      Frame whole{frame.positions, frame.length, false};
+      whole.beyondHash = frame.beyondHash;
+      handler.OnExportedFrame(whole, frame.unixMs, frames.stations[frame.station], frame.line);
     }
     frames.frames.clear();
   }

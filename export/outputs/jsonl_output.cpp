@@ -12,9 +12,9 @@ std::unique_ptr<Output> MakeJsonlOutput(const OutputRequest& request, const Outp
       request.path, context, "", [merged](std::string& text, const TelemetryRecord& record, std::int64_t number) {
         if (merged) {
           const std::vector<RecordOrigin> origins = merged->Origins(number);
-          text += JsonlLine(record, number, &origins);
+          AppendJsonlLine(text, record, number, &origins);
         } else {
-          text += JsonlLine(record, number);
+          AppendJsonlLine(text, record, number);
         }
         text += '\n';
       });

@@ -276,5 +276,28 @@ TEST_F(ExportTest, FramesWithoutTimeStampsMergeAnywhereInTheOpen) {
   EXPECT_EQ(records_.Origins(1).size(), 1u);  // the same file and station noted once
 }
 
+// Frames longer than the store keeps are compared whole, whichever form
+// they came in: a KISS log and an export hash the positions past the
+// capacity alike.
+TEST_F(ExportTest, LongFramesMergeOnlyWhenTheyMatchWhole) {
+  const Bytes long600 = test::DataFrame("QT7ORB", 0x62, 0, 600);
+  Bytes differsLate = long600;
+  test::Put(differsLate, 551, {0x5A});
+  Bytes oneMore = long600;
+  oneMore.push_back(0x00);
+  const Bytes log = test::Concat({test::Kiss(test::PointingFrame("Time: 2024-03-10 09:53:00.000 UTC;1;2;3")),
+                                  test::Kiss(long600)});
+  Records records;
+  DuplicateMerger merger;
+  LogDecoder decoder(records);
+  decoder.MergeDuplicates(&merger);
+  DecodeFile(decoder, Write("first.kss", std::string(log.begin(), log.end())));
+  const FileSummary summary = DecodeFile(decoder, Write("second.txt", "2024-03-10 09:53:10|" + Hex(long600) + "\n" +
+                                                                          "2024-03-10 09:53:10|" + Hex(differsLate) + "\n" +
+                                                                          "2024-03-10 09:53:10|" + Hex(oneMore) + "\n"));
+  EXPECT_EQ(summary.mergedDuplicates, 1u);
+  EXPECT_EQ(records.RecordCount(), 3);
+}
+
 }  // namespace
 }  // namespace corvane
