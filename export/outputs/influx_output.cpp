@@ -54,6 +54,10 @@ std::string SourceOf(const std::string& file, bool live) {
   return form && *form != InputForm::Kiss ? "satnogs" : "log";
 }
 
+std::string Requests(std::uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " request" : " requests");
+}
+
 // An --influx whose URL or secrets are wrong: nothing is sent, the run fails.
 class UnusableInfluxOutput : public Output {
  public:
@@ -108,7 +112,7 @@ class InfluxOutput : public Output {
     }
     if (context_.live) {
       if (const OutboxStatus status = outbox_.Status(); status.waitingItems > 0)
-        Tell(std::to_string(status.waitingItems) + " requests not sent yet wait in " + outbox_.Folder() +
+        Tell(Requests(status.waitingItems) + " not sent yet, left in " + outbox_.Folder() +
              " for the next run");
       return TellRefusals(outbox_.Status());
     }
@@ -118,8 +122,8 @@ class InfluxOutput : public Output {
     if (!done) {
       Tell(!outbox_.Error().empty() ? outbox_.Error()
                                     : "the server took nothing for " + std::to_string(patience_.count()) +
-                                          " s (" + status.lastFailure + "); " + std::to_string(status.waitingItems) +
-                                          " requests wait in " + outbox_.Folder() + " for the next run");
+                                          " s (" + status.lastFailure + "); " + Requests(status.waitingItems) +
+                                          " left in " + outbox_.Folder() + " for the next run");
       ok = false;
     }
     return TellRefusals(status) && ok;
@@ -140,7 +144,7 @@ class InfluxOutput : public Output {
 
   bool TellRefusals(const OutboxStatus& status) const {
     if (status.refused == 0) return true;
-    Tell(std::to_string(status.refused) + " requests refused (" + status.firstRefusal + "), set aside in " +
+    Tell(Requests(status.refused) + " refused (" + status.firstRefusal + "), set aside in " +
          outbox_.RejectedPath());
     return false;
   }
@@ -175,7 +179,7 @@ class InfluxOutput : public Output {
   bool ShowsProgress() const { return &context_.err == &std::cerr && ::isatty(STDERR_FILENO) == 1; }
   void ShowProgress(const OutboxStatus& status) {
     if (!ShowsProgress()) return;
-    context_.err << "\rsending to " << url_ << ": " << status.waitingItems << " requests left"
+    context_.err << "\rsending to " << url_ << ": " << Requests(status.waitingItems) << " left"
                  << (status.lastFailure.empty() ? "" : " (" + status.lastFailure + ")") << "\033[K" << std::flush;
     progressShown_ = true;
   }

@@ -112,7 +112,7 @@ TEST_F(InfluxServerTest, ServerDownAndBackLosesNoPoint) {
   server_->Stop();
   EXPECT_EQ(Cli({"--influx", Url(), "--influx-timeout", "1", kDemo}), 1);
   EXPECT_NE(err_.str().find("the server took nothing for 1 s"), std::string::npos) << err_.str();
-  EXPECT_NE(err_.str().find("1 requests wait in " + (dir_ / "state").string() + "/corvane/outbox/"),
+  EXPECT_NE(err_.str().find("1 request left in " + (dir_ / "state").string() + "/corvane/outbox/"),
             std::string::npos)
       << err_.str();
 
@@ -219,7 +219,7 @@ TEST_F(CliRun, Influx2GetsPathTokenAndPointsAndARefusalIsSetAside) {
   const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/org/o/bucket/b";
   EXPECT_EQ(Cli({"--influx", url, kDemo}), 1);
   server.Request();
-  EXPECT_NE(err_.str().find("1 requests refused (HTTP 400: {\"error\":\"field type conflict\"}), set aside in " +
+  EXPECT_NE(err_.str().find("1 request refused (HTTP 400: {\"error\":\"field type conflict\"}), set aside in " +
                             (dir_ / "state").string()),
             std::string::npos)
       << err_.str();
