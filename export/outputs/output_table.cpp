@@ -29,6 +29,16 @@ const std::array kOutputs{
                               "the program, then the user's ~/.config/corvane/limits.ini)",
                               AnyFile},
               false, true, MakeLimitsReportOutput},
+    OutputRow{"--influx", "URL",
+              "every record as a point in InfluxDB: http://HOST:PORT/db/NAME\n"
+              "(1.x, password in INFLUX_PASSWORD) or http://HOST:PORT/org/ORG/\n"
+              "bucket/BUCKET (2.x, token in INFLUX_TOKEN); kept in an outbox\n"
+              "until the server takes them",
+              OutputQualifier{"--influx-timeout", "SECONDS",
+                              "how long a batch run waits for a server that takes\n"
+                              "nothing before it ends (default 300)",
+                              CheckInfluxTimeout},
+              true, true, MakeInfluxOutput},
 };
 
 }  // namespace

@@ -1,0 +1,140 @@
+#include "influx/influx_target.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "small_text_file.h"
+
+namespace corvane {
+
+namespace {
+
+std::vector<std::string> PathSegments(std::string_view path) {
+  std::vector<std::string> segments;
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    const std::string_view segment = path.substr(0, slash);
+    if (!segment.empty()) segments.emplace_back(segment);
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return segments;
+}
+
+// Names in a query are sent percent-encoded, as they are in a URL's path.
+std::string QueryValue(std::string_view text) {
+  std::string value;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || c == '-' || c == '_' || c == '.' || c == '~' || c == '%') {
+      value += c;
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
+      value += escaped;
+    }
+  }
+  return value;
+}
+
+// The secret `key` from the environment variable or the secrets file; empty
+// when neither has it. `error` tells an unsafe or unreadable file.
+std::string Secret(const char* variable, std::string_view key, std::string& error) {
+  if (const char* value = std::getenv(variable); value != nullptr && value[0] != '\0') return value;
+  const std::string path = InfluxSecretsPath();
+  struct stat info {};
+  if (path.empty() || ::stat(path.c_str(), &info) != 0) return {};
+  if ((info.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    error = path + ": readable by other users (mode " + mode + "); make it private with chmod 600";
+    return {};
+  }
+  const SmallTextFile file = ReadSmallTextFile(path);
+  if (!file.reason.empty()) {
+    error = path + ": " + file.reason;
+    return {};
+  }
+  std::string_view text = file.text;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == '=')
+      return std::string(line.substr(key.size() + 1));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string InfluxSecretsPath() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') return std::string(config) + "/corvane/influx-secrets";
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] == '\0') return {};
+  return std::string(home) + "/.config/corvane/influx-secrets";
+}
+
+std::optional<InfluxTarget> ResolveInfluxTarget(const std::string& url, std::string& error) {
+  const std::size_t schemeEnd = url.find("://");
+  const std::string scheme = schemeEnd == std::string::npos ? std::string() : url.substr(0, schemeEnd);
+  if (scheme != "http" && scheme != "https") {
+    error = "--influx " + url + ": not an http:// or https:// URL";
+    return std::nullopt;
+  }
+  const std::size_t pathStart = url.find('/', schemeEnd + 3);
+  std::string authority = url.substr(schemeEnd + 3, pathStart == std::string::npos ? std::string::npos
+                                                                                   : pathStart - schemeEnd - 3);
+  const std::string path = pathStart == std::string::npos ? std::string() : url.substr(pathStart);
+  InfluxTarget target;
+  if (const std::size_t at = authority.rfind('@'); at != std::string::npos) {
+    target.user = authority.substr(0, at);
+    authority.erase(0, at + 1);
+    if (target.user.find(':') != std::string::npos) {
+      error = "--influx: a password on the command line is readable by every user; give it in INFLUX_PASSWORD or " +
+              InfluxSecretsPath();
+      return std::nullopt;
+    }
+  }
+  // A query or fragment has no place: the names are in the path.
+  const bool plain = !authority.empty() && path.find_first_of("?#") == std::string::npos;
+  const std::vector<std::string> segments = PathSegments(path);
+  const std::string base = scheme + "://" + authority;
+  const std::size_t n = segments.size();
+  if (plain && n >= 2 && segments[n - 2] == "db") {
+    std::string prefix;
+    for (std::size_t i = 0; i + 2 < n; ++i) prefix += "/" + segments[i];
+    target.writeUrl = base + prefix + "/write?db=" + QueryValue(segments[n - 1]) + "&precision=ns";
+    target.place = authority + prefix + "/db/" + segments[n - 1];
+    if (!target.user.empty()) {
+      target.password = Secret("INFLUX_PASSWORD", "password", error);
+      if (target.password.empty() && error.empty())
+        error = "--influx: no password for " + target.user + ": set INFLUX_PASSWORD or put password=… in " +
+                InfluxSecretsPath() + " (mode 600)";
+    }
+  } else if (plain && n >= 4 && segments[n - 4] == "org" && segments[n - 2] == "bucket") {
+    std::string prefix;
+    for (std::size_t i = 0; i + 4 < n; ++i) prefix += "/" + segments[i];
+    target.writeUrl = base + prefix + "/api/v2/write?org=" + QueryValue(segments[n - 3]) +
+                      "&bucket=" + QueryValue(segments[n - 1]) + "&precision=ns";
+    target.place = authority + prefix + "/org/" + segments[n - 3] + "/bucket/" + segments[n - 1];
+    target.token = Secret("INFLUX_TOKEN", "token", error);
+    if (target.token.empty() && error.empty())
+      error = "--influx: no token: set INFLUX_TOKEN or put token=… in " + InfluxSecretsPath() + " (mode 600)";
+  }
+  if (target.writeUrl.empty() && error.empty())
+    error = "--influx " + url + ": not http://HOST:PORT/db/DATABASE (InfluxDB 1.x) nor "
+            "http://HOST:PORT/org/ORG/bucket/BUCKET (InfluxDB 2.x)";
+  if (!error.empty()) return std::nullopt;
+  return target;
+}
+
+}  // namespace corvane

@@ -1,0 +1,226 @@
+// --influx URL: every record as a point of InfluxDB's line protocol, in
+// requests of up to 5000 points or 1 s of records, sent through a durable
+// outbox in the user's state folder. A batch run waits until the server has
+// taken every request (or has taken none for --influx-timeout seconds); a
+// live run never waits on the server and leaves what is not sent for the
+// next run.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <condition_variable>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "influx/influx_sender.h"
+#include "influx/line_protocol.h"
+#include "inputs/input_forms.h"
+#include "outbox/outbox.h"
+#include "outputs/output_rows.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::size_t kPointsPerRequest = 5000;
+constexpr auto kRequestSpan = std::chrono::seconds(1);
+constexpr int kDefaultPatienceSeconds = 300;
+
+// $XDG_STATE_HOME/corvane/outbox/influx-PLACE (default ~/.local/state/…),
+// one outbox for each server and database.
+std::string OutboxFolder(const std::string& place) {
+  std::string name = "influx-";
+  for (const char c : place) name += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' ? c : '_';
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state != nullptr && state[0] == '/') return std::string(state) + "/corvane/outbox/" + name;
+  const char* home = std::getenv("HOME");
+  return std::string(home != nullptr && home[0] != '\0' ? home : ".") + "/.local/state/corvane/outbox/" + name;
+}
+
+// "satnogs" for a frame export, "log" for a KISS log, "tnc" for a live
+// stream: a record's file is a path, or the stream's name when it is not.
+std::string SourceOf(const std::string& file, bool live) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return live ? "tnc" : "log";
+  std::uint8_t head[kSniffBytes];
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const ssize_t got = fd >= 0 ? ::read(fd, head, sizeof head) : -1;
+  if (fd >= 0) ::close(fd);
+  if (got <= 0) return "log";
+  const std::optional<InputForm> form = ChooseInputForm({head, static_cast<std::size_t>(got)}, true);
+  return form && *form != InputForm::Kiss ? "satnogs" : "log";
+}
+
+std::string Requests(std::uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " request" : " requests");
+}
+
+// An --influx whose URL or secrets are wrong: nothing is sent, the run fails.
+class UnusableInfluxOutput : public Output {
+ public:
+  // Told at once, before a batch run decodes for nothing.
+  UnusableInfluxOutput(const std::string& message, const OutputContext& context) {
+    context.err << context.program << ": " << message << '\n';
+  }
+  bool Opened() const override { return false; }
+  bool Finish() override { return false; }
+};
+
+class InfluxOutput : public Output {
+ public:
+  InfluxOutput(const std::string& url, const InfluxTarget& target, std::chrono::seconds patience,
+               const OutputContext& context)
+      : url_(url),
+        context_(context),
+        patience_(patience),
+        outbox_(OutboxFolder(target.place), InfluxSender(target)),
+        flusher_(&InfluxOutput::FlushOldRequests, this) {
+    if (const std::string error = outbox_.Error(); !error.empty()) Tell(error);
+  }
+  ~InfluxOutput() override { StopFlusher(); }
+
+  bool Opened() const override { return outbox_.Error().empty(); }
+
+  void OnRecordAccepted(const TelemetryRecord& record, std::int64_t /*number*/) override {
+    if (record.File() != lastFile_) {
+      lastFile_ = record.File();
+      source_ = SourceOf(lastFile_, context_.live);
+    }
+    const std::lock_guard lock(mutex_);
+    const std::uint64_t before = points_.Tally().points;
+    points_.Append(request_, record, source_);
+    if (points_.Tally().points == before) return;
+    if (requestPoints_++ == 0) requestStarted_ = std::chrono::steady_clock::now();
+    if (requestPoints_ >= kPointsPerRequest) PutRequestInOutbox();
+  }
+
+  bool Finish() override {
+    StopFlusher();
+    bool ok = true;
+    {
+      const std::lock_guard lock(mutex_);
+      PutRequestInOutbox();
+      ok = outbox_.Error().empty();
+      TellLeftOut();
+    }
+    if (!ok) {
+      Tell(outbox_.Error());
+      return false;
+    }
+    if (context_.live) {
+      if (const OutboxStatus status = outbox_.Status(); status.waitingItems > 0)
+        Tell(Requests(status.waitingItems) + " not sent yet, left in " + outbox_.Folder() +
+             " for the next run");
+      return TellRefusals(outbox_.Status());
+    }
+    const bool done = outbox_.WaitUntilDone(patience_, [this](const OutboxStatus& status) { ShowProgress(status); });
+    ClearProgress();
+    const OutboxStatus status = outbox_.Status();
+    if (!done) {
+      Tell(!outbox_.Error().empty() ? outbox_.Error()
+                                    : "the server took nothing for " + std::to_string(patience_.count()) +
+                                          " s (" + status.lastFailure + "); " + Requests(status.waitingItems) +
+                                          " left in " + outbox_.Folder() + " for the next run");
+      ok = false;
+    }
+    return TellRefusals(status) && ok;
+  }
+
+ private:
+  void Tell(const std::string& what) const {
+    context_.err << context_.program << ": influx " << url_ << ": " << what << '\n';
+  }
+
+  void TellLeftOut() const {
+    const PointTally& tally = points_.Tally();
+    if (tally.withoutTime > 0)
+      Tell(std::to_string(tally.withoutTime) + " records without a time stamp left out");
+    if (tally.nonFiniteValues > 0)
+      Tell(std::to_string(tally.nonFiniteValues) + " values that are not finite (NaN, infinite) left out");
+  }
+
+  bool TellRefusals(const OutboxStatus& status) const {
+    if (status.refused == 0) return true;
+    Tell(Requests(status.refused) + " refused (" + status.firstRefusal + "), set aside in " +
+         outbox_.RejectedPath());
+    return false;
+  }
+
+  // Called with the mutex held.
+  void PutRequestInOutbox() {
+    if (requestPoints_ == 0) return;
+    outbox_.Append(request_);
+    request_.clear();
+    requestPoints_ = 0;
+  }
+
+  // A live run's records trickle in: a request is sent once it is 1 s old.
+  void FlushOldRequests() {
+    std::unique_lock lock(mutex_);
+    while (!stopFlusher_) {
+      tick_.wait_for(lock, kRequestSpan / 4);
+      if (requestPoints_ > 0 && std::chrono::steady_clock::now() - requestStarted_ >= kRequestSpan)
+        PutRequestInOutbox();
+    }
+  }
+
+  void StopFlusher() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopFlusher_ = true;
+    }
+    tick_.notify_all();
+    if (flusher_.joinable()) flusher_.join();
+  }
+
+  bool ShowsProgress() const { return &context_.err == &std::cerr && ::isatty(STDERR_FILENO) == 1; }
+  void ShowProgress(const OutboxStatus& status) {
+    if (!ShowsProgress()) return;
+    context_.err << "\rsending to " << url_ << ": " << Requests(status.waitingItems) << " left"
+                 << (status.lastFailure.empty() ? "" : " (" + status.lastFailure + ")") << "\033[K" << std::flush;
+    progressShown_ = true;
+  }
+  void ClearProgress() {
+    if (progressShown_) context_.err << "\r\033[K" << std::flush;
+  }
+
+  std::string url_;
+  const OutputContext& context_;
+  std::chrono::seconds patience_;
+  std::string lastFile_;
+  std::string source_;
+  std::mutex mutex_;  // the request being filled, between the decode and the flusher
+  PointWriter points_;
+  std::string request_;
+  std::size_t requestPoints_ = 0;
+  std::chrono::steady_clock::time_point requestStarted_;
+  bool progressShown_ = false;
+  Outbox outbox_;
+  std::condition_variable tick_;
+  bool stopFlusher_ = false;
+  std::thread flusher_;
+};
+
+}  // namespace
+
+std::string CheckInfluxTimeout(const std::string& value) {
+  int seconds = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+  if (error != std::errc() || end != value.data() + value.size() || seconds < 1)
+    return "--influx-timeout needs a whole number of seconds from 1, not \"" + value + "\"";
+  return {};
+}
+
+std::unique_ptr<Output> MakeInfluxOutput(const OutputRequest& request, const OutputContext& context) {
+  std::string error;
+  const std::optional<InfluxTarget> target = ResolveInfluxTarget(request.path, error);
+  if (!target) return std::make_unique<UnusableInfluxOutput>(error, context);
+  int seconds = kDefaultPatienceSeconds;
+  if (request.qualifier) std::from_chars(request.qualifier->data(), request.qualifier->data() + request.qualifier->size(), seconds);
+  return std::make_unique<InfluxOutput>(request.path, *target, std::chrono::seconds(seconds), context);
+}
+
+}  // namespace corvane

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "channel_table.h"
+#include "influx/influx_target.h"
+#include "influx/line_protocol.h"
+#include "influx_env.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(InfluxPoints, FieldKeysAreCsvHeadersInLowerSnakeCase) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"Batt0 Volt", "batt0_volt"},     {"daughter_aPwrBusV", "daughter_a_pwr_bus_v"},
+      {"Gyro #1", "gyro_1"},            {"Uplink_RX_Counter", "uplink_rx_counter"},
+      {"SP1 Temp", "sp1_temp"},         {"UserTime", "user_time"},
+      {"fiveV_plPwrCurr", "five_v_pl_pwr_curr"}, {"Sun #3 Y", "sun_3_y"},
+  };
+  for (const auto& [name, key] : cases) EXPECT_EQ(InfluxFieldKey(name), key) << name;
+  // Two channels under one key would overwrite each other's values.
+  std::set<std::string> keys;
+  for (const Channel& channel : ChannelTable) {
+    if (!channel.name.empty()) {
+      EXPECT_TRUE(keys.insert(InfluxFieldKey(channel.name)).second) << channel.name;
+    }
+  }
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(InfluxPoints, RecordsBecomePointsKeptApartByPosition) {
+  Records records;
+  std::array<double, kChannelSlots> values{};
+  values[ChannelIndex("Batt0 Volt")] = 3.9277380933637516;
+  values[ChannelIndex("Mag #1 X")] = -155;
+  values[ChannelIndex("Processes")] = 4000000000.0;
+  values[ChannelIndex("Az")] = std::nan("");
+  values[ChannelIndex("El")] = 1e-7;
+  const std::uint8_t frame[] = {0};
+  records.BeginFile("logs/a \"b\".kss");
+  records.SetStation("St A,1=x");
+  records.SetUtc(" 2026-12-13 01:42:06.444 UTC");
+  for (int i = 0; i < 3; ++i) records.Append(frame, values);
+  records.SetStation("");
+  records.Append(frame, values);  // same time, no station: a point of its own
+  records.SetUtc("");
+  records.Append(frame, values);
+
+  PointWriter writer;
+  std::string text;
+  for (std::int64_t n = 1; n <= records.RecordCount(); ++n) writer.Append(text, records.At(n), "satnogs");
+  const std::vector<std::string> lines = Lines(text);
+  ASSERT_EQ(lines.size(), 4u) << text;
+  const std::string& first = lines[0];
+  EXPECT_TRUE(first.starts_with("qt7orb1,source=satnogs,station=St\\ A\\,1\\=x user_time=0i,")) << first;
+  EXPECT_NE(first.find(",batt0_volt=3.9277380933637516,"), std::string::npos) << first;
+  EXPECT_NE(first.find(",mag_1_x=-155i,"), std::string::npos) << first;
+  EXPECT_NE(first.find("processes=4000000000i,"), std::string::npos) << first;
+  EXPECT_NE(first.find(",el=1e-07,"), std::string::npos) << first;
+  EXPECT_NE(first.find(",sp1_temp=0,"), std::string::npos) << first;
+  EXPECT_EQ(first.find("az="), std::string::npos) << "NaN is left out";
+  EXPECT_EQ(first.find("rtc="), std::string::npos) << "a slot that holds no field";
+  EXPECT_TRUE(first.ends_with(R"(,record_file="logs/a \"b\".kss" 1797126126444000000)")) << first;
+  EXPECT_TRUE(lines[1].ends_with(" 1797126126444000001"));
+  EXPECT_TRUE(lines[2].ends_with(" 1797126126444000002"));
+  EXPECT_TRUE(lines[3].starts_with("qt7orb1,source=satnogs user_time=")) << lines[3];
+  EXPECT_TRUE(lines[3].ends_with(" 1797126126444000000")) << lines[3];
+  EXPECT_EQ(writer.Tally().points, 4u);
+  EXPECT_EQ(writer.Tally().withoutTime, 1u);
+  EXPECT_EQ(writer.Tally().nonFiniteValues, 4u);
+}
+
+class InfluxTargetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    config_ = fs::temp_directory_path() / ("corvane_influx_config_" + std::to_string(::getpid()));
+    fs::create_directories(config_ / "corvane");
+  }
+  void TearDown() override { fs::remove_all(config_); }
+  fs::path config_;
+  test::ScopedEnv xdg_{"XDG_CONFIG_HOME", "/nonexistent-corvane-config"};
+};
+
+TEST_F(InfluxTargetTest, UrlsResolveToWriteEndpoints) {
+  const test::ScopedEnv token("INFLUX_TOKEN", "tok");
+  const test::ScopedEnv password("INFLUX_PASSWORD", "pw");
+  struct Case {
+    std::string url, writeUrl, error;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8086/db/tlm", "http://127.0.0.1:8086/write?db=tlm&precision=ns", ""},
+      {"https://ops@h:8086/proxy/db/my db", "https://h:8086/proxy/write?db=my%20db&precision=ns", ""},
+      {"http://h:8086/org/my org/bucket/tlm", "http://h:8086/api/v2/write?org=my%20org&bucket=tlm&precision=ns", ""},
+      {"http://u:secret@h:8086/db/tlm", "", "a password on the command line"},
+      {"ftp://h/db/tlm", "", "not an http:// or https:// URL"},
+      {"http://h:8086/write?db=tlm", "", "not http://HOST:PORT/db/DATABASE"},
+      {"http://h:8086/bucket/tlm", "", "not http://HOST:PORT/db/DATABASE"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const std::optional<InfluxTarget> target = ResolveInfluxTarget(c.url, error);
+    EXPECT_EQ(target ? target->writeUrl : "", c.writeUrl) << c.url;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.url << ": " << error;
+  }
+  std::string error;
+  EXPECT_EQ(ResolveInfluxTarget("http://ops@h:8086/db/tlm", error)->password, "pw");
+  EXPECT_EQ(ResolveInfluxTarget("http://h:8086/org/o/bucket/b", error)->token, "tok");
+}
+
+TEST_F(InfluxTargetTest, SecretsFileMustBePrivate) {
+  const test::ScopedEnv xdg("XDG_CONFIG_HOME", config_.string());
+  const test::ScopedEnv noToken("INFLUX_TOKEN", nullptr);
+  const fs::path secrets = config_ / "corvane" / "influx-secrets";
+  std::ofstream(secrets) << "password=pw\r\ntoken=from-file\n";
+  ::chmod(secrets.c_str(), 0640);
+  std::string error;
+  EXPECT_FALSE(ResolveInfluxTarget("http://h:8086/org/o/bucket/b", error));
+  EXPECT_NE(error.find(secrets.string() + ": readable by other users (mode 0640)"), std::string::npos) << error;
+  EXPECT_EQ(error.find("from-file"), std::string::npos);
+
+  ::chmod(secrets.c_str(), 0600);
+  error.clear();
+  const std::optional<InfluxTarget> target = ResolveInfluxTarget("http://h:8086/org/o/bucket/b", error);
+  ASSERT_TRUE(target) << error;
+  EXPECT_EQ(target->token, "from-file");
+
+  fs::remove(secrets);
+  EXPECT_FALSE(ResolveInfluxTarget("http://h:8086/org/o/bucket/b", error));
+  EXPECT_NE(error.find("no token: set INFLUX_TOKEN"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace corvane

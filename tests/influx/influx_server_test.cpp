@@ -1,0 +1,229 @@
+// corvane-cli --influx against a real InfluxDB 1.x and a stand-in for 2.x.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "channel_table.h"
+#include "cli.h"
+#include "influx_env.h"
+#include "influx_server.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const std::string kDemo = std::string(CORVANE_SAMPLES_DIR) + "/demo.kss";
+
+std::vector<std::vector<std::string>> CsvRows(const fs::path& path) {
+  std::ifstream in(path);
+  std::vector<std::vector<std::string>> rows;
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, ';');) fields.push_back(cell);
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+class CliRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("corvane_influx_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    state_.emplace("XDG_STATE_HOME", (dir_ / "state").string());
+    config_.emplace("XDG_CONFIG_HOME", (dir_ / "config").string());
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  int Cli(std::vector<std::string> args) {
+    out_.str("");
+    err_.str("");
+    return RunCli(args, {out_, err_}, '.');
+  }
+
+  fs::path dir_;
+  std::optional<test::ScopedEnv> state_, config_;
+  std::ostringstream out_, err_;
+};
+
+class InfluxServerTest : public CliRun {
+ protected:
+  void SetUp() override {
+    CliRun::SetUp();
+    server_.emplace(dir_ / "influxd");
+    // A machine without influxd fails here rather than passing untested.
+    const std::string problem = server_->Start();
+    ASSERT_EQ(problem, "");
+    ASSERT_FALSE(server_->Query("CREATE DATABASE tlm").contains("error"));
+  }
+  void TearDown() override {
+    server_.reset();
+    CliRun::TearDown();
+  }
+  std::string Url() const { return server_->Base() + "/db/tlm"; }
+
+  std::optional<test::InfluxServer> server_;
+};
+
+TEST_F(InfluxServerTest, DemoLogBecomesOnePointPerRecordAsItsCsvSays) {
+  const fs::path csv = dir_ / "demo.csv";
+  ASSERT_EQ(Cli({"--influx", Url(), "--csv", csv.string(), kDemo}), 0) << err_.str();
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(server_->Count("tlm", "batt0_volt"), 300);
+  EXPECT_EQ(server_->Count("tlm", "record_file", "source='log'"), 300);
+
+  const auto rows = CsvRows(csv);
+  ASSERT_EQ(rows.size(), 300u);
+  const char* channels[] = {"Batt0 Volt", "SP1 Temp", "Mag #1 X", "Gyro #2", "Az"};
+  for (const auto& [order, row] : {std::pair{"ASC", rows.front()}, std::pair{"DESC", rows.back()}}) {
+    const json point = server_->Query(
+        "SELECT batt0_volt, sp1_temp, mag_1_x, gyro_2, az FROM qt7orb1 ORDER BY time " + std::string(order) + " LIMIT 1",
+        "tlm")["series"][0]["values"][0];
+    for (std::size_t i = 0; i < std::size(channels); ++i) {
+      const double csvValue = std::stod(row[static_cast<std::size_t>(ChannelIndex(channels[i]))]);
+      EXPECT_NEAR(point[i + 1].get<double>(), csvValue, 0.005) << order << ' ' << channels[i];
+    }
+  }
+
+  // The same points again: each overwrites itself.
+  ASSERT_EQ(Cli({"--influx", Url(), kDemo}), 0) << err_.str();
+  EXPECT_EQ(server_->Count("tlm", "batt0_volt"), 300);
+}
+
+// The server goes down while points wait: a run that gives up leaves them in
+// the outbox, and the next run sends them once the server is back.
+TEST_F(InfluxServerTest, ServerDownAndBackLosesNoPoint) {
+  server_->Stop();
+  EXPECT_EQ(Cli({"--influx", Url(), "--influx-timeout", "1", kDemo}), 1);
+  EXPECT_NE(err_.str().find("the server took nothing for 1 s"), std::string::npos) << err_.str();
+  EXPECT_NE(err_.str().find("1 request left in " + (dir_ / "state").string() + "/corvane/outbox/"),
+            std::string::npos)
+      << err_.str();
+
+  const fs::path empty = dir_ / "empty.kss";
+  std::ofstream(empty).put('\xC0');
+  std::ostringstream out, err;
+  int exitCode = -1;
+  std::thread run([&] {
+    const std::vector<std::string> args{"--influx", Url(), "--influx-timeout", "60", empty.string()};
+    exitCode = RunCli(args, {out, err}, '.');
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const std::string problem = server_->Start();
+  run.join();
+  ASSERT_EQ(problem, "");
+  EXPECT_EQ(exitCode, 0) << err.str();
+  EXPECT_EQ(server_->Count("tlm", "batt0_volt"), 300);
+}
+
+TEST_F(InfluxServerTest, ExportPointsCarryTheirStationsAndSource) {
+  const std::string satnogs = std::string(CORVANE_SAMPLES_DIR) + "/demo-satnogs.txt";
+  const fs::path csv = dir_ / "satnogs.csv";
+  ASSERT_EQ(Cli({"--influx", Url(), "--csv", csv.string(), satnogs}), 0) << err_.str();
+  const long long records = static_cast<long long>(CsvRows(csv).size());
+  EXPECT_EQ(server_->Count("tlm", "batt0_volt", "source='satnogs'"), records);
+  const json stations = server_->Query("SHOW TAG VALUES FROM qt7orb1 WITH KEY = station", "tlm");
+  ASSERT_TRUE(stations.contains("series")) << stations.dump();
+  EXPECT_EQ(stations["series"][0]["values"].size(), 2u) << stations.dump();
+}
+
+// A stand-in for InfluxDB 2.x that takes one request and answers `status`.
+class StandInServer {
+ public:
+  explicit StandInServer(int status) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 4);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this, status] { Serve(status); });
+  }
+  ~StandInServer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+  }
+  int Port() const { return port_; }
+  // Headers and body of the request, once it was answered.
+  std::string Request() {
+    thread_.join();
+    thread_ = std::thread([] {});
+    return request_;
+  }
+
+ private:
+  void Serve(int status) {
+    const int peer = ::accept(listener_, nullptr, nullptr);
+    if (peer < 0) return;
+    char buffer[65536];
+    std::size_t bodyStart = std::string::npos, length = 0;
+    while (bodyStart == std::string::npos || request_.size() < bodyStart + length) {
+      const ssize_t got = ::recv(peer, buffer, sizeof buffer, 0);
+      if (got <= 0) break;
+      request_.append(buffer, static_cast<std::size_t>(got));
+      if (bodyStart == std::string::npos && (bodyStart = request_.find("\r\n\r\n")) != std::string::npos) {
+        bodyStart += 4;
+        const std::size_t field = request_.find("Content-Length: ");
+        length = field < bodyStart ? std::stoul(request_.substr(field + 16)) : 0;
+      }
+    }
+    const std::string answer = status == 204 ? "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n"
+                                             : "HTTP/1.1 400 Bad Request\r\nContent-Length: 32\r\nConnection: "
+                                               "close\r\n\r\n{\"error\":\"field type conflict\"}\n";
+    ::send(peer, answer.data(), answer.size(), MSG_NOSIGNAL);
+    ::close(peer);
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  std::string request_;
+};
+
+TEST_F(CliRun, Influx2GetsPathTokenAndPointsAndARefusalIsSetAside) {
+  const test::ScopedEnv token("INFLUX_TOKEN", "s3cret");
+  {
+    StandInServer server(204);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/org/ground station/bucket/tlm";
+    ASSERT_EQ(Cli({"--influx", url, kDemo}), 0) << err_.str();
+    const std::string request = server.Request();
+    EXPECT_TRUE(request.starts_with("POST /api/v2/write?org=ground%20station&bucket=tlm&precision=ns HTTP/1.1\r\n"))
+        << request.substr(0, 200);
+    EXPECT_NE(request.find("\r\nAuthorization: Token s3cret\r\n"), std::string::npos);
+    const std::string body = request.substr(request.find("\r\n\r\n") + 4);
+    EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), 300);
+    EXPECT_TRUE(body.starts_with("qt7orb1,source=log user_time=")) << body.substr(0, 100);
+    EXPECT_EQ(out_.str() + err_.str(), "") << "the token is never shown";
+  }
+  StandInServer server(400);
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/org/o/bucket/b";
+  EXPECT_EQ(Cli({"--influx", url, kDemo}), 1);
+  server.Request();
+  EXPECT_NE(err_.str().find("1 request refused (HTTP 400: {\"error\":\"field type conflict\"}), set aside in " +
+                            (dir_ / "state").string()),
+            std::string::npos)
+      << err_.str();
+}
+
+}  // namespace
+}  // namespace corvane
