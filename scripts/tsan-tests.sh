@@ -15,7 +15,7 @@ cmake --build "$build" -j "$(nproc)" --target decoding_tests export_tests live_t
 cd "$build"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp"
 export QT_QPA_PLATFORM=offscreen
-./tests/decoding/decoding_tests --gtest_filter='RecordsTest.*:DecodeLogFileTest.*:DecodeFromASource.*:ParallelCount.*'
-./tests/export/export_tests --gtest_filter='ParallelLines.*'
+./tests/decoding/decoding_tests --gtest_filter='RecordsTest.*:DecodeFileTest.*:DecodeFromASource.*:ParallelCount.*'
+./tests/export/export_tests --gtest_filter='ParallelLines.*:OutboxTest.*-OutboxTest.RunKilledMidDrainResumesWithNothingLost'
 ./tests/live/live_tests
 ./tests/ui/ui_tests --gtest_filter='BackgroundJob*:OpenCommand*:LiveWindow.*:LiveStatus.*:LimitsWindow.*:AnomalyIndex.*'
