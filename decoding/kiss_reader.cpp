@@ -26,6 +26,11 @@ void KissReader::KeepBeyondCapacity(const std::uint8_t* bytes, std::uint64_t fir
   whole_.insert(whole_.end(), bytes + skip, bytes + skip + kept);
 }
 
+void KissReader::StoreBeyondCapacity(std::uint8_t byte) {
+  KeepBeyondCapacity(&byte, content_, 1);
+  beyondHash_ = HashBeyondCapacity(beyondHash_, &byte, &byte + 1);
+}
+
 void KissReader::EmitComplete(FrameHandler& handler) {
   Store(kFend);  // the closing FEND is the frame's last position
   const std::size_t stored = std::min<std::uint64_t>(content_, kFrameCapacity);

@@ -97,14 +97,12 @@ class KissReader {
 
  private:
   void Store(std::uint8_t byte) {
-    if (content_ < kFrameCapacity) {
-      buffer_[content_] = byte;
-    } else {
-      KeepBeyondCapacity(&byte, content_, 1);
-      beyondHash_ = HashBeyondCapacity(beyondHash_, &byte, &byte + 1);
-    }
+    if (content_ < kFrameCapacity) [[likely]] buffer_[content_] = byte;
+    else StoreBeyondCapacity(byte);
     ++content_;
   }
+  // Out of line: few frames are longer than the capacity.
+  void StoreBeyondCapacity(std::uint8_t byte);
   // Keeps `count` positions of a long frame from `first` (0-based) on, given
   // as the bytes that fill them, past the first kFrameCapacity.
   void KeepBeyondCapacity(const std::uint8_t* bytes, std::uint64_t first, std::uint64_t count);
