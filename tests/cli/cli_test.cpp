@@ -127,6 +127,44 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
   EXPECT_EQ(out_.str(), std::string("corvane-cli ") + kProgramVersion + "\n");
 }
 
+// An output that names an input's file, or another output's, is refused
+// before anything is read or written, whatever name the file goes by.
+TEST_F(CliTest, OutputsThatWouldOverwriteAnInputOrEachOtherAreRefused) {
+  const std::string log = Log("a.kss", 1);
+  const std::string logBytes = Read("a.kss");
+  fs::create_symlink(log, Path("link.kss"));
+  fs::create_hard_link(log, Path("hard.kss"));
+  std::ofstream(Path("earlier.csv")) << "earlier\n";
+  fs::create_hard_link(Path("earlier.csv"), Path("earlier-too.csv"));
+  fs::create_directories(Path("rec"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--csv", log, log}, "--csv " + log + " is the input " + log + ": an output cannot overwrite an input"},
+      {{"--jsonl", Path("link.kss"), log}, "is the input " + log + " by another name"},
+      {{"--csv", Path("x.csv"), "--rejected", Path("hard.kss"), log}, "--rejected " + Path("hard.kss") + " is the input"},
+      {{"--follow", log, "--csv", Path("link.kss")}, "is the input " + log + " by another name"},
+      {{"--csv", Path("x"), "--jsonl", Path("x"), log}, "--csv " + Path("x") + " and --jsonl " + Path("x") + " name the same file"},
+      {{"--csv", Path("x"), "--jsonl", (dir_ / "." / "x").string(), log}, "name the same file"},
+      {{"--follow", log, "--csv", Path("earlier.csv"), "--jsonl", Path("earlier-too.csv")}, "name the same file"},
+      {{"--tnc", "127.0.0.1:8001", "--record-log", Path("rec"), "--csv", Path("rec/corvane_2024-05-01.kss")},
+       "would be written into a recording of --record-log"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.args), 2) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(err_.str().rfind("corvane-cli: --", 0), 0u) << err_.str();
+    EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
+    EXPECT_EQ(Read("a.kss"), logBytes);
+    EXPECT_EQ(Read("earlier.csv"), "earlier\n");
+    EXPECT_FALSE(fs::exists(Path("x")));
+    EXPECT_FALSE(fs::exists(Path("x.csv")));
+  }
+  // Standard output is no input's file, even beside a log named "-".
+  EXPECT_EQ(Run({"--csv", "-", log}), 0);
+}
+
 TEST_F(CliTest, SummaryPerFileAndInTotal) {
   Bytes bytes = test::Concat({test::Kiss(test::PointingFrame("t UTC;1;2;3")), test::Kiss(test::DataFrame()),
                               test::Kiss(test::DataFrame("QB1XYZ")), Bytes{kFend, 0x00, 0x01}});
