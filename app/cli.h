@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -14,6 +15,8 @@ struct CliStreams {
   bool showProgress = false;  // a terminal is watching stderr
   // Set by SIGINT or SIGTERM: ends a live run (--tnc, --follow).
   std::atomic<bool>* stop = nullptr;
+  // The system's reason why writing `out` failed; empty when not known.
+  std::function<std::string()> outFailure;
 };
 
 // Runs the command line (without the program name). Returns the exit code:

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "input_feed.h"
 #include "cli_child.h"
@@ -112,6 +113,29 @@ TEST_F(LiveCliTest, FollowedExportIsRefusedNamingItsForm) {
     EXPECT_EQ(cli.EndWith(0, std::chrono::seconds(10)), 1) << c.file;  // ends on its own
     const std::string err = Read(dir_ / "err.txt");
     EXPECT_NE(err.find((dir_ / c.file).string() + ": " + c.form), std::string::npos) << err;
+  }
+}
+
+// An output that cannot be written while a live run goes on is told at once,
+// with the system's reason; the run keeps decoding until the signal and then
+// exits with 1.
+TEST_F(LiveCliTest, FailedLiveOutputIsToldAtOnceAndEndsTheRunWithOne) {
+  const fs::path log = dir_ / "pass.kss";
+  Append(log, Joined(LogFrames(5, true)));
+  for (const char* option : {"--csv", "--jsonl"}) {
+    SCOPED_TRACE(option);
+    const fs::path errPath = dir_ / "err.txt";
+    CliChild cli({"--follow", log.string(), option, "/dev/full"}, errPath);
+    const std::string told = "corvane-cli: cannot write /dev/full: No space left on device\n";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Read(errPath).find(told) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string whileRunning = Read(errPath);
+    EXPECT_NE(whileRunning.find(told), std::string::npos) << whileRunning;
+    EXPECT_EQ(cli.EndWith(SIGINT, std::chrono::seconds(10)), 1);
+    const std::string err = Read(errPath);
+    EXPECT_NE(err.find("stopped following"), std::string::npos) << err;
+    EXPECT_NE(err.find("corvane-cli: cannot write /dev/full: No space left on device ("), std::string::npos) << err;
   }
 }
 
