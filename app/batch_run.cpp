@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "decode_order.h"
+#include "input_verdict.h"
 #include "limits_cli.h"
 #include "pipeline/pipeline.h"
 
@@ -157,6 +158,9 @@ int RunBatch(const Options& options, CliStreams streams, char decimalSeparator) 
       streams.err << "corvane-cli: " << summary.path << ": " << summary.error << '\n';
       exitCode = 1;
     }
+    const InputVerdict verdict = JudgeInput(summary);
+    if (!verdict.text.empty()) streams.err << "corvane-cli: " << summary.path << ": " << verdict.text << '\n';
+    if (verdict.nothingDecodable) exitCode = 1;
     return true;
   };
   Pipeline pipeline(std::move(spec));

@@ -16,7 +16,7 @@ struct CliStreams {
   // Set by SIGINT or SIGTERM: ends a live run (--tnc, --follow).
   std::atomic<bool>* stop = nullptr;
   // The system's reason why writing `out` failed; empty when not known.
-  std::function<std::string()> outFailure;
+  std::function<std::string()> outFailure = nullptr;
 };
 
 // Runs the command line (without the program name). Returns the exit code:

@@ -24,6 +24,8 @@ void InputFeed::Choose(bool ended) {
   form_ = ChooseInputForm(std::span(head_).first(std::min(head_.size(), kSniffBytes)), ended);
   if (!form_) return;
   reader_ = InputFormOf(*form_).makeReader(stop_);
+  firstBytes_.assign(head_.begin(), head_.begin() + static_cast<std::ptrdiff_t>(
+                                                        std::min(head_.size(), FileSummary::kHeadBytes)));
   std::vector<std::uint8_t> head;
   head.swap(head_);
   decoder_.SetInputPosition(bytes_, inputSize_);
@@ -57,6 +59,7 @@ FileSummary InputFeed::End(std::string error, bool stopped, bool live) {
   reading.bytesBeforeFirstFend = tally.bytesBeforeFirstFend;
   reading.brokenEscapes = tally.brokenEscapes;
   reading.error = std::move(error);
+  reading.head = std::move(firstBytes_);
   reading.stopped = stopped || (stop_ && stop_->load(std::memory_order_relaxed));
   return decoder_.EndInput(std::move(reading));
 }

@@ -165,6 +165,31 @@ TEST_F(CliTest, OutputsThatWouldOverwriteAnInputOrEachOtherAreRefused) {
   EXPECT_EQ(Run({"--csv", "-", log}), 0);
 }
 
+// A log whose frames are mostly rejected is decoded as usual, with a warning
+// that names the most common reason; a few rejected frames are no news.
+TEST_F(CliTest, MostlyRejectedFramesGiveAWarningNamingTheCommonReason) {
+  struct Case {
+    int records, foreign, tooShort;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {2, 30, 5, "35 frames rejected against 2 records (most often: not from QT7ORB-1)"},
+      {1, 2, 20, "22 frames rejected against 1 record (most often: too short for the telemetry)"},
+      {10, 19, 0, ""},  // fewer than 20
+      {10, 30, 0, ""},  // not four times the records
+  };
+  for (const Case& c : cases) {
+    Bytes bytes = test::Kiss(test::PointingFrame("t UTC;1;2;3"));
+    for (int i = 0; i < c.records; ++i) bytes = test::Concat({bytes, test::Kiss(test::DataFrame())});
+    for (int i = 0; i < c.foreign; ++i) bytes = test::Concat({bytes, test::Kiss(test::DataFrame("QB1XYZ"))});
+    for (int i = 0; i < c.tooShort; ++i)
+      bytes = test::Concat({bytes, test::Kiss(test::DataFrame("QT7ORB", 0x62, 0, 100))});
+    const std::string log = WriteLog("mixed.kss", bytes);
+    EXPECT_EQ(Run({"--csv", Path("out.csv"), log}), 0);
+    EXPECT_EQ(err_.str(), c.warning.empty() ? "" : "corvane-cli: " + log + ": " + c.warning + "\n");
+  }
+}
+
 TEST_F(CliTest, SummaryPerFileAndInTotal) {
   Bytes bytes = test::Concat({test::Kiss(test::PointingFrame("t UTC;1;2;3")), test::Kiss(test::DataFrame()),
                               test::Kiss(test::DataFrame("QB1XYZ")), Bytes{kFend, 0x00, 0x01}});
@@ -314,7 +339,9 @@ TEST_F(CliTest, RejectedFramesAsCsv) {
   const Bytes foreign = test::Kiss(test::DataFrame("QB1XYZ", 0x62, 0, 16));
   Bytes cut = test::Kiss(test::DataFrame());
   cut.pop_back();
-  const std::string a = WriteLog("a;1.kss", test::Concat({test::Kiss(test::PointingFrame("no time")), foreign}));
+  // A record at the end: a log of no record at all is refused.
+  const std::string a = WriteLog("a;1.kss", test::Concat({test::Kiss(test::PointingFrame("no time")), foreign,
+                                                          test::Kiss(test::DataFrame())}));
   const std::string b = WriteLog("b.kss", test::Concat({test::Kiss(test::DataFrame()), cut}));
   ASSERT_EQ(Run({"--rejected", "-", b, a}), 0) << err_.str();
   const std::size_t pointing = test::Kiss(test::PointingFrame("no time")).size();
