@@ -50,6 +50,11 @@ bool NamedLikeARecording(const std::string& path, const std::string& recordingFo
          folder->device == info.st_dev && folder->inode == info.st_ino;
 }
 
+bool IsDevice(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
 struct NamedFile {
   std::string what;  // "the input day.kss", "--csv"
   std::string path;
@@ -73,7 +78,7 @@ std::string OutputPathClash(const Options& options) {
     const std::string& path = output.request.path;
     if (path == "-") continue;
     const auto identity = IdentityOf(path);
-    if (!identity) continue;
+    if (!identity || IsDevice(path)) continue;  // /dev/null takes any number of outputs
     const std::string option(output.row->option);
     if (options.recordLog && NamedLikeARecording(path, *options.recordLog))
       return option + " " + path + " would be written into a recording of --record-log";

@@ -161,8 +161,9 @@ TEST_F(CliTest, OutputsThatWouldOverwriteAnInputOrEachOtherAreRefused) {
     EXPECT_FALSE(fs::exists(Path("x")));
     EXPECT_FALSE(fs::exists(Path("x.csv")));
   }
-  // Standard output is no input's file, even beside a log named "-".
+  // Standard output is no input's file, and a device takes any number of outputs.
   EXPECT_EQ(Run({"--csv", "-", log}), 0);
+  EXPECT_EQ(Run({"--csv", "/dev/null", "--jsonl", "/dev/null", log}), 0) << err_.str();
 }
 
 // A log whose frames are mostly rejected is decoded as usual, with a warning
