@@ -23,20 +23,20 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-std::optional<FileIdentity> IdentityOf(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) return FileIdentity{info.st_dev, info.st_ino, {}};
-  const std::filesystem::path name(path);
-  const std::string folder = name.has_parent_path() ? name.parent_path().string() : ".";
-  if (::stat(folder.c_str(), &info) != 0) return std::nullopt;  // the output's own failure tells
-  return FileIdentity{info.st_dev, info.st_ino, name.filename().string()};
-}
-
+// The folder `path` names its file in.
 std::optional<FileIdentity> FolderOf(const std::string& path) {
   const std::filesystem::path name(path);
   struct stat info {};
   if (::stat(name.has_parent_path() ? name.parent_path().c_str() : ".", &info) != 0) return std::nullopt;
   return FileIdentity{info.st_dev, info.st_ino, {}};
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) return FileIdentity{info.st_dev, info.st_ino, {}};
+  std::optional<FileIdentity> identity = FolderOf(path);  // none: the output's own failure tells
+  if (identity) identity->nameInFolder = std::filesystem::path(path).filename().string();
+  return identity;
 }
 
 // The recorder appends to DIR/corvane_YYYY-MM-DD.kss: an output of that name
@@ -68,10 +68,10 @@ std::string OutputPathClash(const Options& options) {
   std::vector<std::string> inputPaths = options.logs;
   if (options.follow) inputPaths.push_back(*options.follow);
   for (const std::string& path : inputPaths) {
-    struct stat info {};
-    // An input that is not there is told when it is read; "-" is no file.
-    if (path != "-" && ::stat(path.c_str(), &info) == 0)
-      inputs.push_back({"the input " + path, path, {info.st_dev, info.st_ino, {}}});
+    // An input not there yet could be made by an output (a followed log is
+    // opened after the outputs): it is named by its folder and name.
+    if (path == "-") continue;
+    if (const auto identity = IdentityOf(path)) inputs.push_back({"the input " + path, path, *identity});
   }
   std::vector<NamedFile> outputs;
   for (const RequestedOutput& output : options.outputs) {

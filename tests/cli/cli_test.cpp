@@ -146,6 +146,7 @@ TEST_F(CliTest, OutputsThatWouldOverwriteAnInputOrEachOtherAreRefused) {
       {{"--jsonl", Path("link.kss"), log}, "is the input " + log + " by another name"},
       {{"--csv", Path("x.csv"), "--rejected", Path("hard.kss"), log}, "--rejected " + Path("hard.kss") + " is the input"},
       {{"--follow", log, "--csv", Path("link.kss")}, "is the input " + log + " by another name"},
+      {{"--follow", Path("new.kss"), "--csv", (dir_ / "." / "new.kss").string()}, "is the input " + Path("new.kss")},
       {{"--csv", Path("x"), "--jsonl", Path("x"), log}, "--csv " + Path("x") + " and --jsonl " + Path("x") + " name the same file"},
       {{"--csv", Path("x"), "--jsonl", (dir_ / "." / "x").string(), log}, "name the same file"},
       {{"--follow", log, "--csv", Path("earlier.csv"), "--jsonl", Path("earlier-too.csv")}, "name the same file"},
@@ -160,6 +161,7 @@ TEST_F(CliTest, OutputsThatWouldOverwriteAnInputOrEachOtherAreRefused) {
     EXPECT_EQ(Read("earlier.csv"), "earlier\n");
     EXPECT_FALSE(fs::exists(Path("x")));
     EXPECT_FALSE(fs::exists(Path("x.csv")));
+    EXPECT_FALSE(fs::exists(Path("new.kss")));
   }
   // Standard output is no input's file, and a device takes any number of outputs.
   EXPECT_EQ(Run({"--csv", "-", log}), 0);
