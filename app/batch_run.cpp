@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "decode_order.h"
+#include "input_verdict.h"
 #include "limits_cli.h"
 #include "pipeline/pipeline.h"
 
@@ -65,7 +66,9 @@ struct ExtraColumns {
   }
 };
 
-void PrintSummaryTable(std::ostream& out, const std::vector<FileSummary>& files, bool merged) {
+// False after telling that standard output could not take it.
+bool PrintSummaryTable(const CliStreams& streams, const std::vector<FileSummary>& files, bool merged) {
+  std::ostream& out = streams.out;
   FileSummary total;
   std::size_t width = 5;
   ExtraColumns extra{false, merged};
@@ -94,6 +97,10 @@ void PrintSummaryTable(std::ostream& out, const std::vector<FileSummary>& files,
     total.mergedDuplicates += f.mergedDuplicates;
   }
   row("total", total);
+  if (out.flush()) return true;
+  const std::string reason = streams.outFailure ? streams.outFailure() : std::string();
+  streams.err << "corvane-cli: cannot write to standard output" << (reason.empty() ? "" : ": " + reason) << '\n';
+  return false;
 }
 
 // The lines and objects of an export that were not in the form.
@@ -108,7 +115,8 @@ void ReportRejectedEntries(std::ostream& err, const FileSummary& summary) {
 }  // namespace
 
 OutputContext CliOutputContext(CliStreams streams, char decimalSeparator) {
-  OutputContext context{streams.out, streams.err, "corvane-cli", decimalSeparator, false, nullptr, {}};
+  OutputContext context{streams.out, streams.err, "corvane-cli", decimalSeparator, false, nullptr, {}, {}};
+  context.standardOutputFailure = streams.outFailure;
   context.readLimits = [&err = streams.err](const std::optional<std::string>& file) { return ReadCliLimits(file, err); };
   return context;
 }
@@ -151,11 +159,14 @@ int RunBatch(const Options& options, CliStreams streams, char decimalSeparator) 
       streams.err << "corvane-cli: " << summary.path << ": " << summary.error << '\n';
       exitCode = 1;
     }
+    const InputVerdict verdict = JudgeInput(summary);
+    if (!verdict.text.empty()) streams.err << "corvane-cli: " << summary.path << ": " << verdict.text << '\n';
+    if (verdict.nothingDecodable) exitCode = 1;
     return true;
   };
   Pipeline pipeline(std::move(spec));
   const std::vector<FileSummary> summaries = pipeline.Run();
-  if (outputs.empty()) PrintSummaryTable(streams.out, summaries, options.mergeDuplicates);
+  if (outputs.empty() && !PrintSummaryTable(streams, summaries, options.mergeDuplicates)) exitCode = 1;
   if (!FinishOutputs(outputs)) exitCode = 1;
   return exitCode;
 }

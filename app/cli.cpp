@@ -9,6 +9,7 @@
 #include "batch_run.h"
 #include "cli_options.h"
 #include "live_cli.h"
+#include "output_paths.h"
 #include "program_info.h"
 
 namespace corvane {
@@ -139,6 +140,10 @@ std::variant<Options, UsageError> ParseArgs(std::span<const std::string> args) {
   int toStdout = 0;
   for (const RequestedOutput& output : options.outputs) toStdout += output.request.path == "-";
   if (toStdout > 1) return UsageError{"only one output can go to standard output"};
+  if (std::string clash = OutputPathClash(options); !clash.empty()) return UsageError{clash};
+  // Last: the folder is created only for a run that is otherwise good.
+  if (options.recordLog)
+    if (std::string problem = PrepareRecordingFolder(*options.recordLog); !problem.empty()) return UsageError{problem};
   return options;
 }
 

@@ -2,9 +2,13 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <span>
 #include <string>
+
+#include "live_clock.h"
 
 namespace corvane {
 
@@ -14,6 +18,10 @@ struct CliStreams {
   bool showProgress = false;  // a terminal is watching stderr
   // Set by SIGINT or SIGTERM: ends a live run (--tnc, --follow).
   std::atomic<bool>* stop = nullptr;
+  // The system's reason why writing `out` failed; empty when not known.
+  std::function<std::string()> outFailure = nullptr;
+  // The clock of a live run; the system's when null (tests give their own).
+  std::shared_ptr<LiveClock> clock = nullptr;
 };
 
 // Runs the command line (without the program name). Returns the exit code:

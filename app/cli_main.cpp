@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "standard_output.h"
 
 namespace {
 
@@ -38,8 +39,11 @@ int main(int argc, char** argv) {
   const char* point = std::localeconv()->decimal_point;
   const char separator = point != nullptr && point[0] != '\0' && point[1] == '\0' ? point[0] : '.';
 
-  std::ios::sync_with_stdio(false);
+  corvane::StandardOutputBuffer outBuffer(STDOUT_FILENO);
+  std::ostream out(&outBuffer);
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return corvane::RunCli(args, {std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, &stopRequested},
-                             separator);
+  return corvane::RunCli(args,
+                         {out, std::cerr, ::isatty(STDERR_FILENO) == 1, &stopRequested,
+                          [&outBuffer] { return outBuffer.FailureReason(); }},
+                         separator);
 }

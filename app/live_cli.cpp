@@ -15,20 +15,51 @@ namespace corvane {
 
 namespace {
 
-// Connection events, one line each on stderr.
-class EventLines : public ConnectionListener {
+// Connection events, one line each on stderr; while connected, every 10
+// minutes of silence a line tells how long ago the last frame came, so an
+// operator sees a TNC that went quiet (or a pass that has not begun).
+class EventLines : public ConnectionListener, public DecodeObserver {
  public:
-  EventLines(std::ostream& err, std::string peer) : err_(err), peer_(std::move(peer)) {}
+  static constexpr std::chrono::minutes kSilenceReminder{10};
+
+  EventLines(std::ostream& err, std::string peer, LiveClock& clock)
+      : err_(err), peer_(std::move(peer)), clock_(clock) {}
   void OnConnecting() override { Line("connecting to " + peer_); }
-  void OnConnected() override { Line("connected to " + peer_); }
+  void OnConnected() override {
+    Line("connected to " + peer_);
+    StartSilence();
+  }
   void OnRetrying(const std::string& reason, std::chrono::milliseconds pause) override {
     Line(peer_ + ": " + reason + "; reconnecting in " + std::to_string(pause.count() / 1000) + " s");
+  }
+  void OnFrame(const Frame& /*frame*/) override {
+    StartSilence();
+    lastFrame_ = silentSince_;
+  }
+  void OnWaiting() override {
+    const auto now = clock_.Now();
+    const auto due = (now - silentSince_) / kSilenceReminder;
+    if (due <= reminders_) return;
+    reminders_ = due;
+    const auto minutes = [&](auto since) {
+      return std::to_string(std::chrono::duration_cast<std::chrono::minutes>(now - since).count()) + " min ago";
+    };
+    Line(peer_ + ": " + (lastFrame_ ? "last frame " + minutes(*lastFrame_) : "no frame since connecting " + minutes(silentSince_)));
   }
   void Line(const std::string& text) { err_ << "corvane-cli: " << text << '\n' << std::flush; }
 
  private:
+  void StartSilence() {
+    silentSince_ = clock_.Now();
+    reminders_ = 0;
+  }
+
   std::ostream& err_;
   std::string peer_;
+  LiveClock& clock_;
+  std::chrono::system_clock::time_point silentSince_{};
+  std::optional<std::chrono::system_clock::time_point> lastFrame_;
+  std::int64_t reminders_ = 0;
 };
 
 }  // namespace
@@ -74,7 +105,8 @@ int RunLive(const Options& options, CliStreams streams, char decimalSeparator, s
   for (const std::unique_ptr<Output>& output : outputs) spec.recordOutputs.push_back(output.get());
   spec.stop = &stop;
   const std::string name = options.tnc ? *options.tnc : *options.follow;
-  EventLines events(streams.err, name);
+  spec.clock = streams.clock ? streams.clock : std::make_shared<SystemClock>();
+  EventLines events(streams.err, name, *spec.clock);
   bool recordingFailed = false;
   if (options.tnc) {
     spec.source.kind = PipelineSource::Kind::Tnc;
@@ -82,6 +114,7 @@ int RunLive(const Options& options, CliStreams streams, char decimalSeparator, s
     spec.source.port = options.tncAddress.port;
     spec.source.name = name;
     spec.hooks.connection = &events;
+    spec.observers.push_back(&events);
     if (options.recordLog) {
       std::string folder = *options.recordLog;
       if (!folder.empty() && folder.back() != '/') folder += '/';

@@ -22,8 +22,10 @@ InputFeed::InputFeed(LogDecoder& decoder, std::string_view name, std::optional<I
 
 bool InputFeed::Choose(std::span<const std::uint8_t> head, bool ended) {
   form_ = ChooseInputForm(head.first(std::min(head.size(), kSniffBytes)), ended);
-  if (form_) reader_ = InputFormOf(*form_).makeReader(stop_);
-  return form_.has_value();
+  if (!form_) return false;
+  reader_ = InputFormOf(*form_).makeReader(stop_);
+  firstBytes_.assign(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(std::min(head.size(), FileSummary::kHeadBytes)));
+  return true;
 }
 
 void InputFeed::Choose(bool ended) {
@@ -62,6 +64,7 @@ FileSummary InputFeed::End(std::string error, bool stopped, bool live) {
   reading.bytesBeforeFirstFend = tally.bytesBeforeFirstFend;
   reading.brokenEscapes = tally.brokenEscapes;
   reading.error = std::move(error);
+  reading.head = std::move(firstBytes_);
   reading.stopped = stopped || (stop_ && stop_->load(std::memory_order_relaxed));
   return decoder_.EndInput(std::move(reading));
 }

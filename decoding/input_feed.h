@@ -53,6 +53,7 @@ class InputFeed {
   std::optional<InputForm> form_;
   std::unique_ptr<InputReader> reader_;
   std::vector<std::uint8_t> head_;  // bytes kept until the form is told
+  std::vector<std::uint8_t> firstBytes_;  // for the summary: what the input is
   std::uint64_t bytes_ = 0;
   std::uint64_t inputSize_ = 0;
   bool firstBytesTell_ = false;

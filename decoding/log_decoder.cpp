@@ -93,6 +93,7 @@ FileSummary LogDecoder::EndInput(FileSummary reading) {
   reading.records = summary_.records;
   reading.cutOffFrames = summary_.cutOffFrames;
   reading.rejectedFrames = summary_.rejectedFrames;
+  reading.rejectedAsTooShort = summary_.rejectedAsTooShort;
   reading.mergedDuplicates = summary_.mergedDuplicates;
   reading.rejectedEntries = summary_.rejectedEntries;
   reading.rejectedDetails = std::move(summary_.rejectedDetails);
@@ -135,6 +136,7 @@ void LogDecoder::InterpretFrame(const Frame& frame) {
       AcceptRecord(frame);
     } else {
       ++summary_.rejectedFrames;
+      if (fromSpacecraft) ++summary_.rejectedAsTooShort;
       Reject(frame, fromSpacecraft ? RejectReason::TooShort : RejectReason::NotFromSpacecraft);
     }
   }

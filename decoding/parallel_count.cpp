@@ -75,6 +75,7 @@ std::optional<FileSummary> CountParts(std::uint64_t size, std::span<const std::s
     total.records += part->records;
     total.cutOffFrames += part->cutOffFrames;
     total.rejectedFrames += part->rejectedFrames;
+    total.rejectedAsTooShort += part->rejectedAsTooShort;
     total.bytesBeforeFirstFend += part->bytesBeforeFirstFend;
     total.brokenEscapes += part->brokenEscapes;
   }

@@ -135,7 +135,7 @@ ReadResult TcpSource::Read(std::span<std::uint8_t> buffer, const std::atomic<boo
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd waiting{fd_, POLLIN, 0};
-      ::poll(&waiting, 1, kPollMilliseconds);
+      if (::poll(&waiting, 1, kPollMilliseconds) == 0 && listener_) listener_->OnWaiting();
       continue;
     }
     lastFailure_ = got == 0 ? "the TNC closed the connection" : SystemReason(errno);

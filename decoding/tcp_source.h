@@ -22,6 +22,8 @@ class ConnectionListener {
   virtual void OnConnected() {}
   // The connection failed or was lost for `reason`; the next attempt comes after `pause`.
   virtual void OnRetrying(const std::string& /*reason*/, std::chrono::milliseconds /*pause*/) {}
+  // Connected, no bytes came in the latest wait (a fraction of a second).
+  virtual void OnWaiting() {}
 };
 
 class TcpSource : public ByteSource {

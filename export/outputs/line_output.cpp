@@ -5,9 +5,12 @@ namespace corvane {
 LineOutput::LineOutput(const std::string& path, const OutputContext& context, std::string_view header,
                        ParallelLines::LineWriter appendLines)
     : live_(context.live), target_(path, context), appendLines_(std::move(appendLines)) {
+  if (live_) {
+    if (!header.empty()) target_.WriteLive(header);
+    return;
+  }
   target_.Stream() << header;
-  if (live_) target_.Stream().flush();
-  else batch_.emplace(target_.Stream(), appendLines_);
+  batch_.emplace(target_.Stream(), appendLines_);
 }
 
 void LineOutput::OnRecordAccepted(const TelemetryRecord& record, std::int64_t number) {
@@ -17,8 +20,7 @@ void LineOutput::OnRecordAccepted(const TelemetryRecord& record, std::int64_t nu
   }
   line_.clear();
   appendLines_(line_, record, number);
-  target_.Stream().write(line_.data(), static_cast<std::streamsize>(line_.size()));
-  target_.Stream().flush();
+  target_.WriteLive(line_);
 }
 
 bool LineOutput::Finish() {

@@ -32,6 +32,9 @@ struct OutputContext {
   // The limits a limits report checks, from the file named or the defaults'
   // places; none after a failure told on `err`.
   std::function<std::optional<LimitSet>(const std::optional<std::string>& file)> readLimits;
+  // The system's reason why writing standard output failed; empty when not
+  // known (or not set).
+  std::function<std::string()> standardOutputFailure = nullptr;
 };
 
 // One output of a run. It hears the decode (or the store's replay) as an

@@ -127,6 +127,72 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
   EXPECT_EQ(out_.str(), std::string("corvane-cli ") + kProgramVersion + "\n");
 }
 
+// An output that names an input's file, or another output's, is refused
+// before anything is read or written, whatever name the file goes by.
+TEST_F(CliTest, OutputsThatWouldOverwriteAnInputOrEachOtherAreRefused) {
+  const std::string log = Log("a.kss", 1);
+  const std::string logBytes = Read("a.kss");
+  fs::create_symlink(log, Path("link.kss"));
+  fs::create_hard_link(log, Path("hard.kss"));
+  std::ofstream(Path("earlier.csv")) << "earlier\n";
+  fs::create_hard_link(Path("earlier.csv"), Path("earlier-too.csv"));
+  fs::create_directories(Path("rec"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--csv", log, log}, "--csv " + log + " is the input " + log + ": an output cannot overwrite an input"},
+      {{"--jsonl", Path("link.kss"), log}, "is the input " + log + " by another name"},
+      {{"--csv", Path("x.csv"), "--rejected", Path("hard.kss"), log}, "--rejected " + Path("hard.kss") + " is the input"},
+      {{"--follow", log, "--csv", Path("link.kss")}, "is the input " + log + " by another name"},
+      {{"--follow", Path("new.kss"), "--csv", (dir_ / "." / "new.kss").string()}, "is the input " + Path("new.kss")},
+      {{"--csv", Path("x"), "--jsonl", Path("x"), log}, "--csv " + Path("x") + " and --jsonl " + Path("x") + " name the same file"},
+      {{"--csv", Path("x"), "--jsonl", (dir_ / "." / "x").string(), log}, "name the same file"},
+      {{"--follow", log, "--csv", Path("earlier.csv"), "--jsonl", Path("earlier-too.csv")}, "name the same file"},
+      {{"--tnc", "127.0.0.1:8001", "--record-log", Path("rec"), "--csv", Path("rec/corvane_2024-05-01.kss")},
+       "would be written into a recording of --record-log"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.args), 2) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(err_.str().rfind("corvane-cli: --", 0), 0u) << err_.str();
+    EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
+    EXPECT_EQ(Read("a.kss"), logBytes);
+    EXPECT_EQ(Read("earlier.csv"), "earlier\n");
+    EXPECT_FALSE(fs::exists(Path("x")));
+    EXPECT_FALSE(fs::exists(Path("x.csv")));
+    EXPECT_FALSE(fs::exists(Path("new.kss")));
+  }
+  // Standard output is no input's file, and a device takes any number of outputs.
+  EXPECT_EQ(Run({"--csv", "-", log}), 0);
+  EXPECT_EQ(Run({"--csv", "/dev/null", "--jsonl", "/dev/null", log}), 0) << err_.str();
+}
+
+// A log whose frames are mostly rejected is decoded as usual, with a warning
+// that names the most common reason; a few rejected frames are no news.
+TEST_F(CliTest, MostlyRejectedFramesGiveAWarningNamingTheCommonReason) {
+  struct Case {
+    int records, foreign, tooShort;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {2, 30, 5, "35 frames rejected against 2 records (most often: not from QT7ORB-1)"},
+      {1, 2, 20, "22 frames rejected against 1 record (most often: too short for the telemetry)"},
+      {10, 19, 0, ""},  // fewer than 20
+      {10, 30, 0, ""},  // not four times the records
+  };
+  for (const Case& c : cases) {
+    Bytes bytes = test::Kiss(test::PointingFrame("t UTC;1;2;3"));
+    for (int i = 0; i < c.records; ++i) bytes = test::Concat({bytes, test::Kiss(test::DataFrame())});
+    for (int i = 0; i < c.foreign; ++i) bytes = test::Concat({bytes, test::Kiss(test::DataFrame("QB1XYZ"))});
+    for (int i = 0; i < c.tooShort; ++i)
+      bytes = test::Concat({bytes, test::Kiss(test::DataFrame("QT7ORB", 0x62, 0, 100))});
+    const std::string log = WriteLog("mixed.kss", bytes);
+    EXPECT_EQ(Run({"--csv", Path("out.csv"), log}), 0);
+    EXPECT_EQ(err_.str(), c.warning.empty() ? "" : "corvane-cli: " + log + ": " + c.warning + "\n");
+  }
+}
+
 TEST_F(CliTest, SummaryPerFileAndInTotal) {
   Bytes bytes = test::Concat({test::Kiss(test::PointingFrame("t UTC;1;2;3")), test::Kiss(test::DataFrame()),
                               test::Kiss(test::DataFrame("QB1XYZ")), Bytes{kFend, 0x00, 0x01}});
@@ -276,7 +342,9 @@ TEST_F(CliTest, RejectedFramesAsCsv) {
   const Bytes foreign = test::Kiss(test::DataFrame("QB1XYZ", 0x62, 0, 16));
   Bytes cut = test::Kiss(test::DataFrame());
   cut.pop_back();
-  const std::string a = WriteLog("a;1.kss", test::Concat({test::Kiss(test::PointingFrame("no time")), foreign}));
+  // A record at the end: a log of no record at all is refused.
+  const std::string a = WriteLog("a;1.kss", test::Concat({test::Kiss(test::PointingFrame("no time")), foreign,
+                                                          test::Kiss(test::DataFrame())}));
   const std::string b = WriteLog("b.kss", test::Concat({test::Kiss(test::DataFrame()), cut}));
   ASSERT_EQ(Run({"--rejected", "-", b, a}), 0) << err_.str();
   const std::size_t pointing = test::Kiss(test::PointingFrame("no time")).size();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #include "cli.h"
 
@@ -34,6 +37,43 @@ TEST(LiveOptions, BadArgumentsAreUsageErrorsWithAClearMessage) {
     EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
     EXPECT_TRUE(out.str().empty());
   }
+}
+
+// The recording folder is made ready before the run connects: created when
+// only it is missing, refused when it cannot be.
+TEST(LiveOptions, RecordingFolderIsCheckedAtTheStart) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("corvane_record_folder_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "file") << "x";
+  struct Case {
+    fs::path folder;
+    std::string message;
+  };
+  const Case cases[] = {
+      {dir / "missing" / "rec", "--record-log: cannot create the folder " + (dir / "missing" / "rec").string() +
+                                    ": No such file or directory"},
+      {dir / "file", "--record-log: " + (dir / "file").string() + " is not a folder"},
+      {dir / "file" / "rec", "--record-log: cannot create the folder " + (dir / "file" / "rec").string() +
+                                 ": Not a directory"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out, err;
+    const std::vector<std::string> args = {"--tnc", "127.0.0.1:8001", "--record-log", c.folder.string()};
+    EXPECT_EQ(RunCli(args, {out, err}, '.'), 2);
+    EXPECT_EQ(err.str().find("corvane-cli: " + c.message + "\n"), 0u) << err.str();
+  }
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+
+  // A folder whose parent is there is created; the run then starts (and ends
+  // at once on its stop).
+  std::atomic<bool> stopped{true};
+  std::ostringstream out, err;
+  const std::vector<std::string> args = {"--tnc", "127.0.0.1:8001", "--record-log", (dir / "new").string()};
+  EXPECT_EQ(RunCli(args, {out, err, false, &stopped}, '.'), 0) << err.str();
+  EXPECT_TRUE(fs::is_directory(dir / "new"));
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -78,7 +78,8 @@ CliRun RunCliProcess(const std::vector<std::string>& args, const std::filesystem
                      const ChildLimits& limits, int seconds) {
   const std::filesystem::path outPath = scratch / "cli.stdout";
   const std::filesystem::path errPath = scratch / "cli.stderr";
-  const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int out = ::open(limits.standardOutput ? limits.standardOutput->c_str() : outPath.c_str(),
+                         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   CliRun run;
   if (out < 0 || err < 0) {

@@ -25,6 +25,9 @@ struct ChildLimits {
     int failingRead;
   };
   std::optional<ReadFault> readFault;
+  // Standard output goes to this file (/dev/full: every write fails) instead
+  // of the file the run's `out` is read from.
+  std::optional<std::string> standardOutput;
 };
 
 struct CliRun {

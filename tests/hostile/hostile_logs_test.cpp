@@ -108,24 +108,35 @@ Bytes PngLike() {
   return png;
 }
 
+Bytes Utf16Le(std::string_view text) {
+  Bytes bytes = {0xFF, 0xFE};
+  for (const char c : text) bytes.insert(bytes.end(), {static_cast<std::uint8_t>(c), 0});
+  return bytes;
+}
+
 // Each goes before a good log in one run: it gives no record, the good log
-// still gives all of its own, and only a file that cannot be read is named
-// on stderr, with exit code 1.
-TEST_F(HostileTest, FilesThatAreNotLogsGiveNoRecords) {
+// still gives all of its own, and the file is named on stderr with what it
+// was found to be (or why it cannot be read), with exit code 1.
+TEST_F(HostileTest, FilesThatAreNotLogsGiveNoRecordsAndAreNamed) {
   const std::string good = Write("z-good.kss", TelemetryLog(2));
   ASSERT_EQ(Run({"--csv", (dir_ / "good.csv").string(), good}).exitCode, 0);
   const std::string expectedCsv = Read(dir_ / "good.csv");
 
-  const auto file = [](const Bytes& bytes) {
-    return [bytes](const fs::path& path) {
+  const auto file = [](const Bytes& bytes, std::string told) {
+    return [bytes, told](const fs::path& path) {
       WriteBytes(path, bytes);
-      return std::string();
+      return told;
     };
   };
+  const std::string text = "2024-03-10 09:53:03 frames of the pass\nnothing else\n";
   const std::vector<NotALog> cases = {
-      {"png", file(PngLike())},
-      {"random bytes", file(RandomBytes(1 << 20, 7))},
-      {"empty file", file({})},
+      {"png", file(PngLike(), "no record of QT7ORB-1: none of its 18 frames became one (most often: not from QT7ORB-1)")},
+      {"random bytes", file(RandomBytes(1 << 20, 7), "no record of QT7ORB-1: none of its 4057 frames became one")},
+      {"empty file", file({}, "empty: nothing to decode")},
+      {"text", file(Bytes(text.begin(), text.end()), "text, not a KISS log or frame export (no FEND in its 52 bytes)")},
+      {"UTF-16 export", file(Utf16Le("2024-03-10 09:53:03|8A8A\n"), "UTF-16 text: save the export as UTF-8")},
+      {"JSON export without entries", file(Bytes{'[', ']', '\n'}, "SatNOGS DB JSON export without a single entry")},
+      {"zeros", file(Bytes(100, 0), "not a KISS log or frame export (no FEND in its 100 bytes)")},
       {"directory",
        [](const fs::path& path) {
          fs::create_directory(path);
@@ -134,7 +145,7 @@ TEST_F(HostileTest, FilesThatAreNotLogsGiveNoRecords) {
       {"fifo without a writer",
        [](const fs::path& path) {
          EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0);
-         return std::string();
+         return std::string("empty: nothing to decode");
        }},
       {"file without read permission",
        [](const fs::path& path) {
@@ -147,13 +158,14 @@ TEST_F(HostileTest, FilesThatAreNotLogsGiveNoRecords) {
   for (const NotALog& notALog : cases) {
     SCOPED_TRACE(notALog.name);
     const fs::path path = dir_ / "a-not-a-log";
-    const std::string reason = notALog.make(path);
+    const std::string told = notALog.make(path);
     ChildLimits limits;
     if (notALog.unprivileged) limits.asUser = UnprivilegedUser();
     const CliRun run = Run({"--csv", (dir_ / "out.csv").string(), path.string(), good}, limits);
     EXPECT_FALSE(run.hung);
-    EXPECT_EQ(run.exitCode, reason.empty() ? 0 : 1);
-    EXPECT_EQ(run.err, reason.empty() ? "" : "corvane-cli: " + path.string() + ": " + reason + "\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.rfind("corvane-cli: " + path.string() + ": " + told, 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(Read(dir_ / "out.csv"), expectedCsv);
     fs::remove_all(path);
   }

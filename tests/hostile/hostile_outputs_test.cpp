@@ -98,5 +98,23 @@ TEST_F(HostileOutputTest, FullFileSystemKeepsTheEarlierFileAndLeavesNoPartialFil
   }
 }
 
+// Standard output on a device that takes nothing: whatever goes there, the
+// summary included, is reported with the system's reason and exit code 1.
+TEST_F(HostileOutputTest, FullStandardOutputIsReportedWithItsReason) {
+  ChildLimits limits;
+  limits.standardOutput = "/dev/full";
+  const std::vector<std::vector<std::string>> cases = {
+      {log_}, {"--csv", "-", log_}, {"--jsonl", "-", log_}, {"--rejected", "-", log_}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const CliRun run = Run(args, limits);
+    EXPECT_FALSE(run.hung);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("corvane-cli: cannot write to standard output: No space left on device\n"),
+              std::string::npos)
+        << run.err;
+  }
+}
+
 }  // namespace
 }  // namespace corvane::test

@@ -116,12 +116,11 @@ TEST_F(InfluxServerTest, ServerDownAndBackLosesNoPoint) {
             std::string::npos)
       << err_.str();
 
-  const fs::path empty = dir_ / "empty.kss";
-  std::ofstream(empty).put('\xC0');
+  // The same log again: its points overwrite those the outbox kept.
   std::ostringstream out, err;
   int exitCode = -1;
   std::thread run([&] {
-    const std::vector<std::string> args{"--influx", Url(), "--influx-timeout", "60", empty.string()};
+    const std::vector<std::string> args{"--influx", Url(), "--influx-timeout", "60", kDemo};
     exitCode = RunCli(args, {out, err}, '.');
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));

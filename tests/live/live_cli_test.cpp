@@ -5,7 +5,9 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
+#include "cli.h"
 #include "input_feed.h"
 #include "cli_child.h"
 #include "csv_export.h"
@@ -112,6 +114,78 @@ TEST_F(LiveCliTest, FollowedExportIsRefusedNamingItsForm) {
     EXPECT_EQ(cli.EndWith(0, std::chrono::seconds(10)), 1) << c.file;  // ends on its own
     const std::string err = Read(dir_ / "err.txt");
     EXPECT_NE(err.find((dir_ / c.file).string() + ": " + c.form), std::string::npos) << err;
+  }
+}
+
+// An output that cannot be written while a live run goes on is told at once,
+// with the system's reason; the run keeps decoding until the signal and then
+// exits with 1.
+TEST_F(LiveCliTest, FailedLiveOutputIsToldAtOnceAndEndsTheRunWithOne) {
+  const fs::path log = dir_ / "pass.kss";
+  Append(log, Joined(LogFrames(5, true)));
+  for (const char* option : {"--csv", "--jsonl"}) {
+    SCOPED_TRACE(option);
+    const fs::path errPath = dir_ / "err.txt";
+    CliChild cli({"--follow", log.string(), option, "/dev/full"}, errPath);
+    const std::string told = "corvane-cli: cannot write /dev/full: No space left on device\n";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Read(errPath).find(told) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string whileRunning = Read(errPath);
+    EXPECT_NE(whileRunning.find(told), std::string::npos) << whileRunning;
+    EXPECT_EQ(cli.EndWith(SIGINT, std::chrono::seconds(10)), 1);
+    const std::string err = Read(errPath);
+    EXPECT_NE(err.find("stopped following"), std::string::npos) << err;
+    EXPECT_NE(err.find("corvane-cli: cannot write /dev/full: No space left on device ("), std::string::npos) << err;
+  }
+}
+
+// Five minutes pass at every look at the clock; the run is stopped once
+// `stopAfter` has passed since the start.
+class HurriedClock : public LiveClock {
+ public:
+  HurriedClock(std::chrono::minutes stopAfter, std::atomic<bool>& stop) : stopAfter_(stopAfter), stop_(stop) {}
+  std::chrono::system_clock::time_point Now() override {
+    now_ += std::chrono::minutes(5);
+    if (now_ - start_ >= stopAfter_) stop_ = true;
+    return now_;
+  }
+  bool Sleep(std::chrono::milliseconds /*pause*/, const std::atomic<bool>& stop) override { return !stop.load(); }
+
+ private:
+  const std::chrono::system_clock::time_point start_ = UtcTime(2026, 12, 13, 10, 0, 0, 0);
+  std::chrono::system_clock::time_point now_ = start_;
+  std::chrono::minutes stopAfter_;
+  std::atomic<bool>& stop_;
+};
+
+// While connected, every 10 minutes of silence is told with the age of the
+// last frame (or of the connection, before the first frame).
+TEST(LiveCliSilence, EveryTenMinutesOfSilenceTellsWhenTheLastFrameCame) {
+  struct Case {
+    std::vector<Bytes> pieces;
+    std::vector<std::string> told;
+  };
+  const Case cases[] = {
+      {{Joined(LogFrames(1, false))}, {"last frame 10 min ago", "last frame 20 min ago", "last frame 30 min ago"}},
+      {{}, {"no frame since connecting 10 min ago", "no frame since connecting 20 min ago"}},
+  };
+  for (const Case& c : cases) {
+    FakeTnc tnc;
+    tnc.Serve({c.pieces, /*closeAtEnd=*/false});
+    std::atomic<bool> stop{false};
+    const auto clock = std::make_shared<HurriedClock>(std::chrono::minutes(c.pieces.empty() ? 25 : 50), stop);
+    std::ostringstream out, err;
+    const std::string peer = "127.0.0.1:" + std::to_string(tnc.Port());
+    const std::vector<std::string> args = {"--tnc", peer};
+    ASSERT_EQ(RunCli(args, {out, err, false, &stop, nullptr, clock}, '.'), 0) << err.str();
+    std::string reminders;
+    std::istringstream lines(err.str());
+    for (std::string line; std::getline(lines, line);)
+      if (line.find(" min ago") != std::string::npos) reminders += line + "\n";
+    std::string expected;
+    for (const std::string& told : c.told) expected += "corvane-cli: " + peer + ": " + told + "\n";
+    EXPECT_EQ(reminders, expected) << err.str();
   }
 }
 
