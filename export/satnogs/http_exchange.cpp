@@ -106,6 +106,8 @@ HttpReply Exchange(const HttpCall& call) {
   const CURLcode result = curl_easy_perform(c);
   if (result != CURLE_OK) {
     reply.failure = reason[0] != '\0' ? std::string(reason) : std::string(curl_easy_strerror(result));
+    reply.untrusted = result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_CACERT_BADFILE ||
+                      result == CURLE_SSL_CERTPROBLEM;
     return reply;
   }
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);

@@ -26,6 +26,9 @@ struct HttpReply {
   // not trusted): `failure` says why.
   long status = 0;
   std::string failure;
+  // The server's certificate is not trusted, or the CA file is unusable:
+  // trying again cannot help.
+  bool untrusted = false;
   std::string body;
   std::vector<std::string> links;  // every Link header's value
   std::string retryAfter;          // the Retry-After header's value

@@ -132,6 +132,10 @@ class Fetch {
         if (!Pause(pause, request_.stop)) return !Stopped();
         continue;
       }
+      if (reply.untrusted) {
+        Failed(where + ": " + reply.failure + " (a server with a certificate of a private authority needs --ca-file FILE)");
+        return false;
+      }
       if (reply.status == 401 || reply.status == 403) {
         Failed(where + ": HTTP " + std::to_string(reply.status) + ": " +
                (request_.token.empty() ? "no API token was given; " : "the API token was refused; ") +
