@@ -109,7 +109,9 @@ class SidsOutput : public Output {
   // Tells, from the sender's thread, when the server stops taking frames,
   // how many wait, and when it takes them again.
   DeliveryAnswer Watched(DeliveryAnswer answer) {
-    const std::uint64_t waiting = ready_.load() ? outbox_.Status().waitingItems : 0;
+    // The outbox counts the item in hand as waiting until this returns.
+    const std::uint64_t inHand = answer.verdict == Delivery::Retry ? 0 : 1;
+    const std::uint64_t waiting = ready_.load() ? outbox_.Status().waitingItems - inHand : 0;
     if (answer.verdict == Delivery::Retry) {
       failing_ = true;
       Tell(answer.answer + "; " + Frames(waiting) + " wait in " + SidsOutboxFolder());
