@@ -1,5 +1,6 @@
 #include "fetch_cli.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "batch_run.h"
@@ -105,6 +106,10 @@ std::vector<std::string> FetchSynopsis() {
 }
 
 int RunFetchCli(std::span<const std::string> args, CliStreams streams, char decimalSeparator) {
+  if (std::find(args.begin(), args.end(), "--help") != args.end() || std::find(args.begin(), args.end(), "-h") != args.end()) {
+    streams.out << UsageText();
+    return 0;
+  }
   FetchOptionsGiven given;
   const SatnogsSettings settings = ReadSatnogsSettings(ProgramSettingsPaths());
   if (std::string usage = ParseFetchArgs(args, given); !usage.empty()) {

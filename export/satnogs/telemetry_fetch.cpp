@@ -48,6 +48,13 @@ std::chrono::seconds RetryAfter(const std::string& value) {
   return std::chrono::seconds(std::min(seconds, 3600LL));
 }
 
+// "https://host:port" of a URL.
+std::string_view OriginOf(std::string_view url) {
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string_view::npos) return {};
+  return url.substr(0, url.find('/', scheme + 3));
+}
+
 class TelemetryFile {
  public:
   explicit TelemetryFile(const std::string& path) : path_(path) {
@@ -103,9 +110,14 @@ class Fetch {
       if (!file.Append(NewFramesOf(frames))) return Failed(file.Error());
       ++result_.progress.pages;
       if (hooks_.progress) hooks_.progress(result_.progress);
+      const std::string previous = url;
       url.clear();
       for (const std::string& link : reply.links)
         if (url.empty()) url = NextPageUrl(link);
+      // The token goes to the server asked, never to one a header names.
+      if (!url.empty() && OriginOf(url) != OriginOf(request_.baseUrl))
+        return Failed(PageName(previous, page) + ": the next page lies on another server (" + url +
+                      "); not followed, so that the token goes nowhere else");
     }
     return result_;
   }

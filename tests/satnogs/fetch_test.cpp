@@ -159,6 +159,8 @@ TEST_F(SatnogsTest, FetchWaitsRetriesOrStopsAsTheServerAnswers) {
       {"403 of a token", {{403, {}, "{\"detail\":\"Invalid token.\"}", false}}, "secret-token",
        {"HTTP 403", "token was refused", "SATNOGS_TOKEN"}, 1},
       {"not a JSON array", {{200, {}, notJson, false}}, "", {"not a JSON array", notJson.substr(0, 200)}, 1},
+      {"next page on another server", {{200, {"Link: <https://elsewhere.example/api/telemetry/?cursor=2>; rel=\"next\""}, ok.body, false}},
+       "secret-token", {"another server", "https://elsewhere.example/"}, 1},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
