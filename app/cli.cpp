@@ -1,6 +1,7 @@
 // corvane-cli's command line: its options, and the run they ask for.
 #include "cli.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "batch_run.h"
 #include "cli_options.h"
+#include "fetch_cli.h"
 #include "live_cli.h"
 #include "output_paths.h"
 #include "program_info.h"
@@ -55,7 +57,8 @@ void AddHelpLine(std::string& text, std::string_view option, std::string_view va
 // "[--tlm PATH [--record N]]"
 std::string Synopsis(const OutputRow& row) {
   std::string text("[");
-  text.append(row.option).append(" ").append(row.valueName);
+  text.append(row.option);
+  if (!row.valueName.empty()) text.append(" ").append(row.valueName);
   if (row.qualifier) text.append(" [").append(row.qualifier->option).append(" ").append(row.qualifier->valueName).append("]");
   return text.append("]");
 }
@@ -116,6 +119,10 @@ std::variant<Options, UsageError> ParseArgs(std::span<const std::string> args) {
     std::optional<std::string>* live = arg == "--tnc" ? &options.tnc : arg == "--follow" ? &options.follow
                                        : arg == "--record-log" ? &options.recordLog : nullptr;
     if (!output && !qualified && !live) return UsageError{"unknown option " + arg};
+    if (output && output->valueName.empty()) {  // a switch: --forward
+      paths[output];
+      continue;
+    }
     if (i + 1 >= args.size()) return UsageError{arg + " needs a value"};
     const std::string& value = args[++i];
     if (output) paths[output] = value;
@@ -150,6 +157,9 @@ std::variant<Options, UsageError> ParseArgs(std::span<const std::string> args) {
 // --tnc and --follow: one live input, no logs, only the outputs live runs offer.
 std::optional<UsageError> CheckLiveOptions(Options& options) {
   if (options.recordLog && !options.tnc) return UsageError{"--record-log goes with --tnc"};
+  for (const RequestedOutput& output : options.outputs)
+    if (output.row->tncOnly && !options.tnc)
+      return UsageError{std::string(output.row->option) + " goes with --tnc: only frames received live are forwarded"};
   if (!options.Live()) return std::nullopt;
   if (options.tnc && options.follow) return UsageError{"--tnc and --follow cannot be used together"};
   if (!options.logs.empty()) return UsageError{"a live run (--tnc, --follow) takes no log files"};
@@ -169,16 +179,15 @@ std::optional<UsageError> CheckLiveOptions(Options& options) {
 std::string UsageText() {
   std::vector<std::string> batch, live{"--tnc HOST:PORT", "[--record-log DIR]"}, follow{"--follow LOG"};
   for (const OutputRow& row : OutputTable()) {
-    batch.push_back(Synopsis(row));
-    if (row.live) {
-      live.push_back(Synopsis(row));
-      follow.push_back(Synopsis(row));
-    }
+    if (!row.tncOnly) batch.push_back(Synopsis(row));
+    if (row.live) live.push_back(Synopsis(row));
+    if (row.live && !row.tncOnly) follow.push_back(Synopsis(row));
   }
   batch.push_back("[--merge-duplicates]");
   batch.push_back("LOG...");
   std::string text = Wrapped(batch, "usage: corvane-cli ") + Wrapped(live, "       corvane-cli ") +
-                     Wrapped(follow, "       corvane-cli ") + "       corvane-cli --help | --version\n";
+                     Wrapped(follow, "       corvane-cli ") + Wrapped(FetchSynopsis(), "       corvane-cli ") +
+                     "       corvane-cli --help | --version\n";
   text +=
       "\n"
       "Decodes the telemetry of QT7ORB-1 from KISS ground-station logs (also with\n"
@@ -191,6 +200,7 @@ std::string UsageText() {
     if (row.qualifier) AddHelpLine(text, row.qualifier->option, row.qualifier->valueName, row.qualifier->help);
   }
   for (const PlainOption& option : kPlainOptions) AddHelpLine(text, option.option, option.valueName, option.help);
+  for (const FetchOption& option : FetchOptions()) AddHelpLine(text, option.option, option.valueName, option.help);
   text +=
       "\n"
       "In the live modes the outputs are written record by record as they arrive\n"
@@ -201,6 +211,8 @@ std::string UsageText() {
 }
 
 int RunCli(std::span<const std::string> args, CliStreams streams, char decimalSeparator) {
+  if (std::find(args.begin(), args.end(), "--satnogs-fetch") != args.end())
+    return RunFetchCli(args, streams, decimalSeparator);
   const auto parsed = ParseArgs(args);
   if (const auto* usage = std::get_if<UsageError>(&parsed)) {
     streams.err << "corvane-cli: " << usage->message << "\n\n" << UsageText();

@@ -14,6 +14,7 @@ std::unique_ptr<Output> MakeTlmOutput(const OutputRequest& request, const Output
 std::unique_ptr<Output> MakeRejectedOutput(const OutputRequest& request, const OutputContext& context);
 std::unique_ptr<Output> MakeLimitsReportOutput(const OutputRequest& request, const OutputContext& context);
 std::unique_ptr<Output> MakeInfluxOutput(const OutputRequest& request, const OutputContext& context);
+std::unique_ptr<Output> MakeSidsOutput(const OutputRequest& request, const OutputContext& context);
 
 // The usage error for a bad --record value; empty when it is good.
 std::string CheckRecordNumber(const std::string& value);

@@ -39,6 +39,13 @@ const std::array kOutputs{
                               "nothing before it ends (default 300)",
                               CheckInfluxTimeout},
               true, true, MakeInfluxOutput},
+    OutputRow{"--forward", "",
+              "with --tnc: every frame that becomes a record to SatNOGS DB as\n"
+              "a SiDS submission (SIDS_URL, STATION_CALLSIGN, STATION_LATITUDE,\n"
+              "STATION_LONGITUDE, SATNOGS_NORAD_ID in conf.ini); kept in an\n"
+              "outbox until the server takes it",
+              OutputQualifier{"--ca-file", "FILE", "the certificate authorities for --forward's HTTPS (default:\nthe system's)", AnyFile},
+              true, true, MakeSidsOutput, true},
 };
 
 }  // namespace

@@ -73,6 +73,9 @@ struct OutputRow {
   // Hears only records: with merged duplicates the store replays them.
   bool recordsOnly;
   std::unique_ptr<Output> (*make)(const OutputRequest& request, const OutputContext& context);
+  // Only a live TNC's frames go to it (--forward); it takes no value then
+  // when `valueName` is empty.
+  bool tncOnly = false;
 };
 
 std::span<const OutputRow> OutputTable();

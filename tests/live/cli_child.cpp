@@ -13,7 +13,8 @@
 
 namespace corvane::test {
 
-CliChild::CliChild(const std::vector<std::string>& args, const std::filesystem::path& errPath) {
+CliChild::CliChild(const std::vector<std::string>& args, const std::filesystem::path& errPath,
+                   const std::vector<std::string>& extraSettings) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
@@ -29,6 +30,7 @@ CliChild::CliChild(const std::vector<std::string>& args, const std::filesystem::
   std::vector<std::string> settings = {"LC_ALL=C"};
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
     if (const char* value = std::getenv(name)) settings.push_back(std::string(name) + "=" + value);
+  settings.insert(settings.end(), extraSettings.begin(), extraSettings.end());
   std::vector<char*> environment;
   for (std::string& setting : settings) environment.push_back(setting.data());
   environment.push_back(nullptr);
