@@ -14,8 +14,11 @@
 
 #include "channel_table.h"
 #include "cli.h"
+#include "influx/line_protocol.h"
 #include "influx_env.h"
 #include "influx_server.h"
+#include "logsynth.h"
+#include "utc_time.h"
 
 namespace corvane {
 namespace {
@@ -104,6 +107,43 @@ TEST_F(InfluxServerTest, DemoLogBecomesOnePointPerRecordAsItsCsvSays) {
   // The same points again: each overwrites itself.
   ASSERT_EQ(Cli({"--influx", Url(), kDemo}), 0) << err_.str();
   EXPECT_EQ(server_->Count("tlm", "batt0_volt"), 300);
+}
+
+// A long log goes in several requests; what the server gives back is what
+// the JSON lines say, to the last bit of every double.
+TEST_F(InfluxServerTest, LongLogReadsBackAtFullPrecision) {
+  const fs::path log = dir_ / "long.kss";
+  const fs::path jsonl = dir_ / "long.jsonl";
+  ASSERT_EQ(logsynth::WriteLogFile({20000, 0, 7}, log.string()).records, 20000u);
+  ASSERT_EQ(Cli({"--influx", Url(), "--jsonl", jsonl.string(), log.string()}), 0) << err_.str();
+  EXPECT_EQ(server_->Count("tlm", "batt0_volt"), 20000);
+
+  std::vector<json> lines;
+  std::ifstream in(jsonl);
+  for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+  ASSERT_EQ(lines.size(), 20000u);
+  for (const std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{12345}, std::size_t{20000}}) {
+    const json& record = lines[n - 1];
+    // Records of one time stamp lie 1 ns apart, in their order.
+    std::int64_t position = 0;
+    for (std::size_t k = n - 1; k > 0 && lines[k - 1]["utc"] == record["utc"]; --k) ++position;
+    const std::int64_t ns = *ParseUtcMilliseconds(record["utc"].get<std::string>()) * 1000000 + position;
+    const json point = server_->Query("SELECT * FROM qt7orb1 WHERE time = " + std::to_string(ns), "tlm");
+    ASSERT_TRUE(point.contains("series")) << "record " << n << ": " << point.dump();
+    const json& columns = point["series"][0]["columns"];
+    const json& values = point["series"][0]["values"][0];
+    int compared = 0;
+    for (const Channel& channel : ChannelTable) {
+      if (!channel.HoldsField() || channel.name.empty()) continue;
+      const auto column = std::find(columns.begin(), columns.end(), InfluxFieldKey(channel.name));
+      ASSERT_NE(column, columns.end()) << channel.name;
+      const json& expected = record["values"][static_cast<std::size_t>(channel.index)];
+      EXPECT_EQ(values[static_cast<std::size_t>(column - columns.begin())].get<double>(), expected.get<double>())
+          << "record " << n << ' ' << channel.name;
+      ++compared;
+    }
+    EXPECT_EQ(compared, 80);
+  }
 }
 
 // The server goes down while points wait: a run that gives up leaves them in
