@@ -1,5 +1,6 @@
-// conf.ini: the folder of the window snapshots and whether the snapshot
-// button is shown. The program reads the one beside it and then the user's.
+// conf.ini: the folder of the window snapshots, whether the snapshot button
+// is shown, and the measurement --influx writes. The program reads the one
+// beside it and then the user's.
 #pragma once
 
 #include <functional>
@@ -14,6 +15,7 @@ struct Settings {
   bool snapshotButton = true;
   bool imagePathSet = false;  // a file named IMAGE_PATH
   bool mergeDuplicates = false;  // MERGE_DUPLICATES=YES: "Merge Duplicate Frames" is on
+  std::string influxMeasurement;  // INFLUX_MEASUREMENT, empty for the default
 };
 
 // A "KEY = value" line: the key upper-cased and both trimmed of blanks and
@@ -53,6 +55,8 @@ std::string UserSettingsPath();
 // ends in "/"), then the user's. A later file wins key by key: a key it does
 // not name keeps the earlier file's value.
 std::vector<std::string> SettingsFilePaths(const std::string& programFolder);
+// The folder of the running program, ending in "/"; empty when unknown.
+std::string RunningProgramFolder();
 Settings ReadSettingsFiles(const std::vector<std::string>& paths, Settings defaults,
                            std::vector<std::string>* problems = nullptr);
 

@@ -24,14 +24,17 @@ bool HoldsWholeNumbers(const Channel& channel) {
   return integerCode && channel.scaling == Scaling::Raw;
 }
 
-// Commas, equals signs and blanks end a tag value unless escaped; a line
-// break would end the point.
-void AppendTagValue(std::string& text, std::string_view value) {
+// A line break would end the point: it is written as a blank, and blanks
+// and the characters in `ending` are escaped, as they would end the name.
+void AppendEscaped(std::string& text, std::string_view value, std::string_view ending) {
   for (const char c : value) {
-    if (c == ',' || c == '=' || c == ' ') text += '\\';
-    text += (c == '\n' || c == '\r') ? ' ' : c;
+    const char shown = (c == '\n' || c == '\r') ? ' ' : c;
+    if (shown == ' ' || ending.find(shown) != std::string_view::npos) text += '\\';
+    text += shown;
   }
 }
+
+void AppendTagValue(std::string& text, std::string_view value) { AppendEscaped(text, value, ",="); }
 
 void AppendStringField(std::string& text, std::string_view value) {
   text += '"';
@@ -67,7 +70,8 @@ std::string InfluxFieldKey(std::string_view channelName) {
   return key;
 }
 
-PointWriter::PointWriter() {
+PointWriter::PointWriter(std::string_view measurement) {
+  AppendEscaped(measurement_, measurement, ",");
   // Slots that hold no field (RTC among them) read 0 in every record: no field.
   for (const Channel& channel : ChannelTable)
     if (channel.HoldsField() && !channel.name.empty())
@@ -93,7 +97,7 @@ void PointWriter::Append(std::string& text, const TelemetryRecord& record, std::
   }
   const std::string& station = record.Station();
   const std::uint32_t position = NextPosition(*ms, station);
-  text += kInfluxMeasurement;
+  text += measurement_;
   text += ",source=";
   AppendTagValue(text, source);
   if (!station.empty()) {
