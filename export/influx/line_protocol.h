@@ -44,13 +44,14 @@ class PointWriter {
  private:
   struct Field {
     int channel;
-    std::string key;
+    std::string keyAndEquals;  // "batt0_volt="
     bool whole;  // written as an integer
   };
   std::uint32_t NextPosition(std::int64_t ms, const std::string& station);
 
   std::string measurement_;  // escaped for the line protocol
   std::vector<Field> fields_;
+  std::vector<char> fieldText_;  // room for every field of a point
   PointTally tally_;
   // The positions handed out for recent time stamps: records of one time
   // stamp come close together, so only the latest keys are remembered and
