@@ -35,8 +35,6 @@ void ApplySettingsLine(Settings& settings, std::string_view line) {
     settings.snapshotButton = UpperAscii(value) == "YES";
   } else if (key == "MERGE_DUPLICATES") {
     settings.mergeDuplicates = UpperAscii(value) == "YES";
-  } else if (key == "INFLUX_MEASUREMENT") {
-    settings.influxMeasurement = std::string(value);
   }
 }
 

@@ -1,6 +1,5 @@
-// conf.ini: the folder of the window snapshots, whether the snapshot button
-// is shown, and the measurement --influx writes. The program reads the one
-// beside it and then the user's.
+// conf.ini: the folder of the window snapshots and whether the snapshot
+// button is shown. The program reads the one beside it and then the user's.
 #pragma once
 
 #include <functional>
@@ -15,7 +14,6 @@ struct Settings {
   bool snapshotButton = true;
   bool imagePathSet = false;  // a file named IMAGE_PATH
   bool mergeDuplicates = false;  // MERGE_DUPLICATES=YES: "Merge Duplicate Frames" is on
-  std::string influxMeasurement;  // INFLUX_MEASUREMENT, empty for the default
 };
 
 // A "KEY = value" line: the key upper-cased and both trimmed of blanks and

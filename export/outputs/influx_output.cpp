@@ -21,6 +21,7 @@
 #include "outbox/outbox.h"
 #include "outputs/output_rows.h"
 #include "settings_file.h"
+#include "small_text_file.h"
 
 namespace corvane {
 
@@ -55,12 +56,19 @@ std::string SourceOf(const std::string& file, bool live) {
   return form && *form != InputForm::Kiss ? "satnogs" : "log";
 }
 
-// conf.ini beside the program, then the user's; what cannot be read is told.
+// INFLUX_MEASUREMENT of conf.ini beside the program, then of the user's;
+// a file that exists and cannot be read is told.
 std::string Measurement(const OutputContext& context) {
-  std::vector<std::string> problems;
-  const Settings settings = ReadSettingsFiles(SettingsFilePaths(RunningProgramFolder()), {}, &problems);
-  for (const std::string& problem : problems) context.err << context.program << ": " << problem << '\n';
-  return settings.influxMeasurement.empty() ? std::string(kInfluxMeasurement) : settings.influxMeasurement;
+  std::string measurement(kInfluxMeasurement);
+  for (const std::string& path : SettingsFilePaths(RunningProgramFolder())) {
+    const SmallTextFile file = ReadSmallTextFile(path);
+    if (!file.reason.empty() && !file.missing) context.err << context.program << ": " << path << ": " << file.reason << '\n';
+    ForEachSettingsLine(file.text, [&](std::string_view line) {
+      const auto [key, value] = SplitSettingsLine(line);
+      if (key == "INFLUX_MEASUREMENT") measurement = value.empty() ? kInfluxMeasurement : value;
+    });
+  }
+  return measurement;
 }
 
 std::string Requests(std::uint64_t count) {
