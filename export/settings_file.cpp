@@ -1,5 +1,8 @@
 #include "settings_file.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdlib>
 
 #include "field_helpers.h"
@@ -63,6 +66,14 @@ std::vector<std::string> SettingsFilePaths(const std::string& programFolder) {
   std::vector<std::string> paths{programFolder + "conf.ini"};
   if (std::string user = UserSettingsPath(); !user.empty()) paths.push_back(std::move(user));
   return paths;
+}
+
+std::string RunningProgramFolder() {
+  char path[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return {};
+  const std::string program(path, static_cast<std::size_t>(length));
+  return program.substr(0, program.rfind('/') + 1);
 }
 
 Settings ReadSettingsFiles(const std::vector<std::string>& paths, Settings defaults,

@@ -53,6 +53,8 @@ std::string UserSettingsPath();
 // ends in "/"), then the user's. A later file wins key by key: a key it does
 // not name keeps the earlier file's value.
 std::vector<std::string> SettingsFilePaths(const std::string& programFolder);
+// The folder of the running program, ending in "/"; empty when unknown.
+std::string RunningProgramFolder();
 Settings ReadSettingsFiles(const std::vector<std::string>& paths, Settings defaults,
                            std::vector<std::string>* problems = nullptr);
 

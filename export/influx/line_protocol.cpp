@@ -2,9 +2,11 @@
 
 #include <cctype>
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 
 #include "channel_table.h"
+#include "jsonl_export.h"
 #include "utc_time.h"
 
 namespace corvane {
@@ -24,14 +26,17 @@ bool HoldsWholeNumbers(const Channel& channel) {
   return integerCode && channel.scaling == Scaling::Raw;
 }
 
-// Commas, equals signs and blanks end a tag value unless escaped; a line
-// break would end the point.
-void AppendTagValue(std::string& text, std::string_view value) {
+// A line break would end the point: it is written as a blank, and blanks
+// and the characters in `ending` are escaped, as they would end the name.
+void AppendEscaped(std::string& text, std::string_view value, std::string_view ending) {
   for (const char c : value) {
-    if (c == ',' || c == '=' || c == ' ') text += '\\';
-    text += (c == '\n' || c == '\r') ? ' ' : c;
+    const char shown = (c == '\n' || c == '\r') ? ' ' : c;
+    if (shown == ' ' || ending.find(shown) != std::string_view::npos) text += '\\';
+    text += shown;
   }
 }
+
+void AppendTagValue(std::string& text, std::string_view value) { AppendEscaped(text, value, ",="); }
 
 void AppendStringField(std::string& text, std::string_view value) {
   text += '"';
@@ -67,11 +72,15 @@ std::string InfluxFieldKey(std::string_view channelName) {
   return key;
 }
 
-PointWriter::PointWriter() {
+PointWriter::PointWriter(std::string_view measurement) {
+  AppendEscaped(measurement_, measurement, ",");
   // Slots that hold no field (RTC among them) read 0 in every record: no field.
   for (const Channel& channel : ChannelTable)
     if (channel.HoldsField() && !channel.name.empty())
-      fields_.push_back({channel.index, InfluxFieldKey(channel.name), HoldsWholeNumbers(channel)});
+      fields_.push_back({channel.index, InfluxFieldKey(channel.name) + "=", HoldsWholeNumbers(channel)});
+  std::size_t room = 0;
+  for (const Field& field : fields_) room += 1 + field.keyAndEquals.size() + kJsonNumberRoom + 1;
+  fieldText_.resize(room);
 }
 
 std::uint32_t PointWriter::NextPosition(std::int64_t ms, const std::string& station) {
@@ -93,14 +102,17 @@ void PointWriter::Append(std::string& text, const TelemetryRecord& record, std::
   }
   const std::string& station = record.Station();
   const std::uint32_t position = NextPosition(*ms, station);
-  text += kInfluxMeasurement;
+  text += measurement_;
   text += ",source=";
   AppendTagValue(text, source);
   if (!station.empty()) {
     text += ",station=";
     AppendTagValue(text, station);
   }
-  char separator = ' ';
+  // The fields are laid out in a buffer with room for all of them: one
+  // append instead of four for each of some 80 fields.
+  char* const start = fieldText_.data();
+  char* at = start;
   const std::array<double, kChannelSlots> values = record.Values();
   for (const Field& field : fields_) {
     const double value = values[static_cast<std::size_t>(field.channel)];
@@ -108,17 +120,20 @@ void PointWriter::Append(std::string& text, const TelemetryRecord& record, std::
       ++tally_.nonFiniteValues;
       continue;
     }
-    text += separator;
-    separator = ',';
-    text += field.key;
-    text += '=';
+    const char separator = at == start ? ' ' : ',';
+    *at++ = separator;
+    at = std::copy(field.keyAndEquals.begin(), field.keyAndEquals.end(), at);
     if (field.whole) {
-      AppendNumber(text, static_cast<std::int64_t>(value));
-      text += 'i';
+      at = std::to_chars(at, at + kJsonNumberRoom, static_cast<std::int64_t>(value)).ptr;
+      *at++ = 'i';
     } else {
-      AppendNumber(text, value);  // the shortest text that reads back as the same double
+      // The shortest text that reads back as the same double, as the JSON
+      // lines write it (and std::to_chars, three times slower).
+      at = PutJsonNumber(at, value);
     }
   }
+  text.append(start, at);
+  const char separator = at == start ? ' ' : ',';
   text += separator;
   text += "record_file=";
   AppendStringField(text, record.File());

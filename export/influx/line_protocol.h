@@ -1,4 +1,5 @@
-// Records as points of InfluxDB's line protocol: measurement "qt7orb1",
+// Records as points of InfluxDB's line protocol: measurement "qt7orb1" (or
+// conf.ini's INFLUX_MEASUREMENT),
 // the tags "source" and "station" (when known), one field per channel that
 // holds a value, named after its CSV header in lower snake case, the
 // record's file as a string field, and the record's UTC time in ns.
@@ -34,7 +35,7 @@ struct PointTally {
 // that sending the same records again writes the same points.
 class PointWriter {
  public:
-  PointWriter();
+  explicit PointWriter(std::string_view measurement = kInfluxMeasurement);
   // Appends the record's line (with its "\n") to `text`; nothing for a
   // record without a time stamp. `source`: "log", "tnc" or "satnogs".
   void Append(std::string& text, const TelemetryRecord& record, std::string_view source);
@@ -43,12 +44,14 @@ class PointWriter {
  private:
   struct Field {
     int channel;
-    std::string key;
+    std::string keyAndEquals;  // "batt0_volt="
     bool whole;  // written as an integer
   };
   std::uint32_t NextPosition(std::int64_t ms, const std::string& station);
 
+  std::string measurement_;  // escaped for the line protocol
   std::vector<Field> fields_;
+  std::vector<char> fieldText_;  // room for every field of a point
   PointTally tally_;
   // The positions handed out for recent time stamps: records of one time
   // stamp come close together, so only the latest keys are remembered and

@@ -3,7 +3,7 @@
 // outbox in the user's state folder. A batch run waits until the server has
 // taken every request (or has taken none for --influx-timeout seconds); a
 // live run never waits on the server and leaves what is not sent for the
-// next run.
+// next run. The measurement is conf.ini's INFLUX_MEASUREMENT, if it names one.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +20,8 @@
 #include "inputs/input_forms.h"
 #include "outbox/outbox.h"
 #include "outputs/output_rows.h"
+#include "settings_file.h"
+#include "small_text_file.h"
 
 namespace corvane {
 
@@ -54,6 +56,21 @@ std::string SourceOf(const std::string& file, bool live) {
   return form && *form != InputForm::Kiss ? "satnogs" : "log";
 }
 
+// INFLUX_MEASUREMENT of conf.ini beside the program, then of the user's;
+// a file that exists and cannot be read is told.
+std::string Measurement(const OutputContext& context) {
+  std::string measurement(kInfluxMeasurement);
+  for (const std::string& path : SettingsFilePaths(RunningProgramFolder())) {
+    const SmallTextFile file = ReadSmallTextFile(path);
+    if (!file.reason.empty() && !file.missing) context.err << context.program << ": " << path << ": " << file.reason << '\n';
+    ForEachSettingsLine(file.text, [&](std::string_view line) {
+      const auto [key, value] = SplitSettingsLine(line);
+      if (key == "INFLUX_MEASUREMENT") measurement = value.empty() ? kInfluxMeasurement : value;
+    });
+  }
+  return measurement;
+}
+
 std::string Requests(std::uint64_t count) {
   return std::to_string(count) + (count == 1 ? " request" : " requests");
 }
@@ -71,11 +88,12 @@ class UnusableInfluxOutput : public Output {
 
 class InfluxOutput : public Output {
  public:
-  InfluxOutput(const std::string& url, const InfluxTarget& target, std::chrono::seconds patience,
-               const OutputContext& context)
+  InfluxOutput(const std::string& url, const InfluxTarget& target, std::string_view measurement,
+               std::chrono::seconds patience, const OutputContext& context)
       : url_(url),
         context_(context),
         patience_(patience),
+        points_(measurement),
         outbox_(OutboxFolder(target.place), InfluxSender(target)),
         flusher_(&InfluxOutput::FlushOldRequests, this) {
     if (const std::string error = outbox_.Error(); !error.empty()) Tell(error);
@@ -220,7 +238,8 @@ std::unique_ptr<Output> MakeInfluxOutput(const OutputRequest& request, const Out
   if (!target) return std::make_unique<UnusableInfluxOutput>(error, context);
   int seconds = kDefaultPatienceSeconds;
   if (request.qualifier) std::from_chars(request.qualifier->data(), request.qualifier->data() + request.qualifier->size(), seconds);
-  return std::make_unique<InfluxOutput>(request.path, *target, std::chrono::seconds(seconds), context);
+  return std::make_unique<InfluxOutput>(request.path, *target, Measurement(context), std::chrono::seconds(seconds),
+                                        context);
 }
 
 }  // namespace corvane

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -14,8 +15,11 @@
 
 #include "channel_table.h"
 #include "cli.h"
+#include "influx/line_protocol.h"
 #include "influx_env.h"
 #include "influx_server.h"
+#include "logsynth.h"
+#include "utc_time.h"
 
 namespace corvane {
 namespace {
@@ -106,6 +110,54 @@ TEST_F(InfluxServerTest, DemoLogBecomesOnePointPerRecordAsItsCsvSays) {
   EXPECT_EQ(server_->Count("tlm", "batt0_volt"), 300);
 }
 
+// A long log goes in several requests; what the server gives back is what
+// the JSON lines say, to the last bit of every double.
+TEST_F(InfluxServerTest, LongLogReadsBackAtFullPrecision) {
+  const fs::path log = dir_ / "long.kss";
+  const fs::path jsonl = dir_ / "long.jsonl";
+  ASSERT_EQ(logsynth::WriteLogFile({20000, 0, 7}, log.string()).records, 20000u);
+  ASSERT_EQ(Cli({"--influx", Url(), "--jsonl", jsonl.string(), log.string()}), 0) << err_.str();
+  EXPECT_EQ(server_->Count("tlm", "batt0_volt"), 20000);
+
+  std::vector<json> lines;
+  std::ifstream in(jsonl);
+  for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+  ASSERT_EQ(lines.size(), 20000u);
+  for (const std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{12345}, std::size_t{20000}}) {
+    const json& record = lines[n - 1];
+    // Records of one time stamp lie 1 ns apart, in their order.
+    std::int64_t position = 0;
+    for (std::size_t k = n - 1; k > 0 && lines[k - 1]["utc"] == record["utc"]; --k) ++position;
+    const std::int64_t ns = *ParseUtcMilliseconds(record["utc"].get<std::string>()) * 1000000 + position;
+    const json point = server_->Query("SELECT * FROM qt7orb1 WHERE time = " + std::to_string(ns), "tlm");
+    ASSERT_TRUE(point.contains("series")) << "record " << n << ": " << point.dump();
+    const json& columns = point["series"][0]["columns"];
+    const json& values = point["series"][0]["values"][0];
+    int compared = 0;
+    for (const Channel& channel : ChannelTable) {
+      if (!channel.HoldsField() || channel.name.empty()) continue;
+      const auto column = std::find(columns.begin(), columns.end(), InfluxFieldKey(channel.name));
+      ASSERT_NE(column, columns.end()) << channel.name;
+      const json& expected = record["values"][static_cast<std::size_t>(channel.index)];
+      EXPECT_EQ(values[static_cast<std::size_t>(column - columns.begin())].get<double>(), expected.get<double>())
+          << "record " << n << ' ' << channel.name;
+      ++compared;
+    }
+    EXPECT_EQ(compared, 80);
+  }
+}
+
+// conf.ini names the measurement; influxd takes the gzipped bodies.
+TEST_F(InfluxServerTest, ConfIniNamesTheMeasurement) {
+  fs::create_directories(dir_ / "config" / "corvane");
+  std::ofstream(dir_ / "config" / "corvane" / "conf.ini") << "influx_measurement = ground pass\r\n";
+  ASSERT_EQ(Cli({"--influx", Url(), kDemo}), 0) << err_.str();
+  const json count = server_->Query("SELECT COUNT(batt0_volt) FROM \"ground pass\"", "tlm");
+  ASSERT_TRUE(count.contains("series")) << count.dump();
+  EXPECT_EQ(count["series"][0]["values"][0][1], 300);
+  EXPECT_EQ(server_->Count("tlm", "batt0_volt"), 0) << "nothing in qt7orb1";
+}
+
 // The server goes down while points wait: a run that gives up leaves them in
 // the outbox, and the next run sends them once the server is back.
 TEST_F(InfluxServerTest, ServerDownAndBackLosesNoPoint) {
@@ -142,10 +194,11 @@ TEST_F(InfluxServerTest, ExportPointsCarryTheirStationsAndSource) {
   EXPECT_EQ(stations["series"][0]["values"].size(), 2u) << stations.dump();
 }
 
-// A stand-in for InfluxDB 2.x that takes one request and answers `status`.
+// A stand-in for InfluxDB that takes a request for each of `statuses`, one
+// connection each, and answers them in turn.
 class StandInServer {
  public:
-  explicit StandInServer(int status) {
+  explicit StandInServer(std::vector<int> statuses) {
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -155,7 +208,10 @@ class StandInServer {
     ::listen(listener_, 4);
     ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
     port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this, status] { Serve(status); });
+    thread_ = std::thread([this, statuses] {
+      for (const int status : statuses)
+        if (!Serve(status)) break;
+    });
   }
   ~StandInServer() {
     ::shutdown(listener_, SHUT_RDWR);
@@ -163,65 +219,116 @@ class StandInServer {
     ::close(listener_);
   }
   int Port() const { return port_; }
-  // Headers and body of the request, once it was answered.
-  std::string Request() {
+  // Headers and body of each request, once all were answered.
+  std::vector<std::string> Requests() {
     thread_.join();
     thread_ = std::thread([] {});
-    return request_;
+    return requests_;
   }
 
  private:
-  void Serve(int status) {
+  bool Serve(int status) {
     const int peer = ::accept(listener_, nullptr, nullptr);
-    if (peer < 0) return;
+    if (peer < 0) return false;
+    std::string request;
     char buffer[65536];
     std::size_t bodyStart = std::string::npos, length = 0;
-    while (bodyStart == std::string::npos || request_.size() < bodyStart + length) {
+    while (bodyStart == std::string::npos || request.size() < bodyStart + length) {
       const ssize_t got = ::recv(peer, buffer, sizeof buffer, 0);
       if (got <= 0) break;
-      request_.append(buffer, static_cast<std::size_t>(got));
-      if (bodyStart == std::string::npos && (bodyStart = request_.find("\r\n\r\n")) != std::string::npos) {
+      request.append(buffer, static_cast<std::size_t>(got));
+      if (bodyStart == std::string::npos && (bodyStart = request.find("\r\n\r\n")) != std::string::npos) {
         bodyStart += 4;
-        const std::size_t field = request_.find("Content-Length: ");
-        length = field < bodyStart ? std::stoul(request_.substr(field + 16)) : 0;
+        const std::size_t field = request.find("Content-Length: ");
+        length = field < bodyStart ? std::stoul(request.substr(field + 16)) : 0;
       }
     }
-    const std::string answer = status == 204 ? "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n"
-                                             : "HTTP/1.1 400 Bad Request\r\nContent-Length: 32\r\nConnection: "
-                                               "close\r\n\r\n{\"error\":\"field type conflict\"}\n";
+    requests_.push_back(request);
+    const std::string answer = status == 204   ? "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n"
+                               : status == 415 ? "HTTP/1.1 415 Unsupported Media Type\r\nContent-Length: 0\r\n"
+                                                 "Connection: close\r\n\r\n"
+                                               : "HTTP/1.1 400 Bad Request\r\nContent-Length: 32\r\nConnection: "
+                                                 "close\r\n\r\n{\"error\":\"field type conflict\"}\n";
     ::send(peer, answer.data(), answer.size(), MSG_NOSIGNAL);
     ::close(peer);
+    return true;
   }
 
   int listener_ = -1;
   int port_ = 0;
   std::thread thread_;
-  std::string request_;
+  std::vector<std::string> requests_;
 };
+
+bool HasHeader(const std::string& request, const std::string& header) {
+  return request.substr(0, request.find("\r\n\r\n") + 2).find("\r\n" + header + "\r\n") != std::string::npos;
+}
+
+// The request's body, unpacked when it came gzipped; "(not gzip)" when it
+// claims to be and is not.
+std::string Body(const std::string& request) {
+  const std::string body = request.substr(request.find("\r\n\r\n") + 4);
+  if (!HasHeader(request, "Content-Encoding: gzip")) return body;
+  z_stream stream{};
+  inflateInit2(&stream, 15 + 16);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+  stream.avail_in = static_cast<uInt>(body.size());
+  std::string text;
+  char buffer[65536];
+  int result = Z_OK;
+  while (result == Z_OK) {
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = sizeof buffer;
+    result = inflate(&stream, Z_NO_FLUSH);
+    text.append(buffer, sizeof buffer - stream.avail_out);
+  }
+  inflateEnd(&stream);
+  return result == Z_STREAM_END ? text : "(not gzip)";
+}
 
 TEST_F(CliRun, Influx2GetsPathTokenAndPointsAndARefusalIsSetAside) {
   const test::ScopedEnv token("INFLUX_TOKEN", "s3cret");
   {
-    StandInServer server(204);
+    StandInServer server({204});
     const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/org/ground station/bucket/tlm";
     ASSERT_EQ(Cli({"--influx", url, kDemo}), 0) << err_.str();
-    const std::string request = server.Request();
+    const std::string request = server.Requests().at(0);
     EXPECT_TRUE(request.starts_with("POST /api/v2/write?org=ground%20station&bucket=tlm&precision=ns HTTP/1.1\r\n"))
         << request.substr(0, 200);
-    EXPECT_NE(request.find("\r\nAuthorization: Token s3cret\r\n"), std::string::npos);
-    const std::string body = request.substr(request.find("\r\n\r\n") + 4);
+    EXPECT_TRUE(HasHeader(request, "Authorization: Token s3cret"));
+    EXPECT_TRUE(HasHeader(request, "Content-Encoding: gzip"));
+    const std::string body = Body(request);
     EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), 300);
     EXPECT_TRUE(body.starts_with("qt7orb1,source=log user_time=")) << body.substr(0, 100);
     EXPECT_EQ(out_.str() + err_.str(), "") << "the token is never shown";
   }
-  StandInServer server(400);
+  StandInServer server({400});
   const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/org/o/bucket/b";
   EXPECT_EQ(Cli({"--influx", url, kDemo}), 1);
-  server.Request();
+  server.Requests();
   EXPECT_NE(err_.str().find("1 request refused (HTTP 400: {\"error\":\"field type conflict\"}), set aside in " +
                             (dir_ / "state").string()),
             std::string::npos)
       << err_.str();
+}
+
+// A server that does not take gzip answers 415: the same points go again as
+// plain text, and so does every later request.
+TEST_F(CliRun, ServerWithoutGzipGetsPlainText) {
+  fs::create_directories(dir_ / "config" / "corvane");
+  std::ofstream(dir_ / "config" / "corvane" / "conf.ini") << "INFLUX_MEASUREMENT=a,b c\n";
+  StandInServer server({415, 204, 204});
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/db/tlm";
+  ASSERT_EQ(Cli({"--influx", url, kDemo}), 0) << err_.str();
+  ASSERT_EQ(Cli({"--influx", url, kDemo}), 0) << err_.str();
+  const std::vector<std::string> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_TRUE(HasHeader(requests[0], "Content-Encoding: gzip"));
+  EXPECT_FALSE(HasHeader(requests[1], "Content-Encoding: gzip"));
+  EXPECT_EQ(Body(requests[1]), Body(requests[0]));
+  EXPECT_TRUE(Body(requests[1]).starts_with("a\\,b\\ c,source=log user_time=")) << Body(requests[1]).substr(0, 80);
+  // A new run asks again: the next server may take gzip.
+  EXPECT_TRUE(HasHeader(requests[2], "Content-Encoding: gzip"));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 namespace corvane::test {
 
 CliChild::CliChild(const std::vector<std::string>& args, const std::filesystem::path& errPath,
-                   const std::vector<std::string>& extraSettings) {
+                   const std::vector<std::string>& environment) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
@@ -28,13 +28,13 @@ CliChild::CliChild(const std::vector<std::string>& args, const std::filesystem::
   for (std::string& arg : copies) argv.push_back(arg.data());
   argv.push_back(nullptr);
   std::vector<std::string> settings = {"LC_ALL=C"};
+  settings.insert(settings.end(), environment.begin(), environment.end());
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
     if (const char* value = std::getenv(name)) settings.push_back(std::string(name) + "=" + value);
-  settings.insert(settings.end(), extraSettings.begin(), extraSettings.end());
-  std::vector<char*> environment;
-  for (std::string& setting : settings) environment.push_back(setting.data());
-  environment.push_back(nullptr);
-  const int failed = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environment.data());
+  std::vector<char*> settingPointers;
+  for (std::string& setting : settings) settingPointers.push_back(setting.data());
+  settingPointers.push_back(nullptr);
+  const int failed = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), settingPointers.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipeFds[1]);
   outFd_ = pipeFds[0];

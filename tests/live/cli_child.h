@@ -13,8 +13,8 @@ namespace corvane::test {
 
 class CliChild {
  public:
-  // Starts corvane-cli with `args` under LC_ALL=C and the "NAME=value"
-  // settings of `environment`; stderr goes to `errPath`.
+  // Starts corvane-cli with `args` under LC_ALL=C and the `environment`
+  // settings ("NAME=value"); stderr goes to `errPath`.
   CliChild(const std::vector<std::string>& args, const std::filesystem::path& errPath,
            const std::vector<std::string>& environment = {});
   ~CliChild();  // kills a child still running

@@ -1,0 +1,161 @@
+// The rates of --influx: how fast Corvane writes points, and how fast they
+// go into a local InfluxDB 1.x.
+//
+//   influx_bench [--megabytes N] [--records M] [--runs K] [--cli PATH]
+//
+// Formatting: a generated log of N million bytes (default 117) is decoded
+// into the record store once, then its records are written as line
+// protocol K times (default 3), each request of 5000 points to /dev/null;
+// the median MB/s of log, by wall and by CPU time (target at least 250 MB/s).
+// End to end: influxd on 127.0.0.1 with its data in a temporary folder,
+// then `corvane-cli --influx URL LOG` on a log of M records (default
+// 100,000) until the server took every point; points a second from the
+// run's start to its end, checked with COUNT (target at least 20,000).
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "influx/line_protocol.h"
+#include "influx_server.h"
+#include "input_feed.h"
+#include "log_decoder.h"
+#include "logsynth.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+  std::uint64_t megabytes = 117;
+  std::uint64_t records = 100'000;
+  int runs = 3;
+  std::string cli = CORVANE_CLI;
+};
+
+double Seconds(Clock::duration span) { return std::chrono::duration<double>(span).count(); }
+
+// CPU time of this thread, which a busy machine does not stretch as it
+// stretches the wall time.
+double ThreadCpuSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void FormattingRate(const Options& options, const fs::path& dir) {
+  const fs::path log = dir / "format.kss";
+  const corvane::logsynth::LogStats stats =
+      corvane::logsynth::WriteLogFile({0, options.megabytes * 1'000'000, 1}, log.string());
+  corvane::Records records;
+  corvane::DecodeFile(corvane::LogDecoder(records), log.string());
+  std::FILE* sink = std::fopen("/dev/null", "wb");
+  std::vector<double> rates, cpuRates;
+  std::uint64_t bytes = 0;
+  for (int run = 0; run < options.runs; ++run) {
+    corvane::PointWriter writer;
+    std::string request;
+    std::size_t points = 0;
+    bytes = 0;
+    const auto start = Clock::now();
+    const double cpuStart = ThreadCpuSeconds();
+    for (std::int64_t n = 1; n <= records.RecordCount(); ++n) {
+      writer.Append(request, records.At(n), "log");
+      if (++points == 5000) {
+        std::fwrite(request.data(), 1, request.size(), sink);
+        bytes += request.size();
+        request.clear();
+        points = 0;
+      }
+    }
+    std::fwrite(request.data(), 1, request.size(), sink);
+    bytes += request.size();
+    rates.push_back(static_cast<double>(stats.bytes) / 1e6 / Seconds(Clock::now() - start));
+    cpuRates.push_back(static_cast<double>(stats.bytes) / 1e6 / (ThreadCpuSeconds() - cpuStart));
+  }
+  std::fclose(sink);
+  std::printf("formatting: %.1f MB log, %lld records, %.1f MB of line protocol: median %.0f MB/s of log "
+              "(runs:", static_cast<double>(stats.bytes) / 1e6, static_cast<long long>(records.RecordCount()),
+              static_cast<double>(bytes) / 1e6, Median(rates));
+  for (const double rate : rates) std::printf(" %.0f", rate);
+  std::printf("; %.0f MB/s of CPU time; target >= 250)\n", Median(cpuRates));
+  fs::remove(log);
+}
+
+// Runs the program with `args` and the outbox in `state`; its exit code.
+int Run(const std::string& program, const std::vector<std::string>& args, const fs::path& state) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool EndToEndRate(const Options& options, const fs::path& dir) {
+  corvane::test::InfluxServer server(dir / "influxd");
+  if (const std::string problem = server.Start(); !problem.empty()) {
+    std::cerr << "influx_bench: " << problem << '\n';
+    return false;
+  }
+  server.Query("CREATE DATABASE bench");
+  const fs::path log = dir / "e2e.kss";
+  corvane::logsynth::WriteLogFile({options.records, 0, 2}, log.string());
+  const auto start = Clock::now();
+  const int exitCode = Run(options.cli, {"--influx", server.Base() + "/db/bench", log.string()}, dir / "state");
+  const double seconds = Seconds(Clock::now() - start);
+  const long long count = server.Count("bench", "batt0_volt");
+  std::printf("end to end: %llu records into influxd in %.2f s: %.0f points/s (exit code %d, COUNT %lld; "
+              "target >= 20000)\n",
+              static_cast<unsigned long long>(options.records), seconds,
+              static_cast<double>(options.records) / seconds, exitCode, count);
+  return exitCode == 0 && count == static_cast<long long>(options.records);
+}
+
+bool ReadOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i], value = argv[i + 1];
+    if (name == "--megabytes") options.megabytes = std::stoull(value);
+    else if (name == "--records") options.records = std::stoull(value);
+    else if (name == "--runs") options.runs = std::max(1, std::stoi(value));
+    else if (name == "--cli") options.cli = value;
+    else return false;
+  }
+  return argc % 2 == 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ReadOptions(argc, argv, options)) {
+    std::cerr << "usage: influx_bench [--megabytes N] [--records M] [--runs K] [--cli PATH]\n";
+    return 2;
+  }
+  const fs::path dir = fs::temp_directory_path() / ("corvane_influx_bench_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  FormattingRate(options, dir);
+  const bool ok = EndToEndRate(options, dir);
+  fs::remove_all(dir);
+  return ok ? 0 : 1;
+}

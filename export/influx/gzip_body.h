@@ -1,0 +1,14 @@
+// Request bodies in gzip form: line protocol shrinks to a tenth or so, which
+// spares a slow uplink from the station to the server.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+// `text` as a gzip stream, fast rather than small; nothing when zlib fails.
+std::optional<std::string> Gzipped(std::string_view text);
+
+}  // namespace corvane
