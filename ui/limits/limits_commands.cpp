@@ -50,12 +50,21 @@ LimitsCommands::LimitsCommands(Needs needs, QObject* parent)
   connect(&files_, &LimitsFiles::Reloaded, this, &LimitsCommands::OnLimitsReloaded);
   needs_.chart.SetLimits(files_.Limits());
   index_.Reset(needs_.session.Store(), files_.Limits());
-  if (!files_.Problems().isEmpty()) Status(files_.Problems().join(QStringLiteral("; ")));
+  ShowProblems();
+}
+
+// Each bad line is a warning of its own in the message log; the status line
+// shows them all.
+void LimitsCommands::ShowProblems() const {
+  const QStringList& problems = files_.Problems();
+  if (problems.isEmpty()) return;
+  for (const QString& problem : problems) needs_.navigator.Log(problem, StatusKind::Warning);
+  needs_.navigator.SetStatus(problems.join(QStringLiteral("; ")), StatusKind::Warning, false);
 }
 
 std::int64_t LimitsCommands::RecordCount() const { return needs_.session.Store()->RecordCount(); }
 
-void LimitsCommands::Status(const QString& line) const { needs_.navigator.SetStatus(line); }
+void LimitsCommands::Status(const QString& line, StatusKind kind) const { needs_.navigator.SetStatus(line, kind); }
 
 void LimitsCommands::OnLimitsReloaded() {
   needs_.chart.SetLimits(files_.Limits());
@@ -64,7 +73,7 @@ void LimitsCommands::OnLimitsReloaded() {
   ColourRecord(std::int64_t{needs_.navigator.Position()});
   const QStringList& problems = files_.Problems();
   if (!problems.isEmpty())
-    Status(problems.join(QStringLiteral("; ")));
+    ShowProblems();
   else if (Limits().Empty())
     Status(QStringLiteral("No limits are set: nothing is coloured"));
   else
@@ -78,6 +87,16 @@ void LimitsCommands::ColourRecord(std::int64_t position) {
     for (const LimitHit& hit : RecordLimitHits(*store, Limits(), position))
       levels[static_cast<std::size_t>(hit.channel)] = hit.check.level;
   needs_.grid.ShowLimitLevels(levels);
+  if (!description_.isEmpty() && needs_.navigator.StatusText() == description_ && position >= 1 &&
+      position <= store->RecordCount()) {
+    description_ = RecordDescription(position);
+    needs_.navigator.SetStatus(description_, StatusKind::Progress);
+  }
+}
+
+QString LimitsCommands::RecordDescription(std::int64_t record) const {
+  const QString hits = HitsText(record);
+  return QStringLiteral("Record %1: %2").arg(record).arg(hits.isEmpty() ? QStringLiteral("within limits") : hits);
 }
 
 void LimitsCommands::RecordsArrived() {
@@ -99,7 +118,8 @@ void LimitsCommands::Jump(bool forward) {
   const std::optional<std::int64_t> found = forward ? index_.After(from) : index_.Before(from);
   if (found) {
     needs_.navigator.SetPosition(static_cast<int>(*found));
-    Status(QStringLiteral("Record %1: %2").arg(*found).arg(HitsText(*found)));
+    description_ = RecordDescription(*found);
+    Status(description_);
     return;
   }
   const std::int64_t count = RecordCount();
@@ -122,13 +142,15 @@ void LimitsCommands::EditLimits() {
   QString error;
   const QString path = files_.MakeEditFile(error);
   if (path.isEmpty()) {
-    Status(QStringLiteral("Cannot write %1: %2").arg(files_.EditPath(), error));
+    Status(QStringLiteral("Cannot write %1: %2").arg(files_.EditPath(), error), StatusKind::Error);
     return;
   }
   const QUrl url = QUrl::fromLocalFile(path);
   const bool opened = openInEditor_ ? openInEditor_(url) : QDesktopServices::openUrl(url);
-  Status(opened ? QStringLiteral("Editing %1: Corvane reads it again when it is saved").arg(path)
-                       : QStringLiteral("No editor could be started for %1").arg(path));
+  if (opened)
+    Status(QStringLiteral("Editing %1: Corvane reads it again when it is saved").arg(path));
+  else
+    Status(QStringLiteral("No editor could be started for %1").arg(path), StatusKind::Error);
 }
 
 }  // namespace corvane::ui
