@@ -28,6 +28,29 @@ QString Number(double value) {
   return locale.toString(value, 'g', 7);
 }
 
+QString Crossed(const LimitHit& hit, const QString& limit) {
+  switch (hit.check.crossed) {
+    case LimitCrossed::LowRed: return QStringLiteral("red below %1").arg(limit);
+    case LimitCrossed::LowYellow: return QStringLiteral("yellow below %1").arg(limit);
+    case LimitCrossed::HighYellow: return QStringLiteral("yellow above %1").arg(limit);
+    case LimitCrossed::HighRed: return QStringLiteral("red above %1").arg(limit);
+    case LimitCrossed::NotANumber: return QStringLiteral("not a number");
+    case LimitCrossed::None: break;
+  }
+  return {};
+}
+
+// The value box's tooltip: the value to 15 significant digits and the
+// limit it crosses, "4.14234 V: yellow above 4.1405".
+QString LimitTip(const LimitHit& hit) {
+  const Channel& channel = ChannelTable[static_cast<std::size_t>(hit.channel)];
+  QLocale locale;
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  QString text = std::isnan(hit.value) ? QStringLiteral("NaN") : locale.toString(hit.value, 'g', 15);
+  if (!channel.unit.empty()) text += QLatin1Char(' ') + Latin1(channel.unit);
+  return text + QStringLiteral(": ") + Crossed(hit, locale.toString(hit.check.limit, 'g', 15));
+}
+
 QString HitText(const LimitHit& hit) {
   const Channel& channel = ChannelTable[static_cast<std::size_t>(hit.channel)];
   QString text = Latin1(channel.name) + QLatin1Char(' ') + Number(hit.value);
@@ -49,6 +72,7 @@ LimitsCommands::LimitsCommands(Needs needs, QObject* parent)
     : QObject(parent), needs_(std::move(needs)), files_(needs_.programFolder) {
   connect(&files_, &LimitsFiles::Reloaded, this, &LimitsCommands::OnLimitsReloaded);
   needs_.chart.SetLimits(files_.Limits());
+  needs_.grid.SetSelectionMarked(!Limits().Empty());
   index_.Reset(needs_.session.Store(), files_.Limits());
   ShowProblems();
 }
@@ -68,6 +92,7 @@ void LimitsCommands::Status(const QString& line, StatusKind kind) const { needs_
 
 void LimitsCommands::OnLimitsReloaded() {
   needs_.chart.SetLimits(files_.Limits());
+  needs_.grid.SetSelectionMarked(!Limits().Empty());
   index_.Reset(needs_.session.Store(), files_.Limits());
   RecordsArrived();
   ColourRecord(std::int64_t{needs_.navigator.Position()});
@@ -82,11 +107,15 @@ void LimitsCommands::OnLimitsReloaded() {
 
 void LimitsCommands::ColourRecord(std::int64_t position) {
   std::array<LimitLevel, kChannelSlots> levels{};
+  std::array<QString, kChannelSlots> tips{};
   const std::shared_ptr<const Records> store = needs_.session.Store();
   if (position >= 1 && position <= store->RecordCount())
-    for (const LimitHit& hit : RecordLimitHits(*store, Limits(), position))
+    for (const LimitHit& hit : RecordLimitHits(*store, Limits(), position)) {
       levels[static_cast<std::size_t>(hit.channel)] = hit.check.level;
+      tips[static_cast<std::size_t>(hit.channel)] = LimitTip(hit);
+    }
   needs_.grid.ShowLimitLevels(levels);
+  needs_.grid.SetLimitTips(tips);
   if (!description_.isEmpty() && needs_.navigator.StatusText() == description_ && position >= 1 &&
       position <= store->RecordCount()) {
     description_ = RecordDescription(position);
