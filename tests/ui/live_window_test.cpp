@@ -227,6 +227,10 @@ TEST(LiveWindow, TruncatedFollowedLogIsToldAndItsRecordsKept) {
   test.dialogs->log = QString::fromStdString(path);
   test->FollowLog();
   ASSERT_TRUE(WaitUntil([&] { return test->RecordCount() == records; }));
+  // The session's refreshes leave another message its time in the status line.
+  test->Nav().SetStatus("pass.csv has been written");
+  QTest::qWait(3 * static_cast<int>(LiveSession::kRefreshInterval.count()));
+  EXPECT_EQ(test->Nav().StatusText(), "pass.csv has been written");
   WriteBytes(path, log, 600);
   ASSERT_TRUE(WaitUntil([&] { return Logged(*test.window, StatusKind::Warning, "reading restarted at byte 0"); }));
   EXPECT_GE(test->RecordCount(), records);
