@@ -110,7 +110,8 @@ std::string TcpSource::Connect(const std::atomic<bool>& stop) {
 
 bool TcpSource::PauseAfterFailure(const std::string& reason, const std::atomic<bool>& stop) {
   const auto pause = nextPause_;
-  nextPause_ = std::min(nextPause_ * 2, kLongestPause);
+  const auto longest = std::max(listener_ ? listener_->LongestPause() : kLongestPause, kFirstPause);
+  nextPause_ = std::min(nextPause_ * 2, longest);
   if (listener_) listener_->OnRetrying(reason, pause);
   return clock_.Sleep(pause, stop);
 }

@@ -1,6 +1,7 @@
 // A KISS TNC's TCP port as a byte source. Corvane only connects out: it
 // opens no listening port. A lost connection is tried again after pauses of
-// 1 s doubling up to 30 s until a stop is asked for; silence is normal
+// 1 s doubling up to the listener's longest pause (30 s unless it says
+// otherwise) until a stop is asked for; silence is normal
 // (between passes), so there is no read time-out. A TNC that vanished
 // without closing is found by TCP keepalive probes: after a minute of
 // silence, one every 10 s, the sixth unanswered one ends the connection.
@@ -24,12 +25,14 @@ class ConnectionListener {
   virtual void OnRetrying(const std::string& /*reason*/, std::chrono::milliseconds /*pause*/) {}
   // Connected, no bytes came in the latest wait (a fraction of a second).
   virtual void OnWaiting() {}
+  // The pauses between attempts double up to this.
+  virtual std::chrono::milliseconds LongestPause() const { return std::chrono::milliseconds{30000}; }
 };
 
 class TcpSource : public ByteSource {
  public:
   static constexpr std::chrono::milliseconds kFirstPause{1000};
-  static constexpr std::chrono::milliseconds kLongestPause{30000};
+  static constexpr std::chrono::milliseconds kLongestPause{30000};  // without a listener
   static constexpr int kKeepaliveIdleSeconds = 60;
   static constexpr int kKeepaliveIntervalSeconds = 10;
   static constexpr int kKeepaliveProbes = 6;

@@ -7,14 +7,27 @@
 
 namespace corvane {
 
+namespace {
+
+// The whole of `text` as a whole number within [lowest, highest].
+bool ReadWholeNumber(std::string_view text, int lowest, int highest, int& number) {
+  int read = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), read);
+  if (ec != std::errc{} || end != text.data() + text.size() || read < lowest || read > highest) return false;
+  number = read;
+  return true;
+}
+
+}  // namespace
+
 void ApplyLiveSettingsLine(LiveSettings& settings, std::string_view line) {
   const auto [key, value] = SplitSettingsLine(line);
   if (key == "KISS_HOST") {
     if (!value.empty()) settings.kissHost = std::string(value);
   } else if (key == "KISS_PORT") {
-    int port = 0;
-    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), port);
-    if (ec == std::errc{} && end == value.data() + value.size() && port >= 1 && port <= 65535) settings.kissPort = port;
+    ReadWholeNumber(value, 1, 65535, settings.kissPort);
+  } else if (key == "KISS_RETRY_MAX_S") {
+    ReadWholeNumber(value, 1, 3600, settings.kissRetryMaxS);
   } else if (key == "LOG_PATH") {
     settings.logPath = std::string(value);
     if (!value.empty() && value.back() != '/') settings.logPath += '/';

@@ -139,5 +139,33 @@ TEST(LimitsWindow, EditLimitsWritesTheDefaultsAndASavedFileIsReadAgain) {
       << w->Nav().StatusText().toStdString();
 }
 
+// A coloured box tells its exact value and the limit crossed; the chart's
+// limit lines carry their values; while limits are set the selected box is
+// bold as well as light yellow.
+TEST(LimitsWindow, TooltipsAndLineLabelsGiveTheExactNumbers) {
+  QTemporaryDir program;
+  WriteFile(program.filePath("limits.ini"), "Batt0 Volt=3.875;3.885;4.1405;4.142\n");
+  TestWindow w = MakeWindow(program.path());
+  ASSERT_TRUE(OpenAndWait(w, Chosen({CORVANE_DEMO_LOG})));
+  ASSERT_TRUE(WaitForIndex(*w));
+  w->SelectChannel(kBatt0Volt);
+  EXPECT_EQ(w->Chart().LimitLines().Labels(), (std::array<QString, 4>{"3.875", "3.885", "4.1405", "4.142"}));
+  EXPECT_TRUE(w->Grid().SelectionBold());
+
+  w->Nav().SetPosition(1);
+  w->Limits().NextAnomaly();
+  const std::int64_t shown = w->Nav().Position();
+  const double value = w->Store().At(shown).Values()[kBatt0Volt];
+  const QString tip = w->Grid().ValueToolTip(kBatt0Volt);
+  EXPECT_TRUE(tip.contains(QLocale().toString(value, 'g', 15) + " V: ")) << tip.toStdString();
+  EXPECT_TRUE(QRegularExpression("(red|yellow) (above|below) (3.875|3.885|4.1405|4.142)$").match(tip).hasMatch())
+      << tip.toStdString();
+
+  TestWindow plain = MakeWindow(QTemporaryDir().path());
+  plain->SelectChannel(kBatt0Volt);
+  EXPECT_FALSE(plain->Grid().SelectionBold());
+  EXPECT_EQ(plain->Grid().ValueBackground(kBatt0Volt), kSelectedValueColour);
+}
+
 }  // namespace
 }  // namespace corvane::ui::test

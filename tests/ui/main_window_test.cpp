@@ -10,7 +10,10 @@
 #include <QSet>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QLabel>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QScrollBar>
 #include <qcustomplot.h>
 
@@ -204,6 +207,43 @@ TEST(MainWindow, OneAboutBoxAtATime) {
   w->ShowAbout();
   EXPECT_NE(w->About(), nullptr);
   EXPECT_EQ(w->findChildren<AboutBox*>().size(), 1);
+}
+
+// The about box names the program's version; Open offers every readable
+// form at first; changing Merge Duplicate Frames offers to decode again.
+TEST(MainWindow, VersionOpenFiltersAndMergeOffersToDecodeAgain) {
+  EXPECT_TRUE(QRegularExpression("^Program version \\d+\\.\\d+\\.\\d+$").match(ProgramVersionText()).hasMatch())
+      << ProgramVersionText().toStdString();
+  AboutBox box;
+  bool named = false;
+  for (const QLabel* label : box.findChildren<QLabel*>()) named = named || label->text() == ProgramVersionText();
+  EXPECT_TRUE(named);
+  const QStringList filters = LogFileFilter().split(";;");
+  ASSERT_GE(filters.size(), 4);
+  EXPECT_EQ(filters.front(), "Readable Logs (*.kss *.txt *.json)");
+  EXPECT_TRUE(filters.contains("KISS Logs (*.kss)"));
+  EXPECT_EQ(filters.back(), "All Files (*)");
+
+  QTemporaryDir program;
+  TestWindow w = MakeWindow(program.path());
+  QAction* merge = w->findChild<QAction*>("MenuFileMergeDuplicates");
+  merge->trigger();  // nothing open: nothing asked
+  EXPECT_TRUE(w.messages->asked.empty());
+  ASSERT_TRUE(OpenAndWait(w, Chosen({CORVANE_DEMO_LOG})));
+  const std::int64_t records = w->RecordCount();
+  w.messages->answer = true;
+  QSignalSpy decoded(w.window.get(), &MainWindow::DecodeFinished);
+  merge->trigger();
+  EXPECT_TRUE(w->Decoding());
+  ASSERT_TRUE(decoded.wait(30000));
+  ASSERT_EQ(w.messages->asked.size(), 1u);
+  EXPECT_FALSE(w->MergesDuplicates());
+  EXPECT_EQ(w->RecordCount(), records);  // the demo log holds no duplicate
+  w.messages->answer = false;
+  merge->trigger();
+  EXPECT_EQ(w.messages->asked.size(), 2u);
+  EXPECT_FALSE(w->Decoding());
+  EXPECT_TRUE(w->MergesDuplicates());
 }
 
 TEST(MainWindow, ValuesUseTheLocalesDecimalSeparator) {

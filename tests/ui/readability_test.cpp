@@ -113,7 +113,7 @@ TEST(Readability, AboutBoxShowsAllItsTexts) {
       EXPECT_LT(place.right(), Px(4200)) << label->text().toStdString();
     }
   }
-  EXPECT_EQ(labels, 11);
+  EXPECT_EQ(labels, 12);  // with the program's version
 }
 
 }  // namespace

@@ -74,6 +74,12 @@ class FakeMessages : public MessageBoxes {
     shown.emplace_back(caption, text);
     if (whileShown) whileShown();
   }
+  std::vector<QString> asked;  // the questions
+  bool answer = false;
+  bool Ask(QWidget* /*parent*/, const QString& /*caption*/, const QString& text) override {
+    asked.push_back(text);
+    return answer;
+  }
 };
 
 inline LogFileChoice Chosen(const QStringList& paths) { return {LogFileChoice::Outcome::Chosen, paths}; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QLocale>
 #include <qcustomplot.h>
 
 namespace corvane::ui {
@@ -27,7 +28,23 @@ ChartLimitLines::ChartLimitLines(QCustomPlot& plot) {
     line->point2->setCoords(1, 0);
     line->setVisible(false);
     lines_[i] = line;
+
+    auto* label = new QCPItemText(&plot);
+    label->setColor(red ? kRedLine : kYellowLine);
+    label->setSelectable(false);
+    // Above a high line and below a low one, at the right end, clear of the data's start.
+    label->setPositionAlignment(Qt::AlignRight | (i < 2 ? Qt::AlignTop : Qt::AlignBottom));
+    label->position->setTypeX(QCPItemPosition::ptAxisRectRatio);
+    label->setVisible(false);
+    labels_[i] = label;
   }
+}
+
+std::array<QString, 4> ChartLimitLines::Labels() const {
+  std::array<QString, 4> texts;
+  for (std::size_t i = 0; i < labels_.size(); ++i)
+    if (labels_[i]->visible()) texts[i] = labels_[i]->text();
+  return texts;
 }
 
 void ChartLimitLines::Show(int channel) {
@@ -37,9 +54,12 @@ void ChartLimitLines::Show(int channel) {
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const bool set = !std::isnan(shown_[i]);
     lines_[i]->setVisible(set);
+    labels_[i]->setVisible(set);
     if (!set) continue;
     lines_[i]->point1->setCoords(0, shown_[i]);
     lines_[i]->point2->setCoords(1, shown_[i]);
+    labels_[i]->setText(QLocale().toString(shown_[i], 'g', 15));
+    labels_[i]->position->setCoords(0.995, shown_[i]);
   }
 }
 

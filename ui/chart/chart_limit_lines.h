@@ -1,15 +1,18 @@
 // The limits of the charted channel as level lines across the plot: red
-// dashes for the red limits, amber dashes for the yellow ones. The value
-// axis is widened to show them.
+// dashes for the red limits, amber dashes for the yellow ones, each labelled
+// with its value at the plot's right end. The value axis is widened to show them.
 #pragma once
 
 #include <array>
 #include <memory>
 
+#include <QString>
+
 #include "channel_limits.h"
 
 class QCustomPlot;
 class QCPItemStraightLine;
+class QCPItemText;
 
 namespace corvane::ui {
 
@@ -25,10 +28,13 @@ class ChartLimitLines {
   // The values of the lines shown, NaN for those not shown, in the order
   // LOW_RED, LOW_YELLOW, HIGH_YELLOW, HIGH_RED.
   std::array<double, 4> Shown() const { return shown_; }
+  // The labels of the lines shown, empty for those not shown, in that order.
+  std::array<QString, 4> Labels() const;
 
  private:
   std::shared_ptr<const LimitSet> limits_;
   std::array<QCPItemStraightLine*, 4> lines_{};
+  std::array<QCPItemText*, 4> labels_{};
   std::array<double, 4> shown_{NAN, NAN, NAN, NAN};
 };
 

@@ -9,4 +9,9 @@ void QtMessageBoxes::ShowMessage(QWidget* parent, const QString& caption, const 
   box.exec();
 }
 
+bool QtMessageBoxes::Ask(QWidget* parent, const QString& caption, const QString& text) {
+  return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+         QMessageBox::Yes;
+}
+
 }  // namespace corvane::ui

@@ -12,11 +12,14 @@ class MessageBoxes {
   virtual ~MessageBoxes() = default;
   // A modal box with the text and an OK button.
   virtual void ShowMessage(QWidget* parent, const QString& caption, const QString& text) = 0;
+  // A question with Yes and No; true for Yes. No unless a box says otherwise.
+  virtual bool Ask(QWidget* /*parent*/, const QString& /*caption*/, const QString& /*text*/) { return false; }
 };
 
 class QtMessageBoxes : public MessageBoxes {
  public:
   void ShowMessage(QWidget* parent, const QString& caption, const QString& text) override;
+  bool Ask(QWidget* parent, const QString& caption, const QString& text) override;
 };
 
 }  // namespace corvane::ui

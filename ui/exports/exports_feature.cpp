@@ -43,7 +43,7 @@ void ExportsFeature::WriteCsvFile() {
   if (needs_.activity.Busy()) return;
   Navigator& navigator = needs_.reports.navigator;
   if (needs_.session.CurrentFile().isEmpty()) {
-    navigator.SetStatus(kNoInputFile);
+    navigator.SetStatus(kNoInputFile, StatusKind::Warning);
     return;
   }
   const QString path = FromLocalPath(ExportPathFor(LocalPath(needs_.session.CurrentFile()), ".csv"));
@@ -52,7 +52,7 @@ void ExportsFeature::WriteCsvFile() {
                                             CsvDecimalSeparator(needs_.decimalPoint), needs_.csvExportStep);
   connect(run.get(), &CsvExportRun::ProgressAvailable, this, &ExportsFeature::OnCsvExportProgress);
   connect(run.get(), &CsvExportRun::Finished, this, &ExportsFeature::OnCsvExportFinished);
-  navigator.SetStatus(ProgressText(path, 0));
+  navigator.SetStatus(ProgressText(path, 0), StatusKind::Progress);
   CsvExportRun& started = *run;
   SetRun(std::move(run));
   started.Start();
@@ -60,7 +60,8 @@ void ExportsFeature::WriteCsvFile() {
 
 void ExportsFeature::OnCsvExportProgress() {
   if (!exportRun_) return;
-  needs_.reports.navigator.SetStatus(ProgressText(exportRun_->Path(), exportRun_->TakePercent()));
+  needs_.reports.navigator.SetStatus(ProgressText(exportRun_->Path(), exportRun_->TakePercent()),
+                                     StatusKind::Progress);
 }
 
 // Success is told only now: the file has taken its name.
@@ -84,7 +85,7 @@ void ExportsFeature::Abandon() {
 void ExportsFeature::WriteTlmFile() {
   if (needs_.activity.Busy()) return;
   if (needs_.session.CurrentFile().isEmpty()) {
-    needs_.reports.navigator.SetStatus(kNoInputFile);
+    needs_.reports.navigator.SetStatus(kNoInputFile, StatusKind::Warning);
     return;
   }
   const QString path = FromLocalPath(ExportPathFor(LocalPath(needs_.session.CurrentFile()), ".tlm"));

@@ -9,7 +9,7 @@ namespace corvane::ui {
 
 void ReportWriteFailure(const WriteReports& to, const QString& path, const QString& reason, const QString& note) {
   const QString failure = QStringLiteral("%1 could not be written: %2").arg(path, reason);
-  to.navigator.SetStatus(failure);
+  to.navigator.SetStatus(failure, StatusKind::Error);
   to.messages.ShowMessage(&to.window, QStringLiteral("Error"), note.isEmpty() ? failure : failure + "\n" + note);
 }
 

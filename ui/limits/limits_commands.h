@@ -14,6 +14,7 @@
 
 #include "limits/anomaly_index.h"
 #include "limits/limits_files.h"
+#include "messages/status_kind.h"
 #include "records.h"
 
 
@@ -59,15 +60,20 @@ class LimitsCommands : public QObject {
   void OnLimitsReloaded();
   void Jump(bool forward);
   QString HitsText(std::int64_t record) const;
+  QString RecordDescription(std::int64_t record) const;
 
   std::int64_t RecordCount() const;
-  void Status(const QString& line) const;
+  void Status(const QString& line, StatusKind kind = StatusKind::Note) const;
+  void ShowProblems() const;
 
   Needs needs_;
   // Opens a file in the desktop's editor; QDesktopServices when empty.
   std::function<bool(const QUrl&)> openInEditor_;
   LimitsFiles files_;
   AnomalyIndex index_;
+  // What the status line said of a record after a jump; it is said again of
+  // every record shown until something else takes the line.
+  QString description_;
 };
 
 }  // namespace corvane::ui

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -38,6 +39,22 @@ std::optional<TncChoice> QtLiveDialogs::AskTnc(QWidget* parent, const TncChoice&
 
 QString QtLiveDialogs::ChooseFollowedLog(QWidget* parent) {
   return QFileDialog::getOpenFileName(parent, "Follow Log", {}, "Log files (*.kss *.KSS);;All files (*)");
+}
+
+SessionStart QtLiveDialogs::AskContinue(QWidget* parent, std::int64_t records) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Live Session"),
+                  QStringLiteral("%1 records are shown. Continue this session, with the new records after them, "
+                                 "or start a new session without them?")
+                      .arg(records),
+                  QMessageBox::Cancel, parent);
+  box.setObjectName("ContinueSessionBox");
+  QPushButton* keep = box.addButton(QStringLiteral("&Continue Session"), QMessageBox::AcceptRole);
+  QPushButton* fresh = box.addButton(QStringLiteral("Start &New Session"), QMessageBox::DestructiveRole);
+  box.setDefaultButton(keep);
+  box.exec();
+  if (box.clickedButton() == keep) return SessionStart::Continue;
+  if (box.clickedButton() == fresh) return SessionStart::New;
+  return SessionStart::Cancel;
 }
 
 }  // namespace corvane::ui

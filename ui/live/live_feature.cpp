@@ -7,6 +7,7 @@
 #include "common/local_path.h"
 #include "common/message_boxes.h"
 #include "common/window_activity.h"
+#include "live/connection_indicator.h"
 #include "live_settings.h"
 #include "open/open_session.h"
 #include "settings_update.h"
@@ -27,6 +28,7 @@ LiveFeature::LiveFeature(Needs needs, QObject* parent) : QObject(parent), needs_
   const LiveSettings settings = ReadLiveSettings(LocalPath(needs_.settingsPath));
   lastTnc_ = {QString::fromStdString(settings.kissHost), settings.kissPort};
   recordingFolder_ = settings.logPath.empty() ? needs_.imagePath : FromLocalPath(settings.logPath);
+  longestPause_ = std::chrono::seconds(settings.kissRetryMaxS);
 }
 
 LiveFeature::~LiveFeature() = default;
@@ -58,19 +60,44 @@ void LiveFeature::SetSession(std::unique_ptr<LiveSession> live) {
   needs_.activity.SetLive(live_ != nullptr);
 }
 
-// A live session starts like an Open: fresh captions, empty values, a fresh
-// store, "#0 / 0" and the empty chart of the default chart channel.
-void LiveFeature::Start(const LiveTarget& target) {
-  needs_.display.StartAfresh();
+std::optional<bool> LiveFeature::ContinueShownRecords() {
+  const std::int64_t shown = needs_.display.RecordCount();
+  if (shown == 0) return false;
+  switch (needs_.dialogs.AskContinue(&needs_.window, shown)) {
+    case SessionStart::Continue: return true;
+    case SessionStart::New: return false;
+    case SessionStart::Cancel: break;
+  }
+  return std::nullopt;
+}
+
+// A new live session starts like an Open: fresh captions, empty values, a
+// fresh store, "#0 / 0" and the empty chart of the default chart channel. A
+// continued one adds its records after those shown, numbered on from them.
+void LiveFeature::Start(LiveTarget target) {
+  const std::optional<bool> continued = ContinueShownRecords();
+  if (!continued) return;
   OpenSession& session = needs_.session;
-  session.StartDecode();
+  if (!*continued) {
+    needs_.display.StartAfresh();
+    session.StartDecode();
+  }
   auto live = std::make_unique<LiveSession>(session.Store(), target, needs_.clock);
   live->SetRejectedFrames(session.Rejected());
+  live->SetLongestPause(longestPause_);
   progress_ = live->TakeProgress();
   session.SetCurrentFile(target.kind == LiveTarget::Kind::Tnc ? progress_.recordingPath : target.log);
-  shownCount_ = chartedCount_ = 0;
-  chartDrawn_ = {};
-  needs_.display.ShowRecordsUpTo(0, nullptr);
+  if (*continued) {
+    shownCount_ = chartedCount_ = needs_.display.RecordCount();
+    needs_.navigator.Log(QStringLiteral("%1: the session continues after record %2").arg(target.Name()).arg(shownCount_),
+                         StatusKind::Note);
+  } else {
+    shownCount_ = chartedCount_ = 0;
+    chartDrawn_ = {};
+    needs_.display.ShowRecordsUpTo(0, nullptr);
+  }
+  needs_.navigator.Log(LiveStatusText(target, progress_, shownCount_, std::chrono::steady_clock::now()),
+                       StatusKind::Note);
   connect(live.get(), &LiveSession::Refresh, this, &LiveFeature::OnRefresh);
   LiveSession& started = *live;
   SetSession(std::move(live));
@@ -91,6 +118,7 @@ void LiveFeature::End() {
 
 void LiveFeature::OnRefresh() {
   if (!live_) return;
+  const LiveReport before = progress_;
   progress_ = live_->TakeProgress();
   if (!live_->Running()) progress_.state = LiveState::Ended;
   const std::int64_t count = needs_.display.RecordCount();
@@ -98,9 +126,46 @@ void LiveFeature::OnRefresh() {
   RefreshChart(count, !live_->Running());
   if (live_->Target().kind == LiveTarget::Kind::Tnc && !progress_.recordingPath.isEmpty())
     needs_.session.SetCurrentFile(progress_.recordingPath);  // a new file after midnight
-  // An export's progress and outcome keep the status line while it runs.
-  if (!needs_.activity.Exporting())
-    needs_.navigator.SetStatus(LiveStatusText(live_->Target(), progress_, count, std::chrono::steady_clock::now()));
+  needs_.indicator.Show(LookOf(live_->Target(), progress_, count, std::chrono::steady_clock::now()));
+  TellChanges(before, count);
+  WriteStatusLine(count);
+}
+
+// The message log hears of every change of the connection, of a recording
+// that fails and of a followed log that starts over.
+void LiveFeature::TellChanges(const LiveReport& before, std::int64_t recordCount) {
+  Navigator& navigator = needs_.navigator;
+  const LiveTarget& target = live_->Target();
+  // Each attempt after a failure connects anew: the failure itself is the news.
+  if (progress_.state != before.state && progress_.state != LiveState::Connecting) {
+    const QString text = LiveStatusText(target, progress_, recordCount, std::chrono::steady_clock::now());
+    const bool failed = progress_.state == LiveState::Ended && !progress_.reason.isEmpty();
+    const StatusKind kind = failed                                   ? StatusKind::Error
+                            : progress_.state == LiveState::Retrying ? StatusKind::Warning
+                                                                     : StatusKind::Note;
+    navigator.Log(text, kind);
+  }
+  if (progress_.recordingError != before.recordingError && !progress_.recordingError.isEmpty())
+    navigator.SetStatus(QStringLiteral("%1 could not be written: %2").arg(progress_.recordingPath, progress_.recordingError),
+                        StatusKind::Error);
+  if (progress_.restarts != before.restarts)
+    navigator.SetStatus(QStringLiteral("%1 was %2: the %3 records read so far are kept, reading restarted at byte 0")
+                            .arg(target.log, progress_.restartHow)
+                            .arg(recordCount),
+                        StatusKind::Warning);
+}
+
+// The status line tells the session as it goes, unless the user has been
+// told something else lately: an export's progress and outcome, a warning.
+void LiveFeature::WriteStatusLine(std::int64_t recordCount) {
+  Navigator& navigator = needs_.navigator;
+  const bool ended = progress_.state == LiveState::Ended;
+  const bool otherNews = navigator.StatusKindShown() != StatusKind::Progress &&
+                         navigator.StatusAgeMs() < Navigator::kAlertHoldMs;
+  if (needs_.activity.Exporting() || (otherNews && !ended)) return;
+  const QString text = LiveStatusText(live_->Target(), progress_, recordCount, std::chrono::steady_clock::now());
+  const bool failed = ended && !progress_.reason.isEmpty();
+  navigator.SetStatus(text, failed ? StatusKind::Error : StatusKind::Progress, false);
 }
 
 // The chart grows at most every kChartInterval. Its series is made on the

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "live/live_dialogs.h"
 #include "live/live_session.h"
@@ -18,6 +19,7 @@ class QWidget;
 namespace corvane::ui {
 
 class ChartPanel;
+class ConnectionIndicator;
 class ChartPreparer;
 class MessageBoxes;
 class Navigator;
@@ -38,6 +40,7 @@ class LiveFeature : public QObject {
     RecordDisplay& display;
     const ChartPanel& chart;
     Navigator& navigator;
+    ConnectionIndicator& indicator;
     WindowActivity& activity;
     QString settingsPath;  // the conf.ini KISS_HOST, KISS_PORT and LOG_PATH are read from and written to
     QString imagePath;     // the recording folder when LOG_PATH names none
@@ -55,7 +58,11 @@ class LiveFeature : public QObject {
   void End();
 
  private:
-  void Start(const LiveTarget& target);
+  void Start(LiveTarget target);
+  // Whether the session continues the records shown; nothing when the user cancelled.
+  std::optional<bool> ContinueShownRecords();
+  void TellChanges(const LiveReport& before, std::int64_t recordCount);
+  void WriteStatusLine(std::int64_t recordCount);
   void SetSession(std::unique_ptr<LiveSession> live);
   void OnRefresh();
   void ShowRecords(std::int64_t recordCount);
@@ -65,8 +72,9 @@ class LiveFeature : public QObject {
   Needs needs_;
   TncChoice lastTnc_;        // KISS_HOST, KISS_PORT
   QString recordingFolder_;  // LOG_PATH
+  std::chrono::seconds longestPause_;  // KISS_RETRY_MAX_S
   std::unique_ptr<LiveSession> live_;
-  LiveProgress progress_;
+  LiveReport progress_;
   std::int64_t shownCount_ = 0;    // records the window has taken in
   std::int64_t chartedCount_ = 0;  // records the chart shows or will show
   std::chrono::steady_clock::time_point chartDrawn_{};

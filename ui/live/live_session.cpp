@@ -52,12 +52,19 @@ class LiveSession::Observer : public DecodeObserver, public ConnectionListener {
  public:
   explicit Observer(LiveSession& session) : session_(session) {}
 
+  std::chrono::milliseconds LongestPause() const override { return session_.longestPause_; }
+  void OnStartedOver(const std::string& how) {
+    ++progress_.restarts;
+    progress_.restartHow = QString::fromStdString(how);
+    Publish(true);
+  }
   void OnConnecting() override {
     progress_.state = LiveState::Connecting;
     Publish(true);
   }
   void OnConnected() override {
     progress_.state = LiveState::Connected;
+    progress_.connectedAt = std::chrono::steady_clock::now();
     Publish(true);
   }
   void OnRetrying(const std::string& reason, std::chrono::milliseconds pause) override {
@@ -68,6 +75,7 @@ class LiveSession::Observer : public DecodeObserver, public ConnectionListener {
   }
   void OnFrame(const Frame& /*frame*/) override {
     progress_.lastFrame = std::chrono::steady_clock::now();
+    ++progress_.frames;
     Publish(false);
   }
   void OnRecording(const std::string& path, const std::string& reason) {
@@ -90,7 +98,7 @@ class LiveSession::Observer : public DecodeObserver, public ConnectionListener {
   }
 
   LiveSession& session_;
-  LiveProgress progress_;
+  LiveReport progress_;
 };
 
 LiveSession::LiveSession(std::shared_ptr<Records> records, LiveTarget target, std::shared_ptr<LiveClock> clock,
@@ -143,12 +151,13 @@ void LiveSession::Run() {
   } else {
     spec.source.kind = PipelineSource::Kind::FollowedLog;
     spec.source.followedLog = LocalPath(target_.log);
+    spec.hooks.startedOver = [this](const std::string& how) { observer_->OnStartedOver(how); };
   }
   const FileSummary summary = Pipeline(std::move(spec)).Run().front();
   observer_->SetState(LiveState::Ended, QString::fromLocal8Bit(summary.error));
 }
 
-LiveProgress LiveSession::TakeProgress() {
+LiveReport LiveSession::TakeProgress() {
   return job_.TakeProgress([this] { return mailbox_; });
 }
 

@@ -42,6 +42,14 @@ struct LiveProgress {
   QString recordingError;  // empty while it is written
 };
 
+// The progress and what the connection indicator and the message log tell besides.
+struct LiveReport : LiveProgress {
+  std::chrono::steady_clock::time_point connectedAt{};  // Connected: since when
+  std::int64_t frames = 0;  // frames received in this session
+  int restarts = 0;         // FollowedLog: times reading started over
+  QString restartHow;       // the latest: "truncated", "rewritten" or "replaced"
+};
+
 // The status line: "connecting to localhost:8001", "connected to
 // localhost:8001 - 12 records, last frame 3 s ago", "reconnecting to
 // localhost:8001 in 4 s: Connection refused", "disconnected from ...".
@@ -68,8 +76,10 @@ class LiveSession : public QObject {
   bool Running() const { return running_; }
 
   const LiveTarget& Target() const { return target_; }
+  // Before Start: the longest wait between attempts to reach a TNC.
+  void SetLongestPause(std::chrono::seconds pause) { longestPause_ = pause; }
   // Window thread: the latest progress.
-  LiveProgress TakeProgress();
+  LiveReport TakeProgress();
 
  signals:
   // Something changed, or the refresh interval passed: the window looks.
@@ -83,7 +93,8 @@ class LiveSession : public QObject {
   std::shared_ptr<RejectedFrameList> rejected_;
   LiveTarget target_;
   std::shared_ptr<LiveClock> clock_;
-  LiveProgress mailbox_;  // guarded by the job
+  std::chrono::seconds longestPause_{5};
+  LiveReport mailbox_;  // guarded by the job
   bool running_ = false;
   QTimer refresh_;
   BackgroundJob job_;

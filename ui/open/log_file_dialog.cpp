@@ -19,10 +19,15 @@ LogFileChoice ChoiceFromPaths(const QStringList& paths) {
   return {LogFileChoice::Outcome::Chosen, paths};
 }
 
+// "*" rather than "*.*": here a file name need not have an extension.
+QString LogFileFilter() {
+  return QStringLiteral(
+      "Readable Logs (*.kss *.txt *.json);;KISS Logs (*.kss);;SatNOGS Frame Exports, JSON (*.json);;"
+      "SatNOGS Frame Exports, Text (*.txt);;All Files (*)");
+}
+
 LogFileChoice QtLogFileDialog::ChooseLogFiles(QWidget* parent) {
-  // "*" rather than "*.*": here a file name need not have an extension.
-  const QString filter = QStringLiteral("Log Files (*.kss);;Frame Exports (*.txt *.json);;Text Files (*.txt);;All Files (*)");
-  return ChoiceFromPaths(QFileDialog::getOpenFileNames(parent, QString(), QString(), filter));
+  return ChoiceFromPaths(QFileDialog::getOpenFileNames(parent, QString(), QString(), LogFileFilter()));
 }
 
 }  // namespace corvane::ui

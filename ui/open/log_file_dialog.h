@@ -23,6 +23,10 @@ qsizetype DialogResultLength(const QStringList& paths);
 // No path is a cancel; a selection whose text would not fit is refused.
 LogFileChoice ChoiceFromPaths(const QStringList& paths);
 
+// The dialog's filters: every form the Open reads first (the one chosen at
+// the start), then each form alone, then any file.
+QString LogFileFilter();
+
 class LogFileDialog {
  public:
   virtual ~LogFileDialog() = default;

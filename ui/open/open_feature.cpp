@@ -69,7 +69,8 @@ void OpenFeature::SetMergeDuplicates(bool merge) {
   const WriteResult written = SetSettingsKey(LocalPath(needs_.settingsPath), "MERGE_DUPLICATES", merge ? "YES" : "NO");
   if (!written.ok)
     needs_.navigator.SetStatus(QStringLiteral("Merge Duplicate Frames is not remembered: cannot write %1: %2")
-                                   .arg(needs_.settingsPath, QString::fromStdString(written.error)));
+                                   .arg(needs_.settingsPath, QString::fromStdString(written.error)),
+                               StatusKind::Error);
 }
 
 void OpenFeature::SetChartBars(bool bars) {
@@ -97,7 +98,7 @@ void OpenFeature::DecodeSelection() {
   connect(run.get(), &DecodeRun::FileEnded, this, &OpenFeature::OnFileEnded);
   connect(run.get(), &DecodeRun::Finished, this, &OpenFeature::OnDecodeFinished);
   connect(run.get(), &DecodeRun::FileNoted, this,
-          [this](const QString& path, const QString& note) { needs_.navigator.SetStatus(path + ": " + note); });
+          [this](const QString& path, const QString& note) { needs_.navigator.SetStatus(path + ": " + note, StatusKind::Warning); });
   run->SetMergeDuplicates(mergeDuplicates_);
   run->SetRejectedFrames(session.Rejected());
   DecodeRun& started = *run;
@@ -107,14 +108,15 @@ void OpenFeature::DecodeSelection() {
 
 void OpenFeature::OnFileStarted(const QString& path) {
   needs_.session.SetCurrentFile(path);
-  needs_.navigator.SetStatus(path);
+  needs_.navigator.SetStatus(path, StatusKind::Progress);
 }
 
 void OpenFeature::OnProgress() {
   if (!run_) return;
   const DecodeProgress progress = run_->TakeProgress();
   needs_.navigator.SetStatus(progress.percent < 0 ? progress.file
-                                                  : QStringLiteral("%1   (%2 %)").arg(progress.file).arg(progress.percent));
+                                                  : QStringLiteral("%1   (%2 %)").arg(progress.file).arg(progress.percent),
+                             StatusKind::Progress);
   needs_.session.SetAddressPair(progress.addressPair);
   if (needs_.session.TimeStampChanged(progress.timeStampSerial)) needs_.navigator.SetTimeStamp(progress.timeStamp);
   needs_.session.LogDecodedFrames(progress.recordCount);
@@ -128,7 +130,7 @@ void OpenFeature::OnFileEnded(const QString& path, qint64 recordCount, const QSt
   if (!error.isEmpty()) {
     const QString failure = QStringLiteral("%1: %2").arg(path, error);
     needs_.session.AddFailure(failure);
-    needs_.navigator.SetStatus(failure);
+    needs_.navigator.SetStatus(failure, StatusKind::Error);
   } else {
     needs_.navigator.SetStatus(needs_.session.Tally().FileText());
   }
@@ -140,7 +142,7 @@ void OpenFeature::OnDecodeFinished() {
   SetRun(nullptr);
   OpenSession& session = needs_.session;
   if (!session.Failures().isEmpty())
-    needs_.navigator.SetStatus(session.Failures().join("; "));
+    needs_.navigator.SetStatus(session.Failures().join("; "), StatusKind::Error, false);  // each was logged
   else if (session.Tally().Files() > 1)
     needs_.navigator.SetStatus(session.Tally().TotalText());
   emit DecodeFinished();

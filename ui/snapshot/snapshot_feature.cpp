@@ -72,7 +72,7 @@ QString SnapshotFeature::SnapshotPath(const char* extension) const {
 }
 
 void SnapshotFeature::ReportFailure(const QString& failure) {
-  needs_.reports.navigator.SetStatus(failure);
+  needs_.reports.navigator.SetStatus(failure, StatusKind::Error);
   needs_.reports.messages.ShowMessage(&needs_.reports.window, QStringLiteral("Error"), failure);
 }
 

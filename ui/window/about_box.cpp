@@ -82,6 +82,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindows
   Label(this, "e-mail:", {120, 2520, 615, 255}, DefaultFont(), black, kAddressLeft - kGap);
   Label(this, "decoder@corvane.example.org", {kAddressLeft, 2520, 1815, 255}, Underlined(), blue, kPictureLeft);
   Label(this, "BETA Relase", {120, 3000, 1215, 255}, BoldFont(), QColor(255, 0, 0), kPictureLeft);
+  Label(this, ProgramVersionText(), {120, 3240, 3255, 255}, DefaultFont(), black, kPictureLeft);
   QLabel* disclaimer = Label(this, kDisclaimer, {120, 3480, 8535, 1095}, ArialFont(), QColor(128, 128, 128));
   disclaimer->setWordWrap(true);
   disclaimer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -90,6 +91,8 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindows
   picture->setGeometry(PxRect(4200, 0, 4500, 3375));
   picture->setPixmap(AboutPicture(picture->size()));
 }
+
+QString ProgramVersionText() { return QStringLiteral("Program version " CORVANE_PROGRAM_VERSION); }
 
 QString AboutBox::VersionText() const { return version_->text(); }
 

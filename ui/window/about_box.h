@@ -10,6 +10,9 @@ namespace corvane::ui {
 
 inline constexpr const char* kVersionText = "Version 0.2    (10 June 2015)";
 
+// "Program version X.Y.Z": the version this program was built as.
+QString ProgramVersionText();
+
 class AboutBox : public QDialog {
   Q_OBJECT
 

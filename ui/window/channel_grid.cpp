@@ -119,8 +119,9 @@ void ChannelGrid::ShowValue(int index, QLineEdit& box, const QString& text) {
     box.setText(text);
     return;
   }
-  const QFont font = FittedFont(valueFont_, text, valueRoom_);
+  QFont font = FittedFont(valueFont_, text, valueRoom_);
   small = font != valueFont_;
+  font.setBold(selectionMarked_ && index == selected_);
   box.setFont(font);
   box.setText(text);
 }
@@ -134,7 +135,32 @@ void ChannelGrid::UpdateValueToolTip(int index) {
   QString tip = Text(texts.name);
   if (!texts.value.empty()) tip += QStringLiteral(": ") + Text(texts.value);
   if (!texts.unit.empty()) tip += (texts.value.empty() ? QStringLiteral(" (%1)") : QStringLiteral(" %1")).arg(Text(texts.unit));
+  const QString& limitTip = limitTips_[static_cast<std::size_t>(index)];
+  if (!limitTip.isEmpty()) tip += QLatin1Char('\n') + limitTip;
   box->setToolTip(tip);
+}
+
+void ChannelGrid::SetLimitTips(const std::array<QString, kChannelSlots>& tips) {
+  if (tips == limitTips_) return;
+  limitTips_ = tips;
+  for (int index = 0; index < kChannelSlots; ++index)
+    if (HasRow(index)) UpdateValueToolTip(index);
+}
+
+QString ChannelGrid::ValueToolTip(int index) const {
+  const QLineEdit* box = HasRow(index) ? widgets_[static_cast<std::size_t>(index)].value : nullptr;
+  return box ? box->toolTip() : QString();
+}
+
+void ChannelGrid::SetSelectionMarked(bool marked) {
+  selectionMarked_ = marked;
+  PlaceSelectionFrame();
+}
+
+bool ChannelGrid::SelectionBold() const {
+  const bool inRange = selected_ >= 0 && selected_ < kChannelSlots;
+  const QLineEdit* box = inRange ? widgets_[static_cast<std::size_t>(selected_)].value : nullptr;
+  return box != nullptr && box->font().bold();
 }
 
 void ChannelGrid::ClearTextSelections() {
@@ -178,6 +204,15 @@ QColor ChannelGrid::BackgroundOf(int index) const {
 void ChannelGrid::PlaceSelectionFrame() {
   const bool inRange = selected_ >= 0 && selected_ < kChannelSlots;
   QLineEdit* box = inRange ? widgets_[static_cast<std::size_t>(selected_)].value : nullptr;
+  for (int index = 0; index < kChannelSlots; ++index) {
+    QLineEdit* each = widgets_[static_cast<std::size_t>(index)].value;
+    if (!each) continue;
+    QFont font = each->font();
+    const bool bold = selectionMarked_ && each == box;
+    if (font.bold() == bold) continue;
+    font.setBold(bold);
+    each->setFont(font);
+  }
   if (box == nullptr || levels_[static_cast<std::size_t>(selected_)] == LimitLevel::Within) {
     selectionFrame_->hide();
     return;

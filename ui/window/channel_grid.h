@@ -49,6 +49,14 @@ class ChannelGrid : public QWidget {
   void ShowLimitLevels(const std::array<LimitLevel, kChannelSlots>& levels);
   // The selected value box is framed, as its colour tells a limit.
   bool SelectionFramed() const;
+  // While limits are set the selected value box is also drawn in bold, so
+  // that its light yellow is not taken for a yellow limit.
+  void SetSelectionMarked(bool marked);
+  bool SelectionBold() const;
+  QString ValueToolTip(int index) const;
+  // What each value box's tooltip adds: the exact value and the limit it
+  // crosses; empty for a value within limits.
+  void SetLimitTips(const std::array<QString, kChannelSlots>& tips);
 
   // "name (unit)", or the name alone when the unit is empty.
   QString Caption(int index) const;
@@ -93,6 +101,8 @@ class ChannelGrid : public QWidget {
   std::array<QColor, kChannelSlots> backgrounds_;
   std::array<bool, kChannelSlots> checked_{};
   std::array<LimitLevel, kChannelSlots> levels_{};
+  std::array<QString, kChannelSlots> limitTips_{};
+  bool selectionMarked_ = false;
   int selected_ = -1;  // none before the first ShowSelection
   QFrame* selectionFrame_ = nullptr;
   std::array<RowWidgets, kChannelSlots> widgets_{};

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QSignalBlocker>
 
 #include "analysis/chart_analysis.h"
@@ -22,7 +23,9 @@
 #include "exports/exports_feature.h"
 #include "inspection/frame_inspection.h"
 #include "limits/limits_commands.h"
+#include "live/connection_indicator.h"
 #include "live/live_feature.h"
+#include "messages/message_log.h"
 #include "open/open_feature.h"
 #include "snapshot/snapshot_feature.h"
 #include "window/about_box.h"
@@ -51,6 +54,7 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
   setWindowIcon(ProgramIcon());
   setAcceptDrops(true);
   BuildClientArea();
+  BuildMessageLog();
   BuildFeatures(seams);
   BuildMenus();
   connect(activity_, &WindowActivity::Changed, this, &MainWindow::UpdateCommandStates);
@@ -89,6 +93,25 @@ void MainWindow::BuildClientArea() {
     keys->Watch(area);
 }
 
+// The message log floats beside the window, hidden until View > Messages:
+// the window keeps its size and look. It hears every message from the start.
+void MainWindow::BuildMessageLog() {
+  messageLog_ = new MessageLog(this);
+  addDockWidget(Qt::BottomDockWidgetArea, messageLog_);
+  messageLog_->setFloating(true);
+  messageLog_->hide();
+  connect(navigator_, &Navigator::StatusPosted, messageLog_, &MessageLog::Add);
+  // A key or click anywhere in the program lets a warning in the status line give way.
+  qApp->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if ((type == QEvent::KeyPress || type == QEvent::MouseButtonPress) && watched->isWidgetType())
+    navigator_->NoteUserAction();
+  return QMainWindow::eventFilter(watched, event);
+}
+
 // conf.ini beside the program and then the user's, read once: where
 // snapshots go, whether the snapshot button is shown, whether duplicates
 // are merged, the last TNC and the recording folder.
@@ -110,14 +133,16 @@ void MainWindow::BuildFeatures(Seams& seams) {
       {reports, session_, *grid_, *activity_, QLocale().decimalPoint(), std::move(seams.csvExportStep)}, this);
   snapshot_ = new SnapshotFeature(
       {reports, *centralWidget(), *grid_, *chart_, *snapshotButton_, session_, *activity_, settings.imagePath}, this);
+  indicator_ = new ConnectionIndicator(this);
+  indicator_->hide();
   live_ = new LiveFeature({*this, *liveDialogs_, std::move(seams.liveClock), *messages_, session_, *display_, *chart_,
-                           *navigator_, *activity_, settingsPath, settings.imagePath},
+                           *navigator_, *indicator_, *activity_, settingsPath, settings.imagePath},
                           this);
   snapshotButton_->setVisible(settings.snapshotButton);
   if (!settings.note.isEmpty()) navigator_->SetStatus(settings.note);
   limits_ = new LimitsCommands({*grid_, *chart_, *navigator_, session_, programFolder}, this);
 
-  connect(snapshotButton_, &QPushButton::clicked, snapshot_, &SnapshotFeature::TakeSnapshot);
+  connect(snapshotButton_, &QPushButton::clicked, this, &MainWindow::TakeSnapshot);
   connect(open_, &OpenFeature::DecodeFinished, this, &MainWindow::DecodeFinished);
   connect(exports_, &ExportsFeature::CsvExportEnded, this, &MainWindow::CsvExportEnded);
   connect(grid_, &ChannelGrid::ChannelClicked, analysis_, &ChartAnalysis::OnSelectorClicked);
@@ -143,7 +168,7 @@ std::vector<MenuItem> MainWindow::MenuItems() {
       {File, "MenuFileOpen", "&Open…", QKeySequence::Open, [this](bool) { Open(); }, false, &openAction_},
       {File, "MenuGoToRecord", "&Go to Record…", Qt::CTRL | Qt::Key_G, [this](bool) { ShowGoToRecord(); }},
       {File, "MenuFileMergeDuplicates", "&Merge Duplicate Frames", {},
-       [this](bool merge) { open_->SetMergeDuplicates(merge); }, true, &mergeAction_},
+       [this](bool merge) { ChangeMergeDuplicates(merge); }, true, &mergeAction_},
       {File, "MenuFileConnect", "&Connect to TNC…", {}, [this](bool) { ConnectToTnc(); }},
       {File, "MenuFileFollow", "&Follow Log…", {}, [this](bool) { FollowLog(); }},
       {File, "MenuFileDisconnect", "&Disconnect", {}, [this](bool) { Disconnect(); }, false, &disconnectAction_},
@@ -169,6 +194,8 @@ std::vector<MenuItem> MainWindow::MenuItems() {
       {View, "MenuPreviousAnomaly", "Pre&vious Anomaly", Qt::SHIFT | Qt::Key_F3,
        [this](bool) { limits_->PreviousAnomaly(); }},
       {View, "MenuEditLimits", "&Edit Limits…", {}, [this](bool) { limits_->EditLimits(); }},
+      Separator(View),
+      {View, "MenuMessages", "&Messages", {}, [this](bool on) { messageLog_->setVisible(on); }, true},
 
       {Bar, "MnuInfo", "&Info", {}, [this](bool) { ShowAbout(); }},
   };
@@ -181,12 +208,27 @@ void MainWindow::BuildMenus() {
     const QSignalBlocker quiet(mergeAction_);  // reading the choice is no new choice
     mergeAction_->setChecked(open_->MergesDuplicates());
   }
+  auto* messages = findChild<QAction*>("MenuMessages");
+  connect(messageLog_, &QDockWidget::visibilityChanged, messages, [this, messages] {
+    messages->setChecked(messageLog_->isVisible());
+  });
   auto* timeAxis = findChild<QAction*>("MenuTimeAxis");
   connect(chart_, &ChartPanel::TimeAxisChanged, timeAxis, &QAction::setChecked);
   // F10 opens the first menu, as on other desktops.
   auto* menuKey = new QShortcut(Qt::Key_F10, this);
   connect(menuKey, &QShortcut::activated, this,
           [this] { menuBar()->setActiveAction(findChild<QMenu*>("MnuFile")->menuAction()); });
+}
+
+// The open logs were decoded the other way: the user may have them decoded again.
+void MainWindow::ChangeMergeDuplicates(bool merge) {
+  open_->SetMergeDuplicates(merge);
+  if (activity_->Busy() || activity_->Live() || session_.Selection().isEmpty() || session_.CurrentFile().isEmpty())
+    return;
+  const QString question = merge ? QStringLiteral("Decode the open logs again with duplicate frames merged?")
+                                 : QStringLiteral("Decode the open logs again with every frame kept?");
+  const QStringList logs = session_.Selection();  // a copy: the Open chooses them anew
+  if (messages_->Ask(this, QStringLiteral("Merge Duplicate Frames"), question)) OpenFiles(logs);
 }
 
 void MainWindow::ShowGoToRecord() {
@@ -203,16 +245,16 @@ bool MainWindow::Exporting() const { return activity_->Exporting(); }
 bool MainWindow::MergesDuplicates() const { return open_->MergesDuplicates(); }
 bool MainWindow::Live() const { return activity_->Live(); }
 
-void MainWindow::Open() { open_->Open(); }
-void MainWindow::OpenFiles(const QStringList& paths) { open_->OpenFiles(paths); }
+void MainWindow::Open() { navigator_->NoteUserAction(); open_->Open(); }
+void MainWindow::OpenFiles(const QStringList& paths) { navigator_->NoteUserAction(); open_->OpenFiles(paths); }
 void MainWindow::SelectChannel(int index) { display_->SelectChannel(index); }
 void MainWindow::ShowRecord(std::int64_t position) { display_->ShowRecord(position); }
-void MainWindow::WriteCsvFile() { exports_->WriteCsvFile(); }
-void MainWindow::WriteTlmFile() { exports_->WriteTlmFile(); }
-void MainWindow::TakeSnapshot() { snapshot_->TakeSnapshot(); }
-void MainWindow::ConnectToTnc() { live_->ConnectToTnc(); }
-void MainWindow::FollowLog() { live_->FollowLog(); }
-void MainWindow::Disconnect() { live_->Disconnect(); }
+void MainWindow::WriteCsvFile() { navigator_->NoteUserAction(); exports_->WriteCsvFile(); }
+void MainWindow::WriteTlmFile() { navigator_->NoteUserAction(); exports_->WriteTlmFile(); }
+void MainWindow::TakeSnapshot() { navigator_->NoteUserAction(); snapshot_->TakeSnapshot(); }
+void MainWindow::ConnectToTnc() { navigator_->NoteUserAction(); live_->ConnectToTnc(); }
+void MainWindow::FollowLog() { navigator_->NoteUserAction(); live_->FollowLog(); }
+void MainWindow::Disconnect() { navigator_->NoteUserAction(); live_->Disconnect(); }
 
 // Commands that would disturb a running decode or CSV export wait for its
 // end; the exports need a decoded log to be named after.
@@ -221,6 +263,11 @@ void MainWindow::UpdateCommandStates() {
   openAction_->setEnabled(!busy);
   mergeAction_->setEnabled(!activity_->Decoding());
   disconnectAction_->setEnabled(activity_->Live());
+  // The status bar comes with the first live session and stays to tell how it ended.
+  if (activity_->Live() && indicator_->isHidden()) {
+    statusBar()->addPermanentWidget(indicator_, 1);
+    indicator_->show();
+  }
   tlmFileMenu_->menuAction()->setEnabled(!busy && !session_.CurrentFile().isEmpty());
   snapshotButton_->setEnabled(!busy);
   ShowBusyPointer(busy);

@@ -34,10 +34,12 @@ namespace corvane::ui {
 class ChannelGrid;
 class ChartAnalysis;
 class ChartPanel;
+class ConnectionIndicator;
 class ExportsFeature;
 class FrameInspection;
 class LimitsCommands;
 class LiveFeature;
+class MessageLog;
 class Navigator;
 class OpenFeature;
 class RecordDisplay;
@@ -97,6 +99,8 @@ class MainWindow : public QMainWindow {
   ChartAnalysis& View() const { return *analysis_; }
   FrameInspection& Inspection() const { return *inspection_; }
   LimitsCommands& Limits() const { return *limits_; }
+  MessageLog& Messages() const { return *messageLog_; }
+  ConnectionIndicator& Indicator() const { return *indicator_; }
 
   // The commands, as their menu items and buttons give them.
   void Open();
@@ -119,6 +123,7 @@ class MainWindow : public QMainWindow {
   void CsvExportEnded();
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -131,6 +136,8 @@ class MainWindow : public QMainWindow {
   void UpdateCommandStates();
   void ShowBusyPointer(bool busy);
   void ShowGoToRecord();
+  void ChangeMergeDuplicates(bool merge);
+  void BuildMessageLog();
 
   std::unique_ptr<LogFileDialog> dialog_;
   std::unique_ptr<MessageBoxes> messages_;
@@ -143,6 +150,8 @@ class MainWindow : public QMainWindow {
   Navigator* navigator_ = nullptr;         // status line, counter, scroll bar, time stamp, link summary
   QPushButton* snapshotButton_ = nullptr;  // Command1, "S"
   RecordDisplay* display_ = nullptr;       // the shown record and the charted channel
+  MessageLog* messageLog_ = nullptr;       // View > Messages
+  ConnectionIndicator* indicator_ = nullptr;  // in the status bar from the first live session on
 
   OpenFeature* open_ = nullptr;
   ExportsFeature* exports_ = nullptr;

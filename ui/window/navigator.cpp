@@ -1,5 +1,6 @@
 #include "window/navigator.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -19,6 +20,12 @@
 namespace corvane::ui {
 
 namespace {
+
+// The routine grey of the status line, and the alerts' colours: both read
+// at better than 4.5:1 on the window's grey.
+const QColor kRoutineGrey(128, 128, 128);
+const QColor kWarningBrown(0x8A, 0x4B, 0x00);
+const QColor kErrorRed(0xA4, 0x00, 0x00);
 
 QRect InBand(const int (&twips)[4]) { return PxRect(twips).translated(-Navigator::BandRect().topLeft()); }
 
@@ -52,8 +59,10 @@ QRect Navigator::BandRect() {
 
 Navigator::Navigator(QWidget* parent) : QWidget(parent) {
   setGeometry(BandRect());
-  status_ = BorderlessBox(this, kStatusLine, QColor(128, 128, 128));
+  status_ = BorderlessBox(this, kStatusLine, kRoutineGrey);
   status_->setObjectName("Text4");
+  holdEnd_.setSingleShot(true);
+  connect(&holdEnd_, &QTimer::timeout, this, &Navigator::ShowHeldBack);
   counter_ = BorderlessBox(this, kRecordCounter, palette().color(QPalette::WindowText));
   counter_->setObjectName("Text2");
   counter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -156,8 +165,86 @@ void Navigator::WriteCounter(std::int64_t recordCount) {
 }
 
 QString Navigator::CounterText() const { return counter_->text(); }
-void Navigator::SetStatus(const QString& text) { status_->setText(text); }
-QString Navigator::StatusText() const { return status_->text(); }
+void Navigator::Log(const QString& text, StatusKind kind) {
+  emit StatusPosted(QDateTime::currentDateTime(), kind, text);
+}
+
+void Navigator::SetStatus(const QString& text, StatusKind kind, bool logged) {
+  if (kind != StatusKind::Progress && logged) Log(text, kind);
+  if (!IsAlert(kind) && AlertHolds()) {
+    heldBack_ = text;
+    hasHeldBack_ = true;
+    return;
+  }
+  ShowStatus(text, kind);
+}
+
+bool Navigator::AlertHolds() const {
+  return IsAlert(shownKind_) && !userActed_ && alertAge_.isValid() && alertAge_.elapsed() < kAlertHoldMs;
+}
+
+void Navigator::ShowStatus(const QString& text, StatusKind kind) {
+  statusText_ = text;
+  shownKind_ = kind;
+  statusAge_.start();
+  hasHeldBack_ = false;
+  if (IsAlert(kind)) {
+    alertAge_.start();
+    userActed_ = false;
+    holdEnd_.start(kAlertHoldMs);
+  } else {
+    holdEnd_.stop();
+  }
+  RenderStatus();
+}
+
+void Navigator::NoteUserAction() {
+  userActed_ = true;
+  if (IsAlert(shownKind_)) ShowHeldBack();
+}
+
+// The hold has ended: the latest routine text that waited takes the line.
+void Navigator::ShowHeldBack() {
+  if (AlertHolds() || !hasHeldBack_) return;
+  ShowStatus(heldBack_, StatusKind::Progress);
+}
+
+// An alert is drawn in its colour behind its icon; any text is elided in
+// the middle so that its start (usually the file) and end (the reason) stay.
+void Navigator::RenderStatus() {
+  const bool alert = IsAlert(shownKind_);
+  if (alert && !alertIcon_) {
+    alertIcon_ = status_->addAction(QIcon(), QLineEdit::LeadingPosition);
+  }
+  if (alertIcon_) {
+    const QStyle::StandardPixmap picture =
+        shownKind_ == StatusKind::Error ? QStyle::SP_MessageBoxCritical : QStyle::SP_MessageBoxWarning;
+    alertIcon_->setIcon(alert ? style()->standardIcon(picture) : QIcon());
+    alertIcon_->setVisible(alert);
+  }
+  QPalette palette = status_->palette();
+  palette.setColor(QPalette::Text, StatusColour());
+  status_->setPalette(palette);
+  status_->setText(StatusDisplayText());
+  status_->setCursorPosition(0);
+  status_->setToolTip(status_->text() == statusText_ ? QString() : statusText_);
+}
+
+QString Navigator::StatusDisplayText() const {
+  // The alert's icon takes a square at the box's start.
+  const int iconRoom = IsAlert(shownKind_) ? status_->height() : 0;
+  return QFontMetrics(status_->font()).elidedText(statusText_, Qt::ElideMiddle, TextRoom(*status_) - iconRoom);
+}
+
+QColor Navigator::StatusColour() const {
+  switch (shownKind_) {
+    case StatusKind::Warning: return kWarningBrown;
+    case StatusKind::Error: return kErrorRed;
+    default: return kRoutineGrey;
+  }
+}
+
+QString Navigator::StatusText() const { return statusText_; }
 void Navigator::SetTimeStamp(const QString& text) { timeStamp_->setText(text); }
 QString Navigator::TimeStampText() const { return timeStamp_->text(); }
 void Navigator::SetLinkSummary(const QString& text) { linkSummary_->setText(text); }

@@ -5,10 +5,16 @@
 // the bottom; its controls keep their window positions within it.
 #pragma once
 
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 
+#include "messages/status_kind.h"
+
+class QAction;
 class QLabel;
 class QLineEdit;
 class QScrollBar;
@@ -19,6 +25,9 @@ class Navigator : public QWidget {
   Q_OBJECT
 
  public:
+  // How long a warning or error holds the status line when the user does nothing.
+  static constexpr int kAlertHoldMs = 10000;
+
   explicit Navigator(QWidget* parent = nullptr);
   // The band's place in the client area.
   static QRect BandRect();
@@ -47,8 +56,23 @@ class Navigator : public QWidget {
   void WriteCounter(std::int64_t recordCount);
   QString CounterText() const;
 
-  void SetStatus(const QString& text);
+  // Shows `text` in the status line and, unless it is progress, tells
+  // StatusPosted. A warning or error holds the line, in its colour and with
+  // its icon, until the user acts or kAlertHold has passed; routine text
+  // meanwhile waits and is shown when the hold ends.
+  void SetStatus(const QString& text, StatusKind kind = StatusKind::Note, bool logged = true);
+  // Tells StatusPosted without touching the status line.
+  void Log(const QString& text, StatusKind kind);
+  // Milliseconds since the shown text was put in the status line.
+  qint64 StatusAgeMs() const { return statusAge_.isValid() ? statusAge_.elapsed() : INT64_MAX; }
+  // The whole text of the status line, however it is elided on the screen.
   QString StatusText() const;
+  StatusKind StatusKindShown() const { return shownKind_; }
+  // A key or click of the user: a shown warning or error may now give way.
+  void NoteUserAction();
+  // The status line as drawn: elided in the middle to fit.
+  QString StatusDisplayText() const;
+  QColor StatusColour() const;
   void SetTimeStamp(const QString& text);
   QString TimeStampText() const;
   void SetLinkSummary(const QString& text);
@@ -57,6 +81,8 @@ class Navigator : public QWidget {
   bool NavigationEnabled() const;
 
  signals:
+  // A note, warning or error was put in the status line.
+  void StatusPosted(const QDateTime& when, StatusKind kind, const QString& text);
   // The scroll bar's value changed by the user (released thumb, arrow,
   // click beside the thumb, keyboard) or by SetPosition.
   void PositionChanged(int position);
@@ -64,6 +90,10 @@ class Navigator : public QWidget {
  private:
   void PlaceCounter();
   void ShowDragTip(int position);
+  bool AlertHolds() const;
+  void ShowStatus(const QString& text, StatusKind kind);
+  void ShowHeldBack();
+  void RenderStatus();
 
   std::function<QString(int)> describe_;
   QLineEdit* status_;      // Text4: the status line
@@ -71,6 +101,16 @@ class Navigator : public QWidget {
   QScrollBar* scrollBar_;  // HScroll1: steps through the records
   QLabel* timeStamp_;      // Label3: the shown record's time stamp
   QLabel* linkSummary_;    // Label4: the shown record's link summary
+
+  QString statusText_;  // the whole text; the box shows it elided
+  StatusKind shownKind_ = StatusKind::Progress;  // nothing said yet
+  QElapsedTimer alertAge_;
+  QElapsedTimer statusAge_;
+  bool userActed_ = false;
+  QString heldBack_;  // routine text that came while an alert held the line
+  bool hasHeldBack_ = false;
+  QTimer holdEnd_;
+  QAction* alertIcon_ = nullptr;
 };
 
 }  // namespace corvane::ui
