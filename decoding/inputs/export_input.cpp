@@ -72,7 +72,7 @@ class ExportInput : public InputReader {
 
 Likeness LooksLikeExportText(std::span<const std::uint8_t> head, bool whole) {
   const std::size_t lineStart = TextStart(head);
-  const bool firstLineWhole = std::memchr(head.data(), '\n', head.size()) != nullptr;
+  const bool firstLineWhole = !head.empty() && std::memchr(head.data(), '\n', head.size()) != nullptr;
   if (firstLineWhole && ExportLineAt(head, lineStart)) return Likeness::Yes;
   if (!whole) return Likeness::NeedMore;
   // An export whose first lines are not in the form: any line of the head that is.

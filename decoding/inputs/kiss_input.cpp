@@ -20,7 +20,7 @@ class KissInput : public InputReader {
 }  // namespace
 
 bool LooksLikeKiss(std::span<const std::uint8_t> head) {
-  return std::memchr(head.data(), kFend, head.size()) != nullptr;
+  return !head.empty() && std::memchr(head.data(), kFend, head.size()) != nullptr;
 }
 
 std::unique_ptr<InputReader> MakeKissInput() { return std::make_unique<KissInput>(); }
