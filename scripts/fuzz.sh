@@ -19,7 +19,8 @@ target="${2:-decode}"
 [[ "$seconds" =~ ^[0-9]+$ && "$target" =~ ^(decode|import)$ ]] \
   || { echo "usage: scripts/fuzz.sh [SECONDS] [decode|import]" >&2; exit 2; }
 
-"$root/scripts/install-deps.sh" build-essential cmake clang libclang-rt-14-dev nlohmann-json3-dev
+"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" clang libclang-rt-14-dev
 
 build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_FUZZ=ON \

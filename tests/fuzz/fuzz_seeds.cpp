@@ -74,6 +74,10 @@ bool Write(const std::string& dir, const std::string& name, const Bytes& bytes) 
 }
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes Concat(Bytes first, const Bytes& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
 
 // Frame exports in both forms, right and broken, and gr-satellites' KISS.
 std::vector<std::pair<std::string, Bytes>> ImportSeeds() {
@@ -91,6 +95,9 @@ std::vector<std::pair<std::string, Bytes>> ImportSeeds() {
       {"grsat-kiss", form(synth::OutputForm::GrSatellitesKiss)},
       {"export-text-bad-lines", Text("2024-03-10 09:53:03|0A0b\n2024-02-30 00:00:00|00\nx|00\n"
                                      "2024-03-10 09:53:03|ABC||st\n2024-03-10 09:53:03|0G\n\n2024-03-10 09:53:04|C0DB")},
+      // Bytes before the first FEND belong to no frame: such a log is still KISS.
+      {"kiss-after-a-banner", Concat(Text("[log start]\r\n"), form(synth::OutputForm::Kiss))},
+      {"kiss-after-a-brace", Concat(Text("{"), form(synth::OutputForm::Kiss))},
       {"export-json-bad", Text("[{\"timestamp\":\"2024-03-10T09:53:03.5Z\",\"frame\":\"c0db\",\"observer\":\"A\"},\n"
                                "{\"frame\":\"00\"},{\"timestamp\":\"x\",\"frame\":1},\"s\",[[{}]],,\n"
                                "{\"timestamp\":\"2024-03-10 09:53:03\",\"frame\":\"0\",\"observer\":null}]\n[]{\"detail\":1}")},

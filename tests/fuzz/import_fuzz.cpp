@@ -118,7 +118,8 @@ void CheckDecode(Input input, PieceSizes& sizes) {
   LogDecoder decoder(records);
   decoder.MergeDuplicates(&merger);
   PieceSource source(input, sizes);
-  const FileSummary summary = DecodeInput(decoder, source, "export");
+  const std::atomic<bool> stop{false};
+  const FileSummary summary = DecodeSource(decoder, source, "export", stop);
   Require(summary.ok() && !summary.stopped && summary.bytes == input.size(), "the decode did not read every byte");
   Require(static_cast<std::uint64_t>(records.RecordCount() - base) == summary.records, "records and store disagree");
   const std::uint64_t placed = summary.records + summary.mergedDuplicates + summary.rejectedFrames + summary.pointingRecords;
