@@ -41,7 +41,9 @@ std::optional<double> ParseDegrees(std::string_view text, char positive, char ne
 
 void ApplySatnogsSettingsLine(SatnogsSettings& settings, std::string_view line, const std::string& file,
                               std::size_t lineNumber) {
-  const auto [key, value] = SplitSettingsLine(line);
+  const auto split = SplitSettingsLine(line);
+  const std::string& key = split.key;
+  const std::string_view value = split.value;
   const auto problem = [&](const std::string& what) {
     settings.problems.push_back(file + ":" + std::to_string(lineNumber) + ": " + key + " " + what + ", not \"" +
                                 std::string(value) + "\"");

@@ -25,6 +25,7 @@
 #include "csv_export.h"
 #include "jsonl_export.h"
 #include "kiss_reader.h"
+#include "leading_number.h"
 #include "log_decoder.h"
 #include "records.h"
 #include "tlm_report.h"

@@ -16,6 +16,7 @@
 
 #include "duplicate_merger.h"
 #include "frame_export.h"
+#include "input_feed.h"
 #include "inputs/input_forms.h"
 #include "jsonl_export.h"
 #include "log_decoder.h"
