@@ -78,7 +78,10 @@ void CheckReaders(InputForm form, Input input, PieceSizes& sizes) {
   const FrameExport pieces = ReadInPieces(form, input, sizes);
   Require(whole.frames.size() == pieces.frames.size() && whole.rejected == pieces.rejected,
           "the split read counted differently");
-  const std::uint64_t lines = 1 + static_cast<std::uint64_t>(std::count(input.begin(), input.end(), '\n'));
+  // Lines end at LF, CR LF or a lone CR.
+  std::uint64_t lines = 1;
+  for (std::size_t i = 0; i < input.size(); ++i)
+    lines += input[i] == '\n' || (input[i] == '\r' && (i + 1 == input.size() || input[i + 1] != '\n'));
   Require(whole.details.size() == std::min<std::uint64_t>(whole.rejected, FileSummary::kMaxRejectedDetails),
           "rejected entries without their details");
   for (std::size_t i = 0; i < whole.details.size(); ++i) {
