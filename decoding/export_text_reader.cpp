@@ -22,7 +22,8 @@ class TextReader : public ExportReader {
   void Feed(std::span<const std::uint8_t> bytes) override {
     const char* p = reinterpret_cast<const char*>(bytes.data());
     const char* const end = p + bytes.size();
-    if (p != end && afterCr_ && *p == '\n') ++p;
+    if (p == end) return;  // an empty stretch keeps a CR waiting for its LF
+    if (afterCr_ && *p == '\n') ++p;
     afterCr_ = false;
     while (p != end) {
       const char* stop = std::find_if(p, end, [](char c) { return c == '\n' || c == '\r'; });

@@ -125,7 +125,8 @@ TEST_F(ExportTest, TextLinesEndAtLfCrLfOrALoneCr) {
   }
   const std::string line = "2024-03-10 09:53:03|" + Hex(Beacon(1));
   const std::unique_ptr<ExportReader> reader = MakeExportReader(InputForm::ExportText);
-  for (const std::string& piece : {line + "\r", "\n" + line + "\r", std::string("\r\n"), line}) {
+  // An empty stretch between a CR and its LF changes nothing.
+  for (const std::string& piece : {line + "\r", std::string(), "\n" + line + "\r", std::string("\r\n"), line}) {
     reader->Feed({reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()});
   }
   reader->Finish();
