@@ -136,6 +136,8 @@ int RunLive(const Options& options, CliStreams streams, char decimalSeparator, s
   }
   Pipeline pipeline(std::move(spec));
   const FileSummary summary = pipeline.Run().front();
+  if (summary.bytes > 0 && summary.frames == 0)  // a TNC that sends no KISS, or a log that is none
+    events.Line(name + ": no KISS frame in the " + std::to_string(summary.bytes) + " bytes received");
   if (options.tnc) events.Line("disconnected from " + name + " after " + std::to_string(summary.records) + " records");
   else if (summary.ok()) events.Line("stopped following " + name + " after " + std::to_string(pipeline.UnstoredRecords()) + " records");
 

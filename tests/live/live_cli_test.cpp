@@ -97,6 +97,19 @@ TEST_F(LiveCliTest, FollowedLogStreamsAsItGrowsUntilSigterm) {
   EXPECT_EQ(cli.Out(), expected);
 }
 
+// A TNC that sends no KISS at all (a wrong port, a modem in another mode)
+// is told as such when the run ends, not left as 0 records.
+TEST_F(LiveCliTest, TncSendingNoKissIsTold) {
+  FakeTnc tnc;
+  tnc.Serve({{Bytes(300, 'x')}, false, std::chrono::microseconds(0)});
+  CliChild cli({"--tnc", "127.0.0.1:" + std::to_string(tnc.Port()), "--csv", "-"}, dir_ / "err.txt");
+  ASSERT_TRUE(WaitFor([&] { return Read(dir_ / "err.txt").find("connected to") != std::string::npos; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(cli.EndWith(SIGINT, std::chrono::seconds(10)), 0);
+  const std::string err = Read(dir_ / "err.txt");
+  EXPECT_NE(err.find(": no KISS frame in the 300 bytes received"), std::string::npos) << err;
+}
+
 // An export is read whole and ordered by time, so it cannot be followed: a
 // followed export is refused with its form named, never read as no records.
 TEST_F(LiveCliTest, FollowedExportIsRefusedNamingItsForm) {
