@@ -5,7 +5,8 @@
 #include <cmath>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <array>
+#include <optional>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -65,6 +66,23 @@ ChannelLimits LimitsOfSteps(const json& steps) {
 
 bool SameLimit(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
 
+// The field and the name of a panel's query, `SELECT mean("FIELD") AS "NAME"
+// FROM "qt7orb1" WHERE $timeFilter …`; nothing for a query of another shape.
+std::optional<std::array<std::string, 2>> FieldAndName(const std::string& query) {
+  constexpr std::string_view kHead = "SELECT mean(\"", kMiddle = "\") AS \"", kTail = "\" FROM \"qt7orb1\" WHERE $timeFilter";
+  if (!query.starts_with(kHead)) return std::nullopt;
+  const std::size_t fieldEnd = query.find(kMiddle, kHead.size());
+  if (fieldEnd == std::string::npos) return std::nullopt;
+  const std::size_t nameStart = fieldEnd + kMiddle.size();
+  const std::size_t nameEnd = query.find(kTail, nameStart);
+  if (nameEnd == std::string::npos) return std::nullopt;
+  const std::string field = query.substr(kHead.size(), fieldEnd - kHead.size());
+  const std::string name = query.substr(nameStart, nameEnd - nameStart);
+  const bool fieldIsKey = !field.empty() && field.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") == std::string::npos;
+  if (!fieldIsKey || name.empty() || name.find('"') != std::string::npos) return std::nullopt;
+  return std::array<std::string, 2>{field, name};
+}
+
 TEST(GrafanaDashboard, QueriesCoverEveryFieldWithTheDefaultLimits) {
   std::ifstream in(CORVANE_DASHBOARD);
   ASSERT_TRUE(in) << CORVANE_DASHBOARD;
@@ -77,7 +95,6 @@ TEST(GrafanaDashboard, QueriesCoverEveryFieldWithTheDefaultLimits) {
 
   const std::set<std::string> written = WrittenFieldKeys();
   ASSERT_EQ(written.size(), 80u);
-  const std::regex select(R"re(SELECT mean\("([a-z0-9_]+)"\) AS "([^"]+)" FROM "qt7orb1" WHERE \$timeFilter)re");
   std::set<std::string> queried;
   std::set<int> withThresholds;
   for (const json& panel : dashboard["panels"]) {
@@ -85,11 +102,12 @@ TEST(GrafanaDashboard, QueriesCoverEveryFieldWithTheDefaultLimits) {
     std::map<std::string, int> channelOfName;
     for (const json& target : panel["targets"]) {
       const std::string query = target["query"];
-      std::smatch match;
-      ASSERT_TRUE(std::regex_search(query, match, select)) << query;
+      const std::optional<std::array<std::string, 2>> parts = FieldAndName(query);
+      ASSERT_TRUE(parts) << query;
+      const std::array<std::string, 3> match{query, (*parts)[0], (*parts)[1]};
       EXPECT_TRUE(written.contains(match[1])) << "no such field: " << query;
       EXPECT_TRUE(queried.insert(match[1]).second) << "queried twice: " << match[1];
-      const int channel = ChannelIndex(match[2].str());
+      const int channel = ChannelIndex(match[2]);
       ASSERT_GE(channel, 0) << match[2];
       EXPECT_EQ(InfluxFieldKey(ChannelTable[static_cast<std::size_t>(channel)].name), match[1]) << query;
       channelOfName[match[2]] = channel;
