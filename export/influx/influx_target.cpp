@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "small_text_file.h"
+#include "percent_encoding.h"
 
 namespace corvane {
 
@@ -27,20 +28,7 @@ std::vector<std::string> PathSegments(std::string_view path) {
 }
 
 // Names in a query are sent percent-encoded, as they are in a URL's path.
-std::string QueryValue(std::string_view text) {
-  std::string value;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) || c == '-' || c == '_' || c == '.' || c == '~' || c == '%') {
-      value += c;
-    } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
-      value += escaped;
-    }
-  }
-  return value;
-}
+std::string QueryValue(std::string_view text) { return PercentEncoded(text, "%"); }
 
 // The secret `key` from the environment variable or the secrets file; empty
 // when neither has it. `error` tells an unsafe or unreadable file.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "satnogs/iso_utc.h"
+#include "percent_encoding.h"
 
 namespace corvane {
 
@@ -17,20 +18,7 @@ std::string HemisphereDegrees(double degrees, char positive, char negative) {
   return value + (degrees < 0 ? negative : positive);
 }
 
-std::string FormValue(std::string_view text) {
-  std::string value;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) || c == '-' || c == '_' || c == '.' || c == '~') {
-      value += c;
-    } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
-      value += escaped;
-    }
-  }
-  return value;
-}
+std::string FormValue(std::string_view text) { return PercentEncoded(text); }
 
 std::string SidsFormBody(const SidsStation& station, std::int64_t receivedMs, std::span<const std::uint8_t> ax25) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
