@@ -141,18 +141,18 @@ int RunBatch(const Options& options, CliStreams streams, char decimalSeparator) 
   if (records) context.mergedStore = &*records;
   std::vector<std::unique_ptr<Output>> outputs = MakeOutputs(options, context);
 
-  PipelineSpec spec;
-  spec.source.files = DecodeOrder(options.logs);
+  PipelinePlan plan;
+  plan.source.files = DecodeOrder(options.logs);
   ProgressLine progress(streams.err);
-  if (streams.showProgress) spec.observers.push_back(&progress);
+  if (streams.showProgress) plan.observers.push_back(&progress);
   for (std::size_t i = 0; i < outputs.size(); ++i)
-    (options.outputs[i].row->recordsOnly ? spec.recordOutputs : spec.observers).push_back(outputs[i].get());
-  if (records) spec.store = &*records;
-  spec.mergeDuplicates = options.mergeDuplicates;
-  spec.countOnly = true;
+    (options.outputs[i].row->recordsOnly ? plan.recordOutputs : plan.observers).push_back(outputs[i].get());
+  if (records) plan.store = &*records;
+  plan.mergeDuplicates = options.mergeDuplicates;
+  plan.countOnly = true;
   int exitCode = 0;
-  spec.hooks.fileStarted = [&progress](const std::string& path) { progress.Start(path); };
-  spec.hooks.fileEnded = [&](const FileSummary& summary) {
+  plan.hooks.fileStarted = [&progress](const std::string& path) { progress.Start(path); };
+  plan.hooks.fileEnded = [&](const FileSummary& summary) {
     progress.End();
     ReportRejectedEntries(streams.err, summary);
     if (!summary.ok()) {
@@ -164,7 +164,7 @@ int RunBatch(const Options& options, CliStreams streams, char decimalSeparator) 
     if (verdict.nothingDecodable) exitCode = 1;
     return true;
   };
-  Pipeline pipeline(std::move(spec));
+  Pipeline pipeline(std::move(plan));
   const std::vector<FileSummary> summaries = pipeline.Run();
   if (outputs.empty() && !PrintSummaryTable(streams, summaries, options.mergeDuplicates)) exitCode = 1;
   if (!FinishOutputs(outputs)) exitCode = 1;

@@ -101,40 +101,40 @@ int RunLive(const Options& options, CliStreams streams, char decimalSeparator, s
     return 1;
   }
 
-  PipelineSpec spec;
-  for (const std::unique_ptr<Output>& output : outputs) spec.recordOutputs.push_back(output.get());
-  spec.stop = &stop;
+  PipelinePlan plan;
+  for (const std::unique_ptr<Output>& output : outputs) plan.recordOutputs.push_back(output.get());
+  plan.stop = &stop;
   const std::string name = options.tnc ? *options.tnc : *options.follow;
-  spec.clock = streams.clock ? streams.clock : std::make_shared<SystemClock>();
-  EventLines events(streams.err, name, *spec.clock);
+  plan.clock = streams.clock ? streams.clock : std::make_shared<SystemClock>();
+  EventLines events(streams.err, name, *plan.clock);
   bool recordingFailed = false;
   if (options.tnc) {
-    spec.source.kind = PipelineSource::Kind::Tnc;
-    spec.source.host = options.tncAddress.host;
-    spec.source.port = options.tncAddress.port;
-    spec.source.name = name;
-    spec.hooks.connection = &events;
-    spec.observers.push_back(&events);
+    plan.source.kind = PipelineSource::Kind::Tnc;
+    plan.source.host = options.tncAddress.host;
+    plan.source.port = options.tncAddress.port;
+    plan.source.name = name;
+    plan.hooks.connection = &events;
+    plan.observers.push_back(&events);
     if (options.recordLog) {
       std::string folder = *options.recordLog;
       if (!folder.empty() && folder.back() != '/') folder += '/';
-      spec.source.recordingFolder = folder;
-      spec.hooks.recordingReport = [&](const std::string& path, const std::string& reason) {
+      plan.source.recordingFolder = folder;
+      plan.hooks.recordingReport = [&](const std::string& path, const std::string& reason) {
         if (!reason.empty()) recordingFailed = true;
         events.Line(reason.empty() ? "recording to " + path + " again" : "cannot write " + path + ": " + reason);
       };
-      spec.hooks.recordingNotice = [&](const std::string& path, const std::string& notice) {
+      plan.hooks.recordingNotice = [&](const std::string& path, const std::string& notice) {
         events.Line(path + ": " + notice);
       };
       events.Line("recording to " + folder + "corvane_YYYY-MM-DD.kss (UTC date)");
     }
   } else {
-    spec.source.kind = PipelineSource::Kind::FollowedLog;
-    spec.source.followedLog = name;
-    spec.hooks.startedOver = [&](const std::string& how) { events.Line(name + " was " + how + ": decoding it from its start"); };
+    plan.source.kind = PipelineSource::Kind::FollowedLog;
+    plan.source.followedLog = name;
+    plan.hooks.startedOver = [&](const std::string& how) { events.Line(name + " was " + how + ": decoding it from its start"); };
     events.Line("following " + name);
   }
-  Pipeline pipeline(std::move(spec));
+  Pipeline pipeline(std::move(plan));
   const FileSummary summary = pipeline.Run().front();
   if (summary.bytes > 0 && summary.frames == 0)  // a TNC that sends no KISS, or a log that is none
     events.Line(name + ": no KISS frame in the " + std::to_string(summary.bytes) + " bytes received");

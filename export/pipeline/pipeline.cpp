@@ -8,34 +8,34 @@
 
 namespace corvane {
 
-// Every observer of the decode: those of the spec, the record outputs while
+// Every observer of the decode: those of the plan, the record outputs while
 // they hear records as decoded, and the recorder.
 class Pipeline::Fanout : public ObserverList {};
 
 namespace {
 
-bool RecordOutputsReplayed(const PipelineSpec& spec) { return spec.mergeDuplicates && spec.store; }
+bool RecordOutputsReplayed(const PipelinePlan& plan) { return plan.mergeDuplicates && plan.store; }
 
 // No observer at all spares the decoder the texts only observers read.
-LogDecoder MakeDecoder(const PipelineSpec& spec, DecodeObserver* fanout) {
-  const bool heard = !spec.observers.empty() || (!RecordOutputsReplayed(spec) && !spec.recordOutputs.empty()) ||
-                     (spec.source.kind == PipelineSource::Kind::Tnc && spec.source.recordingFolder);
+LogDecoder MakeDecoder(const PipelinePlan& plan, DecodeObserver* fanout) {
+  const bool heard = !plan.observers.empty() || (!RecordOutputsReplayed(plan) && !plan.recordOutputs.empty()) ||
+                     (plan.source.kind == PipelineSource::Kind::Tnc && plan.source.recordingFolder);
   DecodeObserver* observer = heard ? fanout : nullptr;
-  return spec.store ? LogDecoder(*spec.store, observer) : LogDecoder(observer);
+  return plan.store ? LogDecoder(*plan.store, observer) : LogDecoder(observer);
 }
 
 }  // namespace
 
-Pipeline::Pipeline(PipelineSpec spec)
-    : spec_(std::move(spec)),
-      stop_(spec_.stop ? *spec_.stop : ownStop_),
+Pipeline::Pipeline(PipelinePlan plan)
+    : plan_(std::move(plan)),
+      stop_(plan_.stop ? *plan_.stop : ownStop_),
       fanout_(std::make_unique<Fanout>()),
-      decoder_(MakeDecoder(spec_, fanout_.get())) {
-  if (!spec_.clock) spec_.clock = std::make_shared<SystemClock>();
-  for (DecodeObserver* observer : spec_.observers) fanout_->Add(observer);
-  const bool replayed = RecordOutputsReplayed(spec_);
+      decoder_(MakeDecoder(plan_, fanout_.get())) {
+  if (!plan_.clock) plan_.clock = std::make_shared<SystemClock>();
+  for (DecodeObserver* observer : plan_.observers) fanout_->Add(observer);
+  const bool replayed = RecordOutputsReplayed(plan_);
   if (!replayed)
-    for (DecodeObserver* output : spec_.recordOutputs) fanout_->Add(output);
+    for (DecodeObserver* output : plan_.recordOutputs) fanout_->Add(output);
   if (replayed) {
     merger_ = std::make_unique<DuplicateMerger>();
     decoder_.MergeDuplicates(merger_.get());
@@ -46,7 +46,7 @@ Pipeline::~Pipeline() = default;
 
 std::vector<FileSummary> Pipeline::Run() {
   std::vector<FileSummary> summaries;
-  switch (spec_.source.kind) {
+  switch (plan_.source.kind) {
     case PipelineSource::Kind::Files: summaries = RunFiles(); break;
     case PipelineSource::Kind::FollowedLog: summaries.push_back(RunFollowed()); break;
     case PipelineSource::Kind::Tnc: summaries.push_back(RunTnc()); break;
@@ -57,36 +57,36 @@ std::vector<FileSummary> Pipeline::Run() {
 
 std::vector<FileSummary> Pipeline::RunFiles() {
   // With no observer at all the decoder is spared the texts only observers read.
-  const bool countOnly = spec_.countOnly && fanout_->Empty() && !spec_.store;
+  const bool countOnly = plan_.countOnly && fanout_->Empty() && !plan_.store;
   std::vector<FileSummary> summaries;
-  for (const std::string& path : spec_.source.files) {
+  for (const std::string& path : plan_.source.files) {
     if (stop_.load(std::memory_order_relaxed)) break;
-    if (spec_.hooks.fileStarted) spec_.hooks.fileStarted(path);
+    if (plan_.hooks.fileStarted) plan_.hooks.fileStarted(path);
     std::optional<FileSummary> counted = countOnly ? CountBigLogFile(path) : std::nullopt;
     summaries.push_back(counted ? std::move(*counted) : DecodeFile(decoder_, path, &stop_));
-    if (spec_.hooks.fileEnded && !spec_.hooks.fileEnded(summaries.back())) break;
+    if (plan_.hooks.fileEnded && !plan_.hooks.fileEnded(summaries.back())) break;
   }
   return summaries;
 }
 
 FileSummary Pipeline::RunFollowed() {
-  const std::string& path = spec_.source.followedLog;
-  FollowedFileSource source(path, *spec_.clock);
+  const std::string& path = plan_.source.followedLog;
+  FollowedFileSource source(path, *plan_.clock);
   if (!source.IsOpen()) {
     InputFeed input(decoder_, path, InputForm::Kiss);
     return input.End(source.Error());
   }
-  if (spec_.hooks.startedOver) source.OnStartOver(spec_.hooks.startedOver);
+  if (plan_.hooks.startedOver) source.OnStartOver(plan_.hooks.startedOver);
   return DecodeSource(decoder_, source, path, stop_, SourceReading{std::nullopt, false});
 }
 
 FileSummary Pipeline::RunTnc() {
-  const PipelineSource& tnc = spec_.source;
-  TcpSource source(tnc.host, tnc.port, *spec_.clock, spec_.hooks.connection);
+  const PipelineSource& tnc = plan_.source;
+  TcpSource source(tnc.host, tnc.port, *plan_.clock, plan_.hooks.connection);
   const auto receptionTime = [&source] { return source.LastArrival(); };
   if (tnc.recordingFolder) {
-    recorder_ = std::make_unique<LiveRecorder>(*tnc.recordingFolder, receptionTime, spec_.hooks.recordingReport);
-    if (spec_.hooks.recordingNotice) recorder_->TellNoticesTo(spec_.hooks.recordingNotice);
+    recorder_ = std::make_unique<LiveRecorder>(*tnc.recordingFolder, receptionTime, plan_.hooks.recordingReport);
+    if (plan_.hooks.recordingNotice) recorder_->TellNoticesTo(plan_.hooks.recordingNotice);
     fanout_->Add(recorder_.get());
   }
   decoder_.StampReceptionTimes(receptionTime);
@@ -100,10 +100,10 @@ FileSummary Pipeline::RunTnc() {
 std::string Pipeline::RecordingPath() const { return recorder_ ? recorder_->CurrentPath() : std::string(); }
 
 void Pipeline::Replay() {
-  const std::int64_t count = spec_.store->RecordCount();
+  const std::int64_t count = plan_.store->RecordCount();
   for (std::int64_t n = 1; n <= count; ++n) {
-    const TelemetryRecord record = spec_.store->At(n);
-    for (DecodeObserver* output : spec_.recordOutputs) output->OnRecordAccepted(record, n);
+    const TelemetryRecord record = plan_.store->At(n);
+    for (DecodeObserver* output : plan_.recordOutputs) output->OnRecordAccepted(record, n);
   }
 }
 

@@ -1,6 +1,6 @@
 // The one place a decode is assembled: sources, the decoder and what hears
 // it. The command line's batch and live runs, the window's Open and the
-// window's live session each describe what they want in a PipelineSpec and
+// window's live session each describe what they want in a PipelinePlan and
 // run a Pipeline on the thread they choose.
 #pragma once
 
@@ -46,7 +46,7 @@ struct PipelineHooks {
   std::function<bool(const FileSummary&)> fileEnded;
 };
 
-struct PipelineSpec {
+struct PipelinePlan {
   PipelineSource source;
   // Hear every frame as it is decoded: progress, the frames not decoded, a
   // window's live view.
@@ -67,7 +67,7 @@ struct PipelineSpec {
 
 class Pipeline {
  public:
-  explicit Pipeline(PipelineSpec spec);
+  explicit Pipeline(PipelinePlan plan);
   ~Pipeline();
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
@@ -87,7 +87,7 @@ class Pipeline {
   FileSummary RunTnc();
   void Replay();
 
-  PipelineSpec spec_;
+  PipelinePlan plan_;
   std::atomic<bool> ownStop_{false};
   std::atomic<bool>& stop_;
   std::unique_ptr<Fanout> fanout_;

@@ -134,26 +134,26 @@ void LiveSession::Stop() {
 }
 
 void LiveSession::Run() {
-  PipelineSpec spec;
-  spec.observers = {observer_.get(), rejected_.get()};
-  spec.store = records_.get();
-  spec.stop = &job_.StopRequest();
-  spec.clock = clock_;
+  PipelinePlan plan;
+  plan.observers = {observer_.get(), rejected_.get()};
+  plan.store = records_.get();
+  plan.stop = &job_.StopRequest();
+  plan.clock = clock_;
   if (target_.kind == LiveTarget::Kind::Tnc) {
-    spec.source.kind = PipelineSource::Kind::Tnc;
-    spec.source.host = target_.host.toStdString();
-    spec.source.port = target_.port;
-    spec.source.recordingFolder = LocalPath(target_.folder);
-    spec.hooks.connection = observer_.get();
-    spec.hooks.recordingReport = [this](const std::string& path, const std::string& reason) {
+    plan.source.kind = PipelineSource::Kind::Tnc;
+    plan.source.host = target_.host.toStdString();
+    plan.source.port = target_.port;
+    plan.source.recordingFolder = LocalPath(target_.folder);
+    plan.hooks.connection = observer_.get();
+    plan.hooks.recordingReport = [this](const std::string& path, const std::string& reason) {
       observer_->OnRecording(path, reason);
     };
   } else {
-    spec.source.kind = PipelineSource::Kind::FollowedLog;
-    spec.source.followedLog = LocalPath(target_.log);
-    spec.hooks.startedOver = [this](const std::string& how) { observer_->OnStartedOver(how); };
+    plan.source.kind = PipelineSource::Kind::FollowedLog;
+    plan.source.followedLog = LocalPath(target_.log);
+    plan.hooks.startedOver = [this](const std::string& how) { observer_->OnStartedOver(how); };
   }
-  const FileSummary summary = Pipeline(std::move(spec)).Run().front();
+  const FileSummary summary = Pipeline(std::move(plan)).Run().front();
   observer_->SetState(LiveState::Ended, QString::fromLocal8Bit(summary.error));
 }
 

@@ -86,19 +86,19 @@ void DecodeRun::Start() {
 void DecodeRun::Stop() { job_.Stop(); }
 
 void DecodeRun::Run() {
-  PipelineSpec spec;
-  for (const QString& path : paths_) spec.source.files.push_back(LocalPath(path));
-  spec.observers.push_back(observer_.get());
-  spec.store = records_.get();
-  spec.mergeDuplicates = merge_;
-  spec.stop = &job_.StopRequest();
-  spec.hooks.fileStarted = [this](const std::string& file) {
+  PipelinePlan plan;
+  for (const QString& path : paths_) plan.source.files.push_back(LocalPath(path));
+  plan.observers.push_back(observer_.get());
+  plan.store = records_.get();
+  plan.mergeDuplicates = merge_;
+  plan.stop = &job_.StopRequest();
+  plan.hooks.fileStarted = [this](const std::string& file) {
     const QString path = FromLocalPath(file);
     emit FileStarted(path);
     observer_->BeginFile(path);
   };
-  spec.hooks.fileEnded = [this](const FileSummary& summary) { return FileDone(summary); };
-  Pipeline(std::move(spec)).Run();
+  plan.hooks.fileEnded = [this](const FileSummary& summary) { return FileDone(summary); };
+  Pipeline(std::move(plan)).Run();
   if (!job_.StopRequested()) emit Finished();
 }
 
