@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "system_reason.h"
 
@@ -58,6 +59,18 @@ SmallTextFile ReadSmallTextFile(const std::string& path) {
     if (got == 0) return file;
     file.text.append(block, static_cast<std::size_t>(got));
   }
+}
+
+SmallTextFile ReadPrivateTextFile(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && (info.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    SmallTextFile refused;
+    refused.reason = std::string("readable by other users (mode ") + mode + "); make it private with chmod 600";
+    return refused;
+  }
+  return ReadSmallTextFile(path);
 }
 
 }  // namespace corvane

@@ -18,4 +18,8 @@ struct SmallTextFile {
 
 SmallTextFile ReadSmallTextFile(const std::string& path);
 
+// The same for a file of secrets, which must be its owner's alone: a file
+// that others may read is not read, and `reason` says how to make it private.
+SmallTextFile ReadPrivateTextFile(const std::string& path);
+
 }  // namespace corvane

@@ -35,15 +35,9 @@ std::string QueryValue(std::string_view text) { return PercentEncoded(text, "%")
 std::string Secret(const char* variable, std::string_view key, std::string& error) {
   if (const char* value = std::getenv(variable); value != nullptr && value[0] != '\0') return value;
   const std::string path = InfluxSecretsPath();
-  struct stat info {};
-  if (path.empty() || ::stat(path.c_str(), &info) != 0) return {};
-  if ((info.st_mode & 077) != 0) {
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-    error = path + ": readable by other users (mode " + mode + "); make it private with chmod 600";
-    return {};
-  }
-  const SmallTextFile file = ReadSmallTextFile(path);
+  if (path.empty()) return {};
+  const SmallTextFile file = ReadPrivateTextFile(path);
+  if (file.missing) return {};
   if (!file.reason.empty()) {
     error = path + ": " + file.reason;
     return {};

@@ -27,14 +27,9 @@ SatnogsToken ReadSatnogsToken() {
   if (const char* value = std::getenv("SATNOGS_TOKEN"); value != nullptr && value[0] != '\0')
     return {std::string(TrimBlanks(value)), {}};
   const std::string path = SatnogsTokenPath();
-  struct stat info {};
-  if (path.empty() || ::stat(path.c_str(), &info) != 0) return {};
-  if ((info.st_mode & 077) != 0) {
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-    return {{}, path + ": readable by other users (mode " + mode + "); make it private with chmod 600"};
-  }
-  const SmallTextFile file = ReadSmallTextFile(path);
+  if (path.empty()) return {};
+  const SmallTextFile file = ReadPrivateTextFile(path);
+  if (file.missing) return {};
   if (!file.reason.empty()) return {{}, path + ": " + file.reason};
   std::string_view text = file.text;
   text = TrimBlanks(text.substr(0, text.find('\n')));
