@@ -97,7 +97,7 @@ class SidsOutput : public Output {
     }
     const OutboxStatus status = outbox_.Status();
     if (status.waitingItems > 0)
-      Tell(Frames(status.waitingItems) + " not sent yet, left in " + outbox_.Folder() + " for the next run");
+      Tell(Frames(status.waitingItems) + " not sent yet, left in " + outbox_.Folder() + LeftForLater(context_));
     if (status.refused > 0) {
       Tell(Frames(status.refused) + " refused (" + status.firstRefusal + "), set aside in " + outbox_.RejectedPath());
       return false;

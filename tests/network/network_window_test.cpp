@@ -382,5 +382,29 @@ TEST_F(NetworkWindowTest, OpenSendsItsRecordsToInfluxDb) {
   EXPECT_TRUE(MakeNetworkWindow()->Network().SendingToInflux());  // remembered
 }
 
+// A server that is down: the TNC session goes on receiving, the messages
+// tell the failure with the requests waiting, and its end the requests left.
+TEST_F(NetworkWindowTest, LiveSessionTellsAnInfluxDbThatIsDown) {
+  corvane::test::FakeTnc closed(false);  // bound, never listening: connections are refused
+  WriteConf("INFLUX_URL = http://127.0.0.1:" + std::to_string(closed.Port()) + "/db/tlm\n");
+  const std::vector<corvane::test::Bytes> frames = corvane::test::LogFrames(20, false, 5);
+  corvane::test::FakeTnc tnc;
+  tnc.Serve({frames, false, std::chrono::microseconds(500)});
+  NetworkWindow test = MakeNetworkWindow();
+  Item(test, "MenuFileSendInflux")->trigger();
+  ASSERT_TRUE(test->Network().SendingToInflux()) << AllMessages(*test).toStdString();
+  test.live->tnc = TncChoice{QStringLiteral("127.0.0.1"), tnc.Port()};
+  test->ConnectToTnc();
+  ASSERT_TRUE(WaitUntil([&] { return AllMessages(*test).contains(" waits in "); })) << AllMessages(*test).toStdString();
+  EXPECT_EQ(test->RecordCount(), static_cast<std::int64_t>(frames.size()));
+  test->Disconnect();
+  ASSERT_TRUE(WaitUntil([&] { return AllMessages(*test).contains("not sent yet, left in "); }))
+      << AllMessages(*test).toStdString();
+  const QString messages = AllMessages(*test);
+  EXPECT_TRUE(messages.contains(QStringLiteral("warning: influx http://127.0.0.1:%1/db/tlm: ").arg(closed.Port())))
+      << messages.toStdString();
+  EXPECT_TRUE(messages.contains("1 request waits in ")) << messages.toStdString();
+}
+
 }  // namespace
 }  // namespace corvane::ui::test

@@ -48,7 +48,9 @@ FetchDialog::FetchDialog(const QString& noradId, const QString& file, QWidget* p
   form->addRow(QStringLiteral("&NORAD ID:"), noradId_);
   form->addRow(QStringLiteral("&Since (UTC):"), since_);
   form->addRow(QStringLiteral("&Until (UTC):"), until_);
-  form->addRow(QStringLiteral("&File:"), fileRow);
+  auto* fileLabel = new QLabel(QStringLiteral("&File:"), this);
+  fileLabel->setBuddy(file_);  // the row is a layout, which takes no mnemonic of its own
+  form->addRow(fileLabel, fileRow);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Fetch"));

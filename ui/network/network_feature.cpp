@@ -41,7 +41,7 @@ NetworkFeature::NetworkFeature(Needs needs, QObject* parent)
     : QObject(parent),
       needs_(std::move(needs)),
       lines_(*this, [this](const QString& line) { TellOutputLine(line); }),
-      context_{discarded_, lines_, kProgram, '.', true, nullptr, {}, {}} {
+      context_{discarded_, lines_, kProgram, '.', true, nullptr, {}, {}, true} {
   const std::unique_ptr<QSettings> choices = UserChoices();
   forward_ = choices->value(kForwardKey, false).toBool();
   influx_ = choices->value(kInfluxKey, false).toBool();
