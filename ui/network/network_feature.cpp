@@ -202,10 +202,12 @@ void NetworkFeature::OnFetchFinished(quint64 pages, quint64 frames, quint64 skip
     needs_.navigator.Log(QStringLiteral("SatNOGS DB: fetched %1").arg(fetched), StatusKind::Note);
   const bool holdsFrames = QFileInfo(fetchFile_).size() > 0;
   if (holdsFrames && (error.isEmpty() || frames > 0)) {
-    if (needs_.activity.Busy())
-      needs_.navigator.SetStatus(QStringLiteral("%1 is not opened while the window decodes or exports; open it then")
-                                     .arg(fetchFile_),
-                                 StatusKind::Warning);
+    // An Open would end a live session or wait for a decode: the user opens the file when it suits.
+    if (needs_.activity.Busy() || needs_.activity.Live())
+      needs_.navigator.SetStatus(
+          QStringLiteral("%1 is not opened during a decode, an export or a live session; open it afterwards")
+              .arg(fetchFile_),
+          StatusKind::Warning);
     else
       needs_.open({fetchFile_});
   }
