@@ -221,6 +221,29 @@ TEST_F(FetchWindowTest, ServerErrorsGoToTheMessagesWithTheServersWords) {
   }
 }
 
+// A fetch that ends during a live session leaves the session on: an Open
+// would end it. The status line says the file waits to be opened.
+TEST_F(FetchWindowTest, FetchDuringALiveSessionOpensNothing) {
+  Serve(ExportEntries(30));
+  corvane::test::FakeTnc tnc;
+  tnc.Serve({corvane::test::LogFrames(5, false), false, std::chrono::microseconds(500)});
+  NetworkWindow test = MakeNetworkWindow();
+  test.live->tnc = TncChoice{QStringLiteral("127.0.0.1"), tnc.Port()};
+  test->ConnectToTnc();
+  ASSERT_TRUE(WaitUntil([&] { return test->RecordCount() == 5; }));
+  QSignalSpy ended(&test->Network(), &NetworkFeature::FetchEnded);
+  const fs::path file = dir_ / "fetched.json";
+  Fetch(test, QString::fromStdString(file.string()));
+  ASSERT_TRUE(ended.wait(20000));
+  EXPECT_TRUE(test->Live());
+  EXPECT_EQ(test->RecordCount(), 5);
+  EXPECT_FALSE(EntriesOfFile(file).empty());
+  EXPECT_TRUE(AllMessages(*test).contains(QString::fromStdString(file.string()) + " is not opened during a decode, an "
+                                                                                  "export or a live session"))
+      << AllMessages(*test).toStdString();
+  test->Disconnect();
+}
+
 // OK is taken only with every field in its form; the first wrong one is named.
 TEST(FetchDialog, TakesOnlyFieldsInTheirForm) {
   struct Case {
