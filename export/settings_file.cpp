@@ -35,6 +35,8 @@ void ApplySettingsLine(Settings& settings, std::string_view line) {
     settings.snapshotButton = UpperAscii(value) == "YES";
   } else if (key == "MERGE_DUPLICATES") {
     settings.mergeDuplicates = UpperAscii(value) == "YES";
+  } else if (key == "INFLUX_URL") {
+    settings.influxUrl = std::string(value);
   }
 }
 

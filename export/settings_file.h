@@ -14,6 +14,7 @@ struct Settings {
   bool snapshotButton = true;
   bool imagePathSet = false;  // a file named IMAGE_PATH
   bool mergeDuplicates = false;  // MERGE_DUPLICATES=YES: "Merge Duplicate Frames" is on
+  std::string influxUrl{};  // INFLUX_URL: where the window's "Send to InfluxDB" writes
 };
 
 // A "KEY = value" line: the key upper-cased and both trimmed of blanks and

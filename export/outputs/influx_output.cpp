@@ -94,9 +94,13 @@ class InfluxOutput : public Output {
         context_(context),
         patience_(patience),
         points_(measurement),
-        outbox_(OutboxFolder(target.place), InfluxSender(target)),
+        outbox_(OutboxFolder(target.place),
+                [this, sender = InfluxSender(target)](std::string_view points, const std::atomic<bool>& stop) {
+                  return Watched(sender(points, stop));
+                }),
         flusher_(&InfluxOutput::FlushOldRequests, this) {
     if (const std::string error = outbox_.Error(); !error.empty()) Tell(error);
+    ready_.store(true);
   }
   ~InfluxOutput() override { StopFlusher(); }
 
@@ -130,8 +134,7 @@ class InfluxOutput : public Output {
     }
     if (context_.live) {
       if (const OutboxStatus status = outbox_.Status(); status.waitingItems > 0)
-        Tell(Requests(status.waitingItems) + " not sent yet, left in " + outbox_.Folder() +
-             " for the next run");
+        Tell(Requests(status.waitingItems) + " not sent yet, left in " + outbox_.Folder() + LeftForLater(context_));
       return TellRefusals(outbox_.Status());
     }
     const bool done = outbox_.WaitUntilDone(patience_, [this](const OutboxStatus& status) { ShowProgress(status); });
@@ -149,7 +152,26 @@ class InfluxOutput : public Output {
 
  private:
   void Tell(const std::string& what) const {
-    context_.err << context_.program << ": influx " << url_ << ": " << what << '\n';
+    const std::lock_guard lock(tellMutex_);  // the sender's thread tells too
+    context_.err << std::string(context_.program) + ": influx " + url_ + ": " + what + "\n" << std::flush;
+  }
+
+  // A live run tells, from the sender's thread, when the server stops taking
+  // requests, how many wait, and when it takes them again; a batch run's
+  // progress line and end say so instead.
+  DeliveryAnswer Watched(DeliveryAnswer answer) {
+    if (!context_.live || !ready_.load()) return answer;
+    // The outbox counts the request in hand as waiting until this returns.
+    const std::uint64_t inHand = answer.verdict == Delivery::Retry ? 0 : 1;
+    const std::uint64_t waiting = outbox_.Status().waitingItems - inHand;
+    if (answer.verdict == Delivery::Retry) {
+      failing_ = true;
+      Tell(answer.answer + "; " + Requests(waiting) + (waiting == 1 ? " waits in " : " wait in ") + outbox_.Folder());
+    } else if (failing_) {
+      failing_ = false;
+      Tell("the server takes requests again; " + Requests(waiting) + " to send");
+    }
+    return answer;
   }
 
   void TellLeftOut() const {
@@ -216,6 +238,9 @@ class InfluxOutput : public Output {
   std::size_t requestPoints_ = 0;
   std::chrono::steady_clock::time_point requestStarted_;
   bool progressShown_ = false;
+  mutable std::mutex tellMutex_;
+  bool failing_ = false;  // the sender's thread only
+  std::atomic<bool> ready_{false};
   Outbox outbox_;
   std::condition_variable tick_;
   bool stopFlusher_ = false;

@@ -35,7 +35,15 @@ struct OutputContext {
   // The system's reason why writing standard output failed; empty when not
   // known (or not set).
   std::function<std::string()> standardOutputFailure = nullptr;
+  // The outputs live on after Finish (the window keeps them until its next
+  // run): what waits in an outbox goes on being sent.
+  bool keepsSending = false;
 };
+
+// How a live output's end names what is left in its outbox.
+inline std::string LeftForLater(const OutputContext& context) {
+  return context.keepsSending ? "; sending goes on while the window is open" : " for the next run";
+}
 
 // One output of a run. It hears the decode (or the store's replay) as an
 // observer and is finished once the inputs are done.

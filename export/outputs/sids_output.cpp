@@ -97,7 +97,7 @@ class SidsOutput : public Output {
     }
     const OutboxStatus status = outbox_.Status();
     if (status.waitingItems > 0)
-      Tell(Frames(status.waitingItems) + " not sent yet, left in " + outbox_.Folder() + " for the next run");
+      Tell(Frames(status.waitingItems) + " not sent yet, left in " + outbox_.Folder() + LeftForLater(context_));
     if (status.refused > 0) {
       Tell(Frames(status.refused) + " refused (" + status.firstRefusal + "), set aside in " + outbox_.RejectedPath());
       return false;
@@ -140,22 +140,13 @@ class SidsOutput : public Output {
   Outbox outbox_;  // last: its sender stops before the rest goes
 };
 
-// The name of the first key forwarding needs that conf.ini lacks.
-std::string MissingKey(const SatnogsSettings& settings) {
-  if (settings.callsign.empty()) return "STATION_CALLSIGN";
-  if (!settings.latitude) return "STATION_LATITUDE";
-  if (!settings.longitude) return "STATION_LONGITUDE";
-  if (settings.noradId.empty()) return "SATNOGS_NORAD_ID";
-  return {};
-}
-
 }  // namespace
 
 std::unique_ptr<Output> MakeSidsOutput(const OutputRequest& request, const OutputContext& context) {
   const std::vector<std::string> paths = ProgramSettingsPaths();
   const SatnogsSettings settings = ReadSatnogsSettings(paths);
   for (const std::string& problem : settings.problems) context.err << context.program << ": " << problem << '\n';
-  if (const std::string key = MissingKey(settings); !key.empty()) {
+  if (const std::string key = MissingForwardingKey(settings); !key.empty()) {
     std::string files;
     for (const std::string& path : paths) files += (files.empty() ? "" : " or ") + path;
     return std::make_unique<UnusableSidsOutput>(key + " is not set: forwarding needs the station's call sign, "

@@ -78,6 +78,14 @@ SatnogsSettings ReadSatnogsSettings(const std::vector<std::string>& paths) {
   return settings;
 }
 
+std::string MissingForwardingKey(const SatnogsSettings& settings) {
+  if (settings.callsign.empty()) return "STATION_CALLSIGN";
+  if (!settings.latitude) return "STATION_LATITUDE";
+  if (!settings.longitude) return "STATION_LONGITUDE";
+  if (settings.noradId.empty()) return "SATNOGS_NORAD_ID";
+  return {};
+}
+
 std::vector<std::string> ProgramSettingsPaths() {
   char path[PATH_MAX];
   const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);

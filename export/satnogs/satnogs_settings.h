@@ -31,6 +31,11 @@ void ApplySatnogsSettingsLine(SatnogsSettings& settings, std::string_view line, 
                               std::size_t lineNumber);
 SatnogsSettings ReadSatnogsSettings(const std::vector<std::string>& paths);
 
+// The first key forwarding frames needs that `settings` lacks
+// (STATION_CALLSIGN, STATION_LATITUDE, STATION_LONGITUDE, SATNOGS_NORAD_ID);
+// empty when none is missing.
+std::string MissingForwardingKey(const SatnogsSettings& settings);
+
 // conf.ini beside the running program, then the user's.
 std::vector<std::string> ProgramSettingsPaths();
 

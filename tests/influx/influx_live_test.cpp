@@ -29,7 +29,8 @@ std::string ReadText(const fs::path& path) {
 
 // The server is down for about 10 s while the TNC keeps sending: the CSV on
 // standard output keeps streaming all the while, and once the server is back
-// the outbox delivers every record, each once, tagged as from the TNC.
+// the outbox delivers every record, each once, tagged as from the TNC;
+// standard error tells the outage and its end.
 TEST(InfluxLive, TncRunKeepsStreamingWhileTheServerIsDownAndLosesNoRecord) {
   const fs::path dir = fs::temp_directory_path() / ("corvane_influx_live_" + std::to_string(::getpid()));
   fs::remove_all(dir);
@@ -68,6 +69,11 @@ TEST(InfluxLive, TncRunKeepsStreamingWhileTheServerIsDownAndLosesNoRecord) {
   EXPECT_EQ(server.Count("tlm", "batt0_volt"), static_cast<long long>(kFrames)) << ReadText(err);
   EXPECT_EQ(server.Count("tlm", "batt0_volt", "source='tnc'"), static_cast<long long>(kFrames));
   EXPECT_EQ(ReadText(err).find("not sent yet"), std::string::npos) << ReadText(err);
+  // The outage is told as it happens, with the requests waiting, and so is its end.
+  const std::string told = ReadText(err);
+  EXPECT_TRUE(told.find(" requests wait in ") != std::string::npos || told.find(" request waits in ") != std::string::npos)
+      << told;
+  EXPECT_NE(ReadText(err).find("the server takes requests again; "), std::string::npos) << ReadText(err);
   server.Stop();
   fs::remove_all(dir);
 }

@@ -47,11 +47,13 @@ TEST(MainWindow, BeforeTheFirstOpen) {
   // Every menu and item has an access key; Open, Go to Record and Exit keys.
   EXPECT_EQ(Captions(w->menuBar()->actions()), QStringList({"&File", "&TLM File", "&View", "&Info"}));
   const QMenu* file = w->findChild<QMenu*>("MnuFile");
-  EXPECT_EQ(Captions(file->actions()), QStringList({"&Open…", "&Go to Record…", "&Merge Duplicate Frames", "&Connect to TNC…",
-                                                  "&Follow Log…", "&Disconnect", "E&xit"}));
+  EXPECT_EQ(Captions(file->actions()),
+            QStringList({"&Open…", "&Go to Record…", "&Merge Duplicate Frames", "&Connect to TNC…", "&Follow Log…",
+                         "&Disconnect", "", "Fetch from &SatNOGS DB…", "Forwa&rd to SatNOGS DB", "Send to &InfluxDB", "",
+                         "E&xit"}));
   EXPECT_EQ(file->actions()[0]->shortcut(), QKeySequence("Ctrl+O"));
   EXPECT_EQ(file->actions()[1]->shortcut(), QKeySequence("Ctrl+G"));
-  EXPECT_EQ(file->actions()[6]->shortcut(), QKeySequence("Ctrl+Q"));
+  EXPECT_EQ(file->actions().back()->shortcut(), QKeySequence("Ctrl+Q"));
   const QMenu* tlm = w->findChild<QMenu*>("MnuSettings");
   EXPECT_EQ(Captions(tlm->actions()), QStringList({"Write &CSV File", "Write &TLM File"}));
   EXPECT_FALSE(tlm->menuAction()->isEnabled());

@@ -12,7 +12,8 @@ namespace corvane::ui {
 ProgramSettings ReadProgramSettings(const QString& programFolder) {
   const QString folder = programFolder + "/";
   const Settings read = ReadSettingsFiles(SettingsFilePaths(LocalPath(folder)), Settings{LocalPath(folder), true});
-  ProgramSettings settings{FromLocalPath(read.imagePath), read.snapshotButton, {}, read.mergeDuplicates};
+  ProgramSettings settings{FromLocalPath(read.imagePath), read.snapshotButton, {}, read.mergeDuplicates,
+                           QString::fromStdString(read.influxUrl)};
   if (read.imagePathSet || QFileInfo(programFolder).isWritable()) return settings;
   const QString pictures = UserPicturesFolder();
   if (pictures.isEmpty()) return settings;

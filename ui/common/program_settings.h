@@ -11,6 +11,7 @@ struct ProgramSettings {
   bool snapshotButton = true;
   QString note;  // for the status line when snapshots go elsewhere than the files say
   bool mergeDuplicates = false;  // "Merge Duplicate Frames"
+  QString influxUrl{};  // INFLUX_URL, for "Send to InfluxDB"; empty when unset
 };
 
 // Reads conf.ini in `programFolder` and then the user's conf.ini. Without

@@ -82,9 +82,12 @@ void LiveFeature::Start(LiveTarget target) {
     needs_.display.StartAfresh();
     session.StartDecode();
   }
+  End();  // a session before ends here, so that its outputs' outboxes close before the new ones open
   auto live = std::make_unique<LiveSession>(session.Store(), target, needs_.clock);
   live->SetRejectedFrames(session.Rejected());
   live->SetLongestPause(longestPause_);
+  if (needs_.outputs)
+    live->SetRecordOutputs(needs_.outputs(target.kind == LiveTarget::Kind::Tnc ? RunKind::Tnc : RunKind::FollowedLog));
   progress_ = live->TakeProgress();
   session.SetCurrentFile(target.kind == LiveTarget::Kind::Tnc ? progress_.recordingPath : target.log);
   if (*continued) {

@@ -44,6 +44,7 @@ class LiveFeature : public QObject {
     WindowActivity& activity;
     QString settingsPath;  // the conf.ini KISS_HOST, KISS_PORT and LOG_PATH are read from and written to
     QString imagePath;     // the recording folder when LOG_PATH names none
+    RunOutputsFor outputs;  // the network outputs a session feeds
   };
 
   LiveFeature(Needs needs, QObject* parent);

@@ -153,7 +153,9 @@ void LiveSession::Run() {
     plan.source.followedLog = LocalPath(target_.log);
     plan.hooks.startedOver = [this](const std::string& how) { observer_->OnStartedOver(how); };
   }
+  for (const std::shared_ptr<Output>& output : outputs_) plan.recordOutputs.push_back(output.get());
   const FileSummary summary = Pipeline(std::move(plan)).Run().front();
+  for (const std::shared_ptr<Output>& output : outputs_) output->Finish();  // failures are told by the output
   observer_->SetState(LiveState::Ended, QString::fromLocal8Bit(summary.error));
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "common/background_job.h"
+#include "common/run_outputs.h"
 #include "live_clock.h"
 #include "records.h"
 #include "rejected_frames.h"
@@ -70,6 +71,8 @@ class LiveSession : public QObject {
 
   // Before Start: where the frames that become no record are listed.
   void SetRejectedFrames(std::shared_ptr<RejectedFrameList> list) { rejected_ = std::move(list); }
+  // Before Start: outputs that hear the records too, finished when the session ends.
+  void SetRecordOutputs(RunOutputs outputs) { outputs_ = std::move(outputs); }
   void Start();
   // Ends the session at once and waits for its thread.
   void Stop();
@@ -91,6 +94,7 @@ class LiveSession : public QObject {
 
   std::shared_ptr<Records> records_;
   std::shared_ptr<RejectedFrameList> rejected_;
+  RunOutputs outputs_;
   LiveTarget target_;
   std::shared_ptr<LiveClock> clock_;
   std::chrono::seconds longestPause_{5};

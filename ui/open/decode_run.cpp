@@ -98,7 +98,9 @@ void DecodeRun::Run() {
     observer_->BeginFile(path);
   };
   plan.hooks.fileEnded = [this](const FileSummary& summary) { return FileDone(summary); };
+  for (const std::shared_ptr<Output>& output : outputs_) plan.recordOutputs.push_back(output.get());
   Pipeline(std::move(plan)).Run();
+  for (const std::shared_ptr<Output>& output : outputs_) output->Finish();  // failures are told by the output
   if (!job_.StopRequested()) emit Finished();
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "common/background_job.h"
+#include "common/run_outputs.h"
 #include "chart/chart_series.h"
 #include "log_decoder.h"
 #include "rejected_frames.h"
@@ -46,6 +47,8 @@ class DecodeRun : public QObject {
   void SetMergeDuplicates(bool merge) { merge_ = merge; }
   // Before Start: where the frames that become no record are listed.
   void SetRejectedFrames(std::shared_ptr<RejectedFrameList> list) { rejected_ = std::move(list); }
+  // Before Start: outputs that hear the records too, finished at the end.
+  void SetRecordOutputs(RunOutputs outputs) { outputs_ = std::move(outputs); }
   void Start();
   // Asks the decode to stop and waits until its thread has ended.
   void Stop();
@@ -83,6 +86,7 @@ class DecodeRun : public QObject {
   std::unique_ptr<Observer> observer_;
   bool merge_ = false;
   std::shared_ptr<RejectedFrameList> rejected_;
+  RunOutputs outputs_;
 };
 
 }  // namespace corvane::ui

@@ -101,6 +101,7 @@ void OpenFeature::DecodeSelection() {
           [this](const QString& path, const QString& note) { needs_.navigator.SetStatus(path + ": " + note, StatusKind::Warning); });
   run->SetMergeDuplicates(mergeDuplicates_);
   run->SetRejectedFrames(session.Rejected());
+  if (needs_.outputs) run->SetRecordOutputs(needs_.outputs(RunKind::Open));
   DecodeRun& started = *run;
   SetRun(std::move(run));
   started.Start();

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <memory>
 
+#include "common/run_outputs.h"
+
 class QMimeData;
 class QWidget;
 
@@ -39,6 +41,7 @@ class OpenFeature : public QObject {
     WindowActivity& activity;
     QString settingsPath;  // the conf.ini the choice of merging is written to
     bool mergeDuplicates;  // the choice read from it
+    RunOutputsFor outputs;  // the network outputs an Open feeds
   };
 
   OpenFeature(Needs needs, QObject* parent);

@@ -26,6 +26,7 @@
 #include "live/connection_indicator.h"
 #include "live/live_feature.h"
 #include "messages/message_log.h"
+#include "network/network_feature.h"
 #include "open/open_feature.h"
 #include "snapshot/snapshot_feature.h"
 #include "window/about_box.h"
@@ -121,13 +122,14 @@ void MainWindow::BuildFeatures(Seams& seams) {
   const ProgramSettings settings = ReadProgramSettings(programFolder);
   const QString settingsPath = ChoicesSettingsPath(programFolder);
   const WriteReports reports{*this, *navigator_, *messages_};
+  const RunOutputsFor networkOutputs = [this](RunKind kind) { return network_->OutputsFor(kind); };
 
   display_ = new RecordDisplay({*grid_, *chart_, *navigator_, session_, QLocale().decimalPoint()}, this);
   analysis_ = new ChartAnalysis({*this, *chart_, *grid_, *display_, session_, *navigator_}, this);
   inspection_ = new FrameInspection({*this, session_}, this);
   grid_->InitChannelCaptions();
   open_ = new OpenFeature({*this, *dialog_, *messages_, session_, *display_, *chart_, *navigator_, *activity_,
-                           settingsPath, settings.mergeDuplicates},
+                           settingsPath, settings.mergeDuplicates, networkOutputs},
                           this);
   exports_ = new ExportsFeature(
       {reports, session_, *grid_, *activity_, QLocale().decimalPoint(), std::move(seams.csvExportStep)}, this);
@@ -136,8 +138,11 @@ void MainWindow::BuildFeatures(Seams& seams) {
   indicator_ = new ConnectionIndicator(this);
   indicator_->hide();
   live_ = new LiveFeature({*this, *liveDialogs_, std::move(seams.liveClock), *messages_, session_, *display_, *chart_,
-                           *navigator_, *indicator_, *activity_, settingsPath, settings.imagePath},
+                           *navigator_, *indicator_, *activity_, settingsPath, settings.imagePath, networkOutputs},
                           this);
+  network_ = new NetworkFeature({*this, *messages_, *navigator_, *activity_, programFolder, settings.influxUrl,
+                                 [this](const QStringList& paths) { OpenFiles(paths); }},
+                                this);
   snapshotButton_->setVisible(settings.snapshotButton);
   if (!settings.note.isEmpty()) navigator_->SetStatus(settings.note);
   limits_ = new LimitsCommands({*grid_, *chart_, *navigator_, session_, programFolder}, this);
@@ -172,6 +177,13 @@ std::vector<MenuItem> MainWindow::MenuItems() {
       {File, "MenuFileConnect", "&Connect to TNC…", {}, [this](bool) { ConnectToTnc(); }},
       {File, "MenuFileFollow", "&Follow Log…", {}, [this](bool) { FollowLog(); }},
       {File, "MenuFileDisconnect", "&Disconnect", {}, [this](bool) { Disconnect(); }, false, &disconnectAction_},
+      Separator(File),
+      {File, "MenuFileFetchSatnogs", "Fetch from &SatNOGS DB…", {}, [this](bool) { FetchFromSatnogsDb(); }},
+      {File, "MenuFileForwardSatnogs", "Forwa&rd to SatNOGS DB", {},
+       [this](bool on) { forwardAction_->setChecked(network_->SetForwarding(on)); }, true, &forwardAction_},
+      {File, "MenuFileSendInflux", "Send to &InfluxDB", {},
+       [this](bool on) { influxAction_->setChecked(network_->SetSendingToInflux(on)); }, true, &influxAction_},
+      Separator(File),
       {File, "MenuFileExit", "E&xit", Qt::CTRL | Qt::Key_Q, [this](bool) { close(); }},
 
       {TlmFile, "WriteCSVFile", "Write &CSV File", {}, [this](bool) { WriteCsvFile(); }},
@@ -208,6 +220,8 @@ void MainWindow::BuildMenus() {
     const QSignalBlocker quiet(mergeAction_);  // reading the choice is no new choice
     mergeAction_->setChecked(open_->MergesDuplicates());
   }
+  forwardAction_->setChecked(network_->Forwarding());  // triggered, not toggled, calls the handler
+  influxAction_->setChecked(network_->SendingToInflux());
   auto* messages = findChild<QAction*>("MenuMessages");
   connect(messageLog_, &QDockWidget::visibilityChanged, messages, [this, messages] {
     messages->setChecked(messageLog_->isVisible());
@@ -255,6 +269,7 @@ void MainWindow::TakeSnapshot() { navigator_->NoteUserAction(); snapshot_->TakeS
 void MainWindow::ConnectToTnc() { navigator_->NoteUserAction(); live_->ConnectToTnc(); }
 void MainWindow::FollowLog() { navigator_->NoteUserAction(); live_->FollowLog(); }
 void MainWindow::Disconnect() { navigator_->NoteUserAction(); live_->Disconnect(); }
+void MainWindow::FetchFromSatnogsDb() { navigator_->NoteUserAction(); network_->FetchFromSatnogsDb(); }
 
 // Commands that would disturb a running decode or CSV export wait for its
 // end; the exports need a decoded log to be named after.

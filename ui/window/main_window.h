@@ -41,6 +41,7 @@ class LimitsCommands;
 class LiveFeature;
 class MessageLog;
 class Navigator;
+class NetworkFeature;
 class OpenFeature;
 class RecordDisplay;
 class SnapshotFeature;
@@ -101,6 +102,7 @@ class MainWindow : public QMainWindow {
   LimitsCommands& Limits() const { return *limits_; }
   MessageLog& Messages() const { return *messageLog_; }
   ConnectionIndicator& Indicator() const { return *indicator_; }
+  NetworkFeature& Network() const { return *network_; }
 
   // The commands, as their menu items and buttons give them.
   void Open();
@@ -113,6 +115,7 @@ class MainWindow : public QMainWindow {
   void ConnectToTnc();
   void FollowLog();
   void Disconnect();
+  void FetchFromSatnogsDb();
   // "Info": the about box, a single one.
   void ShowAbout();
 
@@ -157,6 +160,7 @@ class MainWindow : public QMainWindow {
   ExportsFeature* exports_ = nullptr;
   SnapshotFeature* snapshot_ = nullptr;
   LiveFeature* live_ = nullptr;
+  NetworkFeature* network_ = nullptr;  // made after the features whose runs it feeds, so it goes after them
   LimitsCommands* limits_ = nullptr;
   FrameInspection* inspection_ = nullptr;
   ChartAnalysis* analysis_ = nullptr;
@@ -164,6 +168,8 @@ class MainWindow : public QMainWindow {
   QAction* openAction_ = nullptr;        // "File" / "Open"
   QAction* mergeAction_ = nullptr;       // "File" / "Merge Duplicate Frames"
   QAction* disconnectAction_ = nullptr;  // "File" / "Disconnect"
+  QAction* forwardAction_ = nullptr;     // "File" / "Forward to SatNOGS DB"
+  QAction* influxAction_ = nullptr;      // "File" / "Send to InfluxDB"
   QMenu* tlmFileMenu_ = nullptr;         // MnuSettings, "TLM File"
   QPointer<AboutBox> about_;
   bool busyPointer_ = false;
