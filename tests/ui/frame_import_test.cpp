@@ -127,7 +127,7 @@ TEST(FrameImport, StationsThatHeardTheShownRecordAreNamed) {
     EXPECT_EQ(lines[1], heardBy) << n;
     if (pair && pairs == 1) {
       FrameBytesWindow& bytes = w->Inspection().ShowFrameBytes();
-      EXPECT_TRUE(bytes.TitleText().endsWith(", " + heardBy)) << bytes.TitleText().toStdString();
+      EXPECT_TRUE(bytes.TitleText().endsWith("\n" + heardBy)) << bytes.TitleText().toStdString();
     }
   }
   EXPECT_GT(pairs, 0);

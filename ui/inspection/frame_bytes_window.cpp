@@ -76,7 +76,7 @@ void FrameBytesWindow::ShowRecord(const TelemetryRecord& record, std::int64_t nu
                       .arg(number)
                       .arg(QString::fromLocal8Bit(record.File()))
                       .arg(bytes_.size()) +
-                  (heardBy.isEmpty() ? QString() : ", " + heardBy));
+                  (heardBy.isEmpty() ? QString() : "\n" + heardBy));
   hex_->SetBytes(bytes_);
   FillFields();
   MarkRow(chosenRow_, true);

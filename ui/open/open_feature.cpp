@@ -1,9 +1,9 @@
 #include "open/open_feature.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
+#include <filesystem>
 
 #include "chart/chart_panel.h"
 #include "common/local_path.h"
@@ -35,7 +35,8 @@ QStringList OpenFeature::DroppedLogs(const QMimeData* mime) {
   for (const QUrl& url : mime->urls()) {
     if (!url.isLocalFile()) continue;
     const QString path = LocalPathOfUrl(url);
-    if (QFileInfo(path).isFile()) paths << path;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(LocalPath(path), error)) paths << path;
   }
   return paths;
 }
