@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "batch_run.h"
+#include "live_settings.h"
 #include "pipeline/pipeline.h"
+#include "satnogs/satnogs_settings.h"
 #include "tcp_source.h"
 
 namespace corvane {
@@ -17,13 +19,16 @@ namespace {
 
 // Connection events, one line each on stderr; while connected, every 10
 // minutes of silence a line tells how long ago the last frame came, so an
-// operator sees a TNC that went quiet (or a pass that has not begun).
+// operator sees a TNC that went quiet (or a pass that has not begun). The
+// pauses between attempts to reach the TNC grow to KISS_RETRY_MAX_S, as the
+// window's do: a TNC that comes back is heard within seconds.
 class EventLines : public ConnectionListener, public DecodeObserver {
  public:
   static constexpr std::chrono::minutes kSilenceReminder{10};
 
-  EventLines(std::ostream& err, std::string peer, LiveClock& clock)
-      : err_(err), peer_(std::move(peer)), clock_(clock) {}
+  EventLines(std::ostream& err, std::string peer, LiveClock& clock, std::chrono::seconds longestPause)
+      : err_(err), peer_(std::move(peer)), clock_(clock), longestPause_(longestPause) {}
+  std::chrono::milliseconds LongestPause() const override { return longestPause_; }
   void OnConnecting() override { Line("connecting to " + peer_); }
   void OnConnected() override {
     Line("connected to " + peer_);
@@ -57,6 +62,7 @@ class EventLines : public ConnectionListener, public DecodeObserver {
   std::ostream& err_;
   std::string peer_;
   LiveClock& clock_;
+  std::chrono::seconds longestPause_;
   std::chrono::system_clock::time_point silentSince_{};
   std::optional<std::chrono::system_clock::time_point> lastFrame_;
   std::int64_t reminders_ = 0;
@@ -106,7 +112,8 @@ int RunLive(const Options& options, CliStreams streams, char decimalSeparator, s
   plan.stop = &stop;
   const std::string name = options.tnc ? *options.tnc : *options.follow;
   plan.clock = streams.clock ? streams.clock : std::make_shared<SystemClock>();
-  EventLines events(streams.err, name, *plan.clock);
+  const LiveSettings settings = ReadLiveSettings(ProgramSettingsPaths());
+  EventLines events(streams.err, name, *plan.clock, std::chrono::seconds(settings.kissRetryMaxS));
   bool recordingFailed = false;
   if (options.tnc) {
     plan.source.kind = PipelineSource::Kind::Tnc;

@@ -1,7 +1,8 @@
 // A KISS TNC's TCP port as a byte source. Corvane only connects out: it
 // opens no listening port. A lost connection is tried again after pauses of
 // 1 s doubling up to the listener's longest pause (30 s unless it says
-// otherwise) until a stop is asked for; silence is normal
+// otherwise; the window and corvane-cli say KISS_RETRY_MAX_S, 5 s by
+// default) until a stop is asked for; silence is normal
 // (between passes), so there is no read time-out. A TNC that vanished
 // without closing is found by TCP keepalive probes: after a minute of
 // silence, one every 10 s, the sixth unanswered one ends the connection.

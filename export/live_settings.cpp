@@ -34,9 +34,12 @@ void ApplyLiveSettingsLine(LiveSettings& settings, std::string_view line) {
   }
 }
 
-LiveSettings ReadLiveSettings(const std::string& path) {
+LiveSettings ReadLiveSettings(const std::string& path) { return ReadLiveSettings(std::vector<std::string>{path}); }
+
+LiveSettings ReadLiveSettings(const std::vector<std::string>& paths) {
   LiveSettings settings;
-  ForEachSettingsLine(ReadSmallTextFile(path).text, [&](std::string_view line) { ApplyLiveSettingsLine(settings, line); });
+  for (const std::string& path : paths)
+    ForEachSettingsLine(ReadSmallTextFile(path).text, [&](std::string_view line) { ApplyLiveSettingsLine(settings, line); });
   return settings;
 }
 

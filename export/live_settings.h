@@ -2,7 +2,8 @@
 // last connected to, and LOG_PATH, the recording folder. Read with the same
 // line rules as the other keys (comments, any case, the last line wins);
 // the window writes the TNC back after every connect. KISS_RETRY_MAX_S is
-// the window's longest pause between attempts to reach a TNC.
+// the longest pause between attempts to reach a TNC, the window's and
+// corvane-cli's.
 #pragma once
 
 #include <string>
@@ -25,5 +26,7 @@ struct LiveSettings {
 // outside 1 to 3600 is ignored.
 void ApplyLiveSettingsLine(LiveSettings& settings, std::string_view line);
 LiveSettings ReadLiveSettings(const std::string& path);
+// The files in order, a later line winning (conf.ini beside the program, then the user's).
+LiveSettings ReadLiveSettings(const std::vector<std::string>& paths);
 
 }  // namespace corvane

@@ -9,6 +9,7 @@
 namespace corvane {
 
 std::unique_ptr<Output> MakeCsvOutput(const OutputRequest& request, const OutputContext& context);
+std::unique_ptr<Output> MakeTableOutput(const OutputRequest& request, const OutputContext& context);
 std::unique_ptr<Output> MakeJsonlOutput(const OutputRequest& request, const OutputContext& context);
 std::unique_ptr<Output> MakeTlmOutput(const OutputRequest& request, const OutputContext& context);
 std::unique_ptr<Output> MakeRejectedOutput(const OutputRequest& request, const OutputContext& context);

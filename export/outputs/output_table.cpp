@@ -13,6 +13,11 @@ std::string AnyFile(const std::string& /*value*/) { return {}; }
 const std::array kOutputs{
     OutputRow{"--csv", "PATH", "all records as semicolon-separated values", std::nullopt, true, true, MakeCsvOutput},
     OutputRow{"--jsonl", "PATH", "one JSON object per record", std::nullopt, true, true, MakeJsonlOutput},
+    OutputRow{"--table", "PATH",
+              "all records as comma-separated values for analysis tools:\n"
+              "record, ISO 8601 UTC time, file, stations and every channel\n"
+              "at full precision, under a header naming every column",
+              std::nullopt, true, true, MakeTableOutput},
     OutputRow{"--tlm", "PATH", "the report of one record, as the window shows it",
               OutputQualifier{"--record", "N", "the record for --tlm, counted from 1 (default 1)", CheckRecordNumber},
               false, true, MakeTlmOutput},

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -365,6 +368,87 @@ TEST_F(CliTest, RejectedFramesAsCsv) {
   ASSERT_EQ(Run({"--rejected", Path("rejected.csv"), a}), 0);
   EXPECT_EQ(Read("rejected.csv").substr(0, 44), "file;offset;line;reason;detail;length;hex;\r\n");
   EXPECT_EQ(out_.str(), "");
+}
+
+// Fields of a comma-separated line, quotes undone.
+std::vector<std::string> TableFields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') fields.back() += line[++i];
+    else if (c == '"') quoted = !quoted;
+    else if (c == ',' && !quoted) fields.emplace_back();
+    else fields.back() += c;
+  }
+  return fields;
+}
+
+std::vector<std::string> Lines(const std::string& text, const char* end) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, next; (next = text.find(end, at)) != std::string::npos; at = next + std::strlen(end))
+    lines.push_back(text.substr(at, next - at));
+  return lines;
+}
+
+// --table holds the records of --csv, in the same order, every channel the
+// CSV names at full precision (its two decimals when rounded), with the time
+// in ISO 8601 and the stations of merged duplicates.
+TEST_F(CliTest, TableHoldsTheCsvRecordsAtFullPrecisionWithTimeAndStations) {
+  const std::string samples = CORVANE_SAMPLES_DIR;
+  struct Case {
+    std::vector<std::string> args;
+    bool stations;
+  };
+  const Case cases[] = {{{samples + "/demo.kss"}, false},
+                        {{"--merge-duplicates", samples + "/demo-satnogs.txt"}, true}};
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--csv", Path("all.csv"), "--table", Path("table.csv")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ASSERT_EQ(Run(args), 0) << err_.str();
+    const std::vector<std::string> csv = Lines(Read("all.csv"), "\r\n");
+    const std::vector<std::string> table = Lines(Read("table.csv"), "\n");
+    ASSERT_GT(csv.size(), 10u);
+    ASSERT_EQ(table.size(), csv.size());
+
+    std::vector<std::string> csvNames;
+    std::istringstream header(csv[0]);
+    for (std::string name; std::getline(header, name, ';');) csvNames.push_back(name);
+    const std::vector<std::string> names = TableFields(table[0]);
+    ASSERT_GT(names.size(), 70u);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
+              (std::vector<std::string>{"record", "time", "file", "stations"}));
+    std::vector<std::size_t> csvColumn;
+    for (std::size_t i = 4; i < names.size(); ++i) {
+      const auto at = std::find(csvNames.begin(), csvNames.end(), names[i]);
+      ASSERT_NE(at, csvNames.end()) << names[i];
+      csvColumn.push_back(static_cast<std::size_t>(at - csvNames.begin()));
+    }
+
+    int multiStation = 0;
+    for (std::size_t n = 1; n < table.size(); ++n) {
+      const std::vector<std::string> row = TableFields(table[n]);
+      ASSERT_EQ(row.size(), names.size()) << table[n];
+      EXPECT_EQ(row[0], std::to_string(n));
+      EXPECT_EQ(row[1].size(), 24u) << row[1];  // YYYY-MM-DDTHH:MM:SS.mmmZ
+      EXPECT_EQ(row[1][10], 'T');
+      EXPECT_EQ(row[1].back(), 'Z');
+      EXPECT_EQ(row[2], c.args.back());
+      EXPECT_EQ(row[3].empty(), !c.stations) << row[3];
+      multiStation += row[3].find(", ") != std::string::npos ? 1 : 0;
+      std::vector<std::string> values;
+      std::istringstream fields(csv[n]);
+      for (std::string field; std::getline(fields, field, ';');) values.push_back(field);
+      for (std::size_t i = 4; i < row.size(); ++i) {
+        const double full = std::stod(row[i]);
+        const double rounded = std::stod(values.at(csvColumn[i - 4]));
+        EXPECT_NEAR(full, rounded, 0.005 + 1e-12 * std::fabs(full)) << names[i] << " of record " << n;
+      }
+    }
+    EXPECT_EQ(multiStation > 0, c.stations) << "merged pairs name both stations";
+  }
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_NE(out_.str().find("--table PATH"), std::string::npos);
 }
 
 }  // namespace

@@ -202,5 +202,51 @@ TEST(LiveCliSilence, EveryTenMinutesOfSilenceTellsWhenTheLastFrameCame) {
   }
 }
 
+// A TNC that refuses: corvane-cli tries again after 1, 2 and 4 s and then
+// every KISS_RETRY_MAX_S (5 s unless the user's conf.ini says otherwise),
+// as the window does, and tells each pause.
+TEST_F(LiveCliTest, ReconnectPausesGrowToTheLongestPauseOfConfIni) {
+  struct Case {
+    const char* confIni;  // null: none
+    std::vector<int> seconds;
+  };
+  const Case cases[] = {{nullptr, {1, 2, 4, 5, 5}}, {"KISS_RETRY_MAX_S=3\n", {1, 2, 3, 3, 3}}};
+  for (const Case& c : cases) {
+    const fs::path config = dir_ / (c.confIni ? "config" : "no-config");
+    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string restore = oldConfig ? oldConfig : "";
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    if (c.confIni) {
+      fs::create_directories(config / "corvane");
+      std::ofstream(config / "corvane" / "conf.ini") << c.confIni;
+    }
+    FakeTnc refusing(/*listenNow=*/false);
+    std::atomic<bool> stop{false};
+    const auto clock = std::make_shared<FakeClock>(UtcTime(2026, 12, 13, 10, 0, 0, 0));
+    clock->onSleep = [&] {
+      if (clock->Pauses().size() >= c.seconds.size()) stop = true;
+    };
+    std::ostringstream out, err;
+    const std::string peer = "127.0.0.1:" + std::to_string(refusing.Port());
+    const std::vector<std::string> args = {"--tnc", peer};
+    RunCli(args, {out, err, false, &stop, nullptr, clock}, '.');
+    if (oldConfig) ::setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
+    else ::unsetenv("XDG_CONFIG_HOME");
+
+    std::vector<std::chrono::milliseconds> expected;
+    std::string told;
+    for (const int s : c.seconds) {
+      expected.emplace_back(std::chrono::seconds(s));
+      told += "reconnecting in " + std::to_string(s) + " s\n";
+    }
+    EXPECT_EQ(clock->Pauses(), expected) << err.str();
+    std::string reconnects;
+    std::istringstream lines(err.str());
+    for (std::string line; std::getline(lines, line);)
+      if (const auto at = line.find("reconnecting in"); at != std::string::npos) reconnects += line.substr(at) + "\n";
+    EXPECT_EQ(reconnects, told) << err.str();
+  }
+}
+
 }  // namespace
 }  // namespace corvane::test

@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 
 #include "csv_export.h"
+#include "table_export.h"
 #include "window/navigator.h"
 #include "tlm_report.h"
 #include "ui_fixture.h"
@@ -94,13 +95,20 @@ TEST(Exports, TheStoreAndTheShownRecordBesideTheLog) {
   EXPECT_EQ(ReadWhole(tlm), TlmOf(RecordTexts(w->Store().At(17), '.')));
   EXPECT_EQ(w->Nav().StatusText(), tlm + " has been written");
 
-  // A refused Open empties the value boxes but keeps the log's name: the
-  // report that replaces the first one has empty values.
+  // A refused Open empties the value boxes but keeps the log's name: with
+  // no record shown the commands are greyed out and refused, and the
+  // reports written before stay as they were.
+  const QByteArray report = ReadWhole(tlm);
   w.dialog->answers.push_back({LogFileChoice::Outcome::TooManyFiles, {}});
   w->Open();
   ASSERT_EQ(w->CurrentFile(), log);
-  w->WriteTlmFile();
-  EXPECT_EQ(ReadWhole(tlm), TlmOf(CaptionTexts()));
+  EXPECT_FALSE(w->findChild<QMenu*>("MnuSettings")->menuAction()->isEnabled());
+  for (void (MainWindow::*command)() : {&MainWindow::WriteCsvFile, &MainWindow::WriteTlmFile}) {
+    ((*w).*command)();
+    EXPECT_EQ(w->Nav().StatusText(), "no record to export");
+  }
+  EXPECT_FALSE(w->Exporting());
+  EXPECT_EQ(ReadWhole(tlm), report);
   EXPECT_EQ(QDir(folder.Path("run.2")).entryList(QDir::Files | QDir::Hidden),
             QStringList({"day1.csv", "day1.kss", "day1.tlm"}));
 }
@@ -118,13 +126,99 @@ TEST(Exports, RefusedWriteKeepsTheEarlierFileAndSaysWhy) {
     const FileSizeLimit limit(4096);
     ASSERT_TRUE(ExportAndWait(*w, [&] { w->WriteCsvFile(); }));
   }
+  // The user is asked at once whether to write it elsewhere; "No" leaves it at that.
   const QString failure = csv + " could not be written: " + std::strerror(EFBIG);
   EXPECT_EQ(w->Nav().StatusText(), failure);
-  ASSERT_EQ(w.messages->shown.size(), 1u);
-  EXPECT_EQ(w.messages->shown[0].first, "Error");
-  EXPECT_EQ(w.messages->shown[0].second, failure);
+  EXPECT_TRUE(w.messages->shown.empty());
+  ASSERT_EQ(w.messages->asked.size(), 1u);
+  EXPECT_EQ(w.messages->asked[0], failure + "\n\nWrite the CSV file somewhere else?");
+  EXPECT_TRUE(w.dialog->saveSuggested.empty());
   EXPECT_EQ(ReadWhole(csv), earlier);
   EXPECT_EQ(QDir(folder.Path(".")).entryList(QDir::Files | QDir::Hidden), QStringList({"day1.csv", "day1.kss"}));
+}
+
+// The log's folder takes no file of that name (a folder holds it, which
+// refuses root as well): "Yes" opens the save dialog at once and the file
+// goes where the user says; a cancelled dialog writes nothing.
+TEST(Exports, RefusedWriteBesideTheLogOffersToWriteItElsewhere) {
+  TestWindow w = MakeWindow();
+  LogFolder folder;
+  ASSERT_TRUE(OpenAndWait(w, Chosen({folder.WriteLog("day1.kss", 20)})));
+  ASSERT_TRUE(QDir().mkpath(folder.Path("day1.csv")) && QDir().mkpath(folder.Path("day1.tlm")));
+  ASSERT_TRUE(QDir().mkpath(folder.Path("elsewhere")));
+  w.messages->answer = true;
+  w->Nav().SetPosition(5);
+  struct Case {
+    const char* item;
+    QString beside, chosen;
+    QByteArray expected;
+  };
+  const Case cases[] = {
+      {"WriteCSVFile", folder.Path("day1.csv"), folder.Path("elsewhere/a.csv"), CsvOf(w->Store())},
+      {"WriteTLMFile", folder.Path("day1.tlm"), folder.Path("elsewhere/a.tlm"),
+       TlmOf(RecordTexts(w->Store().At(5), '.'))},
+      {"WriteCSVFile", folder.Path("day1.csv"), {}, {}},  // cancelled
+  };
+  for (const Case& c : cases) {
+    w.messages->asked.clear();
+    w.dialog->saveSuggested.clear();
+    if (!c.chosen.isEmpty()) w.dialog->savePaths.push_back(c.chosen);
+    ASSERT_TRUE(ExportAndWait(*w, [&] { w->findChild<QAction*>(c.item)->trigger(); }));
+    ASSERT_TRUE(ExportAndWait(*w, [] {}));  // the export to the chosen file, if one runs
+    ASSERT_EQ(w.messages->asked.size(), 1u) << c.item;
+    EXPECT_TRUE(w.messages->asked[0].startsWith(c.beside + " could not be written: ")) << w.messages->asked[0].toStdString();
+    EXPECT_EQ(w.dialog->saveSuggested, std::vector<QString>({c.beside})) << "the log's folder is writable";
+    if (c.chosen.isEmpty()) {
+      EXPECT_TRUE(w->Nav().StatusText().startsWith(c.beside + " could not be written: "));
+      continue;
+    }
+    EXPECT_EQ(ReadWhole(c.chosen), c.expected) << c.item;
+    EXPECT_EQ(w->Nav().StatusText(), c.chosen + " has been written");
+  }
+  EXPECT_TRUE(w.messages->shown.empty());
+  EXPECT_EQ(QDir(folder.Path("elsewhere")).entryList(QDir::Files | QDir::Hidden), QStringList({"a.csv", "a.tlm"}));
+}
+
+// "Write CSV As…", "Write TLM As…" and "Export Table…" write where the save
+// dialog says; the table holds what the core writer gives for the store.
+TEST(Exports, AsCommandsAndTheTableGoWhereTheUserSays) {
+  TestWindow w = MakeWindow();
+  LogFolder folder;
+  ASSERT_TRUE(OpenAndWait(w, Chosen({folder.WriteLog("day1.kss", 40)})));
+  ASSERT_TRUE(QDir().mkpath(folder.Path("out")));
+  w->Nav().SetPosition(9);
+  std::ostringstream table;
+  WriteTable(table, w->Store(), w->RecordCount());
+  struct Case {
+    const char* item;
+    QString chosen;
+    QByteArray expected;
+    QString suggested;
+  };
+  const Case cases[] = {
+      {"WriteCSVAs", folder.Path("out/all.csv"), CsvOf(w->Store()), folder.Path("day1.csv")},
+      {"WriteTLMAs", folder.Path("out/nine.tlm"), TlmOf(RecordTexts(w->Store().At(9), '.')), folder.Path("day1.tlm")},
+      {"ExportTable", folder.Path("out/table.csv"), QByteArray::fromStdString(table.str()),
+       folder.Path("day1_table.csv")},
+      {"ExportTable", {}, {}, folder.Path("day1_table.csv")},  // cancelled: nothing written, nothing told
+  };
+  for (const Case& c : cases) {
+    w.dialog->saveSuggested.clear();
+    w->Nav().SetStatus("earlier");
+    if (!c.chosen.isEmpty()) w.dialog->savePaths.push_back(c.chosen);
+    ASSERT_TRUE(ExportAndWait(*w, [&] { w->findChild<QAction*>(c.item)->trigger(); }));
+    EXPECT_EQ(w.dialog->saveSuggested, std::vector<QString>({c.suggested})) << c.item;
+    if (c.chosen.isEmpty()) {
+      EXPECT_EQ(w->Nav().StatusText(), "earlier");
+      continue;
+    }
+    EXPECT_EQ(ReadWhole(c.chosen), c.expected) << c.item;
+    EXPECT_EQ(w->Nav().StatusText(), c.chosen + " has been written");
+  }
+  EXPECT_EQ(QDir(folder.Path("out")).entryList(QDir::Files | QDir::Hidden),
+            QStringList({"all.csv", "nine.tlm", "table.csv"}));
+  EXPECT_EQ(QDir(folder.Path(".")).entryList(QDir::Files | QDir::Hidden), QStringList({"day1.kss"}));
+  EXPECT_TRUE(w.messages->shown.empty());
 }
 
 TEST(Exports, CommandsWaitWhileTheCsvIsWrittenAndExitLeavesNoFile) {

@@ -5,11 +5,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
 
+#include "inspection/frame_bytes_window.h"
+#include "inspection/frame_inspection.h"
 #include "window/navigator.h"
 #include "station_formats.h"
 #include "ui_fixture.h"
@@ -97,7 +100,42 @@ TEST(FrameImport, DroppedExportIsDecodedAndItsRejectedLinesAndMergesShown) {
                                     .arg(lines + 1)))
       << status.toStdString();
   EXPECT_TRUE(status.endsWith(" duplicate frames merged")) << status.toStdString();
-  EXPECT_EQ(w->Nav().TimeStampText().size(), 27) << "as for a pointing record";
+  EXPECT_EQ(w->Nav().TimeStampText().section('\n', 0, 0).size(), 27) << "as for a pointing record";
+}
+
+// The stations that heard the shown record: under its time stamp and in
+// Frame Bytes, both of a merged pair, the record's own first; a KISS log
+// names none.
+TEST(FrameImport, StationsThatHeardTheShownRecordAreNamed) {
+  QTemporaryDir program;
+  TestWindow w = MakeWindow(program.path());
+  w->findChild<QAction*>("MenuFileMergeDuplicates")->trigger();
+  const QString demo = QFileInfo(QStringLiteral(CORVANE_DEMO_LOG)).dir().filePath("demo-satnogs.txt");
+  ASSERT_TRUE(OpenAndWait(w, Chosen({demo})));
+  ASSERT_GT(w->RecordCount(), 0);
+  const QString first = "QA2G-JO62qm", second = "Station_22-KO04hr";
+  int pairs = 0, singles = 0;
+  for (std::int64_t n = 1; n <= w->RecordCount(); ++n) {
+    w->Nav().SetPosition(static_cast<int>(n));
+    const QStringList lines = w->Nav().TimeStampText().split('\n');
+    ASSERT_EQ(lines.size(), 2) << n;
+    EXPECT_EQ(lines[0], QString::fromStdString(w->Store().At(n).Utc()).left(27));
+    const QString own = QString::fromStdString(w->Store().At(n).Station());
+    const bool pair = w->Store().Origins(n).size() == 2;
+    (pair ? pairs : singles) += 1;
+    const QString heardBy = pair ? "heard by " + own + ", " + (own == first ? second : first) : "heard by " + own;
+    EXPECT_EQ(lines[1], heardBy) << n;
+    if (pair && pairs == 1) {
+      FrameBytesWindow& bytes = w->Inspection().ShowFrameBytes();
+      EXPECT_TRUE(bytes.TitleText().endsWith("\n" + heardBy)) << bytes.TitleText().toStdString();
+    }
+  }
+  EXPECT_GT(pairs, 0);
+  EXPECT_GT(singles, 0);
+
+  ASSERT_TRUE(OpenAndWait(w, Chosen({QStringLiteral(CORVANE_DEMO_LOG)})));
+  EXPECT_EQ(w->Nav().TimeStampText().size(), 27) << "a KISS log names no station";
+  EXPECT_FALSE(w->Inspection().ShowFrameBytes().TitleText().contains("heard by"));
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ TEST(MainWindow, BeforeTheFirstOpen) {
   EXPECT_EQ(file->actions()[1]->shortcut(), QKeySequence("Ctrl+G"));
   EXPECT_EQ(file->actions().back()->shortcut(), QKeySequence("Ctrl+Q"));
   const QMenu* tlm = w->findChild<QMenu*>("MnuSettings");
-  EXPECT_EQ(Captions(tlm->actions()), QStringList({"Write &CSV File", "Write &TLM File"}));
+  EXPECT_EQ(Captions(tlm->actions()), QStringList({"Write &CSV File", "Write CSV &As…", "Write &TLM File",
+                                                   "Write TLM A&s…", "", "&Export Table…"}));
   EXPECT_FALSE(tlm->menuAction()->isEnabled());
   // No two items of a menu share an access key: the key would only move between them.
   for (const QMenu* menu : w->findChildren<QMenu*>()) {

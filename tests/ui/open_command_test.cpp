@@ -6,12 +6,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QPushButton>
 #include <QTest>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../decoding/test_frames.h"
+#include "messages/message_log.h"
 #include "window/channel_grid.h"
 #include "chart/chart_panel.h"
 #include "window/navigator.h"
@@ -127,6 +131,12 @@ TEST(OpenCommand, UnreadableLogIsNamedAndTheOthersGoOn) {
   EXPECT_EQ(w->RecordCount(), 6);
   EXPECT_EQ(w->Nav().CounterText(), "#1 / 6");
   EXPECT_EQ(w->CurrentFile(), log);
+
+  // Decoded last, it leaves the exports named after the log that was read.
+  const QString missingLast = folder.Path("z_missing.kss");
+  ASSERT_TRUE(OpenAndWait(w, Chosen({log, missingLast})));
+  EXPECT_EQ(w->Nav().StatusText(), missingLast + ": No such file or directory");
+  EXPECT_EQ(w->CurrentFile(), log);
 }
 
 TEST(OpenCommand, OpenWithoutARecordShowsAnEmptyWindow) {
@@ -145,6 +155,61 @@ TEST(OpenCommand, OpenWithoutARecordShowsAnEmptyWindow) {
   EXPECT_TRUE(w->Nav().LinkSummaryText().isEmpty());
   EXPECT_EQ(w->Chart().CategoryCount(), 0);
   EXPECT_EQ(w->Chart().Caption(), "Batt0 Volt (V)");
+}
+
+// A file that holds nothing to decode is told as corvane-cli tells it, an
+// error, whether it was chosen or dropped; a log of far more rejected frames
+// than records gives a warning naming the most common reason.
+TEST(OpenCommand, FilesThatAreNoLogsAreToldAsTheCommandLineTellsThem) {
+  LogFolder folder;
+  const auto write = [&](const QString& name, const corvane::test::Bytes& bytes) {
+    QFile file(folder.Path(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    return file.fileName();
+  };
+  const std::string text = "2024-03-10 09:53:03 notes of the pass\n";
+  corvane::test::Bytes mostlyRejected = corvane::test::Kiss(corvane::test::PointingFrame("t UTC;1;2;3"));
+  for (int i = 0; i < 2; ++i) mostlyRejected = corvane::test::Concat({mostlyRejected, corvane::test::Kiss(corvane::test::DataFrame())});
+  for (int i = 0; i < 30; ++i) mostlyRejected = corvane::test::Concat({mostlyRejected, corvane::test::Kiss(corvane::test::DataFrame("QB1XYZ"))});
+  const QString notes = write("notes.txt", corvane::test::Bytes(text.begin(), text.end()));
+  const QString picture = write("picture.kss", corvane::test::Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A});
+  const QString mixed = write("mixed.kss", mostlyRejected);
+  const auto drop = [](TestWindow& w, const QString& path) {
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.window.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted()) << path.toStdString();
+    QDropEvent dropped(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    return DecodeAndWait(*w, [&] { QApplication::sendEvent(w.window.get(), &dropped); });
+  };
+  struct Case {
+    QString path;
+    bool dropped;
+    StatusKind kind;
+    QString told;
+    std::int64_t records;
+  };
+  const Case cases[] = {
+      {notes, false, StatusKind::Error, "text, not a KISS log or frame export (no FEND in its 38 bytes)", 0},
+      {notes, true, StatusKind::Error, "text, not a KISS log or frame export (no FEND in its 38 bytes)", 0},
+      {picture, true, StatusKind::Error, "not a KISS log or frame export (no FEND in its 8 bytes)", 0},
+      {mixed, false, StatusKind::Warning, "30 frames rejected against 2 records (most often: not from QT7ORB-1)", 2},
+  };
+  for (const Case& c : cases) {
+    TestWindow w = MakeWindow();
+    ASSERT_TRUE(c.dropped ? drop(w, c.path) : OpenAndWait(w, Chosen({c.path})));
+    const QString told = c.path + ": " + c.told;
+    const auto& entries = w->Messages().Entries();
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
+                            [&](const MessageLog::Entry& e) { return e.kind == c.kind && e.text == told; }))
+        << told.toStdString();
+    EXPECT_EQ(w->Nav().StatusText(), told);
+    EXPECT_EQ(w->RecordCount(), c.records);
+    EXPECT_EQ(w->findChild<QMenu*>("MnuSettings")->menuAction()->isEnabled(), c.records > 0)
+        << "nothing to export without a record";
+  }
 }
 
 // A FIFO holds the decode open for as long as the test keeps writing to it.

@@ -64,6 +64,16 @@ class FakeDialog : public LogFileDialog {
     answers.pop_front();
     return answer;
   }
+  std::deque<QString> savePaths;  // a cancel once they run out
+  std::vector<QString> saveSuggested;  // where each save dialog started
+  QString ChooseSavePath(QWidget* /*parent*/, const QString& /*caption*/, const QString& suggested,
+                         const QString& /*filter*/) override {
+    saveSuggested.push_back(suggested);
+    if (savePaths.empty()) return {};
+    QString answer = savePaths.front();
+    savePaths.pop_front();
+    return answer;
+  }
 };
 
 class FakeMessages : public MessageBoxes {

@@ -2,20 +2,19 @@
 
 #include <exception>
 
-#include "csv_export.h"
 #include "common/local_path.h"
 #include "output_file.h"
 
 namespace corvane::ui {
 
 CsvExportRun::CsvExportRun(std::shared_ptr<const Records> records, std::int64_t recordCount, QString path,
-                           char decimalSeparator, Step step, QObject* parent)
+                           Writer write, Step step, QObject* parent)
     : QObject(parent),
       records_(std::move(records)),
       recordCount_(recordCount),
       path_(std::move(path)),
       localPath_(LocalPath(path_)),
-      decimalSeparator_(decimalSeparator),
+      write_(std::move(write)),
       step_(std::move(step)) {
   connect(&job_, &BackgroundJob::ProgressAvailable, this, &CsvExportRun::ProgressAvailable);
 }
@@ -32,8 +31,8 @@ void CsvExportRun::Run() {
   WriteResult result;
   try {
     result = WriteStoppableFile(localPath_, [this](std::ostream& out) {
-      return WriteCsv(out, *records_, decimalSeparator_, recordCount_,
-                      [this](std::int64_t done, std::int64_t total) { return OnStep(done, total); });
+      return write_(out, *records_, recordCount_,
+                    [this](std::int64_t done, std::int64_t total) { return OnStep(done, total); });
     });
   } catch (const std::exception& error) {  // no memory left for a block of lines
     result = {false, error.what()};

@@ -1,6 +1,7 @@
-// One "Write CSV File", formatted and written as a background job: a store
-// of millions of records takes seconds, and the window keeps repainting and
-// answering meanwhile.
+// One export of every record ("Write CSV File", "Write CSV As…", "Export
+// Table…"), formatted and written as a background job: a store of millions
+// of records takes seconds, and the window keeps repainting and answering
+// meanwhile.
 //
 // The job reads the store the command saw, kept alive by its shared pointer,
 // up to the record count taken at the command. A stopped export gives up at
@@ -14,9 +15,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "common/background_job.h"
+#include "csv_export.h"
 #include "records.h"
 
 namespace corvane::ui {
@@ -28,9 +31,13 @@ class CsvExportRun : public QObject {
   // Called on the export's thread at every progress step with the flag that
   // asks the export to stop.
   using Step = std::function<void(const std::atomic<bool>& stopping)>;
+  // Writes records 1 to `recordCount` of the store, telling `progress` now
+  // and then; false when it asked to stop.
+  using Writer =
+      std::function<bool(std::ostream& out, const Records& records, std::int64_t recordCount, const CsvProgress& progress)>;
 
-  CsvExportRun(std::shared_ptr<const Records> records, std::int64_t recordCount, QString path,
-               char decimalSeparator, Step step = {}, QObject* parent = nullptr);
+  CsvExportRun(std::shared_ptr<const Records> records, std::int64_t recordCount, QString path, Writer write,
+               Step step = {}, QObject* parent = nullptr);
   ~CsvExportRun() override;  // stops the export and waits for its thread
 
   void Start();
@@ -54,7 +61,7 @@ class CsvExportRun : public QObject {
   std::int64_t recordCount_;
   QString path_;
   std::string localPath_;
-  char decimalSeparator_;
+  Writer write_;
   Step step_;
   int percent_ = 0;  // guarded by the job
   BackgroundJob job_;

@@ -1,6 +1,9 @@
 // The "TLM File" menu: "Write CSV File" (every record, written on a thread of
-// its own) and "Write TLM File" (what the grid shows), beside the log decoded
-// last.
+// its own) and "Write TLM File" (what the grid shows) beside the log decoded
+// last; "Write CSV As…" and "Write TLM As…" wherever the user says, offered
+// at once when the log's folder refuses the file; "Export Table…", every
+// record with its time, file, stations and full-precision values for
+// analysis tools. Nothing is written while no record is shown.
 #pragma once
 
 #include <QObject>
@@ -9,12 +12,13 @@
 #include <functional>
 #include <memory>
 
+#include "exports/csv_export_run.h"
 #include "exports/output_writing.h"
 
 namespace corvane::ui {
 
 class ChannelGrid;
-class CsvExportRun;
+class LogFileDialog;
 class OpenSession;
 class WindowActivity;
 
@@ -24,6 +28,7 @@ class ExportsFeature : public QObject {
  public:
   struct Needs {
     WriteReports reports;
+    LogFileDialog& dialog;  // where the "…As" commands ask for a file
     const OpenSession& session;
     const ChannelGrid& grid;
     WindowActivity& activity;
@@ -38,20 +43,35 @@ class ExportsFeature : public QObject {
 
   void WriteCsvFile();
   void WriteTlmFile();
-  // Abandons a running CSV export without leaving a file.
+  void WriteCsvAs();
+  void WriteTlmAs();
+  void ExportTable();
+  // Abandons a running export without leaving a file.
   void Abandon();
 
  signals:
-  // A "Write CSV File" has ended and the window has said how.
+  // An export of every record has ended and the window has said how.
   void CsvExportEnded();
 
  private:
+  // Whether an export may start now; tells why not.
+  bool CanExport();
+  QString BesideLog(const char* extension) const;
+  // Where the user saves the log's name with `ending` ("_table.csv"),
+  // starting beside the log when its folder takes files, else in the home
+  // folder. Empty when cancelled.
+  QString AskForPath(const QString& caption, const QString& ending, const QString& filter);
+  void StartExport(const QString& path, CsvExportRun::Writer write, bool besideLog);
+  void WriteTlm(const QString& path, bool besideLog);
+  // After a refused write beside the log: whether the user wants it elsewhere.
+  bool OfferElsewhere(const QString& path, const QString& reason, const QString& command);
   void OnCsvExportProgress();
   void OnCsvExportFinished(bool written, const QString& reason);
   void SetRun(std::unique_ptr<CsvExportRun> run);
 
   Needs needs_;
   std::unique_ptr<CsvExportRun> exportRun_;
+  bool runBesideLog_ = false;  // the running export is a "Write CSV File"
 };
 
 }  // namespace corvane::ui

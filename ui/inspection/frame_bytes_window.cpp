@@ -68,14 +68,15 @@ FrameBytesWindow::FrameBytesWindow(QWidget* parent) : QWidget(parent, Qt::Tool) 
   connect(fields_, &QTableWidget::currentCellChanged, this, [this](int row) { MarkRow(row, true); });
 }
 
-void FrameBytesWindow::ShowRecord(const TelemetryRecord& record, std::int64_t number) {
+void FrameBytesWindow::ShowRecord(const TelemetryRecord& record, std::int64_t number, const QString& heardBy) {
   const FrameBytes frame = record.Frame();
   bytes_.assign(frame.begin(), frame.end());
   values_ = record.Values();
   title_->setText(QString("Record %1 from %2, %3 bytes stored")
                       .arg(number)
                       .arg(QString::fromLocal8Bit(record.File()))
-                      .arg(bytes_.size()));
+                      .arg(bytes_.size()) +
+                  (heardBy.isEmpty() ? QString() : "\n" + heardBy));
   hex_->SetBytes(bytes_);
   FillFields();
   MarkRow(chosenRow_, true);
@@ -93,6 +94,7 @@ void FrameBytesWindow::ChooseChannel(int channel) {
   MarkRow(row, true);
 }
 
+QString FrameBytesWindow::TitleText() const { return title_->text(); }
 QString FrameBytesWindow::InfoText() const { return info_->text(); }
 
 // The header fields, then every channel in the order of the table.

@@ -24,12 +24,15 @@ class FrameBytesWindow : public QWidget {
  public:
   explicit FrameBytesWindow(QWidget* parent = nullptr);
 
-  void ShowRecord(const TelemetryRecord& record, std::int64_t number);
+  // `heardBy`: "heard by" the stations that received it, empty when unknown.
+  void ShowRecord(const TelemetryRecord& record, std::int64_t number, const QString& heardBy = {});
   // The channel chosen in the main window; -1 for none.
   void ChooseChannel(int channel);
 
   HexView& Hex() const { return *hex_; }
   QTableWidget& Fields() const { return *fields_; }
+  // What the line above the dump tells: the record, its file and stations.
+  QString TitleText() const;
   // What the line under the dump tells.
   QString InfoText() const;
 

@@ -6,6 +6,7 @@
 #include "inspection/frame_bytes_window.h"
 #include "inspection/rejected_frames_dialog.h"
 #include "open/open_session.h"
+#include "record_stations.h"
 
 namespace corvane::ui {
 
@@ -63,7 +64,7 @@ RejectedFramesDialog* FrameInspection::ShowRejectedFrames() {
 void FrameInspection::Refresh() {
   const std::shared_ptr<const Records> store = needs_.session.Store();
   if (!store || position_ < 1 || position_ > store->RecordCount()) return;
-  frameBytes_->ShowRecord(store->At(position_), position_);
+  frameBytes_->ShowRecord(store->At(position_), position_, QString::fromStdString(HeardByText(*store, position_)));
 }
 
 }  // namespace corvane::ui

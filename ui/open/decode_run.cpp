@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "common/local_path.h"
+#include "input_verdict.h"
 #include "pipeline/pipeline.h"
 #include "summary_note.h"
 
@@ -118,6 +119,8 @@ bool DecodeRun::FileDone(const FileSummary& summary) {
   emit FileCounted(path, summary.records, summary.rejectedFrames);
   emit FileEnded(path, count, QString::fromStdString(summary.error), std::move(chart));
   if (const std::string note = FileNote(summary); !note.empty()) emit FileNoted(path, QString::fromStdString(note));
+  if (const InputVerdict verdict = JudgeInput(summary); !verdict.text.empty())
+    emit FileJudged(path, QString::fromStdString(verdict.text), verdict.nothingDecodable);
   return true;
 }
 

@@ -69,6 +69,9 @@ class DecodeRun : public QObject {
   // After FileEnded, when the file has more to tell: rejected entries of a
   // frame export, merged duplicates.
   void FileNoted(const QString& path, const QString& note);
+  // After FileEnded, when the file held nothing to decode (`nothingDecodable`:
+  // what it seems to be instead) or far more rejected frames than records.
+  void FileJudged(const QString& path, const QString& verdict, bool nothingDecodable);
   void Finished();
 
  private:

@@ -30,4 +30,9 @@ LogFileChoice QtLogFileDialog::ChooseLogFiles(QWidget* parent) {
   return ChoiceFromPaths(QFileDialog::getOpenFileNames(parent, QString(), QString(), LogFileFilter()));
 }
 
+QString QtLogFileDialog::ChooseSavePath(QWidget* parent, const QString& caption, const QString& suggested,
+                                       const QString& filter) {
+  return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+}
+
 }  // namespace corvane::ui

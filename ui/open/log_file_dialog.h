@@ -1,5 +1,6 @@
-// The choice of log files for the Open command. The window asks through this
-// interface so that tests can answer in the dialog's place.
+// The choice of log files for the Open command, and of where an export is
+// saved. The window asks through this interface so that tests can answer in
+// the dialog's place.
 #pragma once
 
 #include <QStringList>
@@ -31,12 +32,18 @@ class LogFileDialog {
  public:
   virtual ~LogFileDialog() = default;
   virtual LogFileChoice ChooseLogFiles(QWidget* parent) = 0;
+  // A file to save to, starting at `suggested`; empty when cancelled.
+  virtual QString ChooseSavePath(QWidget* parent, const QString& caption, const QString& suggested,
+                                 const QString& filter) = 0;
 };
 
 // The toolkit's open-file dialog: multiple selection, log files first.
 class QtLogFileDialog : public LogFileDialog {
  public:
   LogFileChoice ChooseLogFiles(QWidget* parent) override;
+  // The toolkit's save dialog, which asks before replacing a file.
+  QString ChooseSavePath(QWidget* parent, const QString& caption, const QString& suggested,
+                         const QString& filter) override;
 };
 
 }  // namespace corvane::ui

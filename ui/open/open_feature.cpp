@@ -3,12 +3,12 @@
 #include <QFile>
 #include <QMimeData>
 #include <QUrl>
+#include <filesystem>
 
 #include "chart/chart_panel.h"
 #include "common/local_path.h"
 #include "common/message_boxes.h"
 #include "common/window_activity.h"
-#include "inputs/input_forms.h"
 #include "open/decode_run.h"
 #include "open/log_file_dialog.h"
 #include "open/open_session.h"
@@ -35,7 +35,8 @@ QStringList OpenFeature::DroppedLogs(const QMimeData* mime) {
   for (const QUrl& url : mime->urls()) {
     if (!url.isLocalFile()) continue;
     const QString path = LocalPathOfUrl(url);
-    if (path.endsWith(".kss", Qt::CaseInsensitive) || IsRecognisedInputFile(LocalPath(path))) paths << path;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(LocalPath(path), error)) paths << path;
   }
   return paths;
 }
@@ -97,6 +98,7 @@ void OpenFeature::DecodeSelection() {
   connect(run.get(), &DecodeRun::ProgressAvailable, this, &OpenFeature::OnProgress);
   connect(run.get(), &DecodeRun::FileEnded, this, &OpenFeature::OnFileEnded);
   connect(run.get(), &DecodeRun::Finished, this, &OpenFeature::OnDecodeFinished);
+  connect(run.get(), &DecodeRun::FileJudged, this, &OpenFeature::OnFileJudged);
   connect(run.get(), &DecodeRun::FileNoted, this,
           [this](const QString& path, const QString& note) { needs_.navigator.SetStatus(path + ": " + note, StatusKind::Warning); });
   run->SetMergeDuplicates(mergeDuplicates_);
@@ -108,6 +110,7 @@ void OpenFeature::DecodeSelection() {
 }
 
 void OpenFeature::OnFileStarted(const QString& path) {
+  previousFile_ = needs_.session.CurrentFile();
   needs_.session.SetCurrentFile(path);
   needs_.navigator.SetStatus(path, StatusKind::Progress);
 }
@@ -131,12 +134,21 @@ void OpenFeature::OnFileEnded(const QString& path, qint64 recordCount, const QSt
   if (!error.isEmpty()) {
     const QString failure = QStringLiteral("%1: %2").arg(path, error);
     needs_.session.AddFailure(failure);
+    needs_.session.SetCurrentFile(previousFile_);  // the exports are named after a log that was read
     needs_.navigator.SetStatus(failure, StatusKind::Error);
   } else {
     needs_.navigator.SetStatus(needs_.session.Tally().FileText());
   }
   needs_.session.LogDecodedFrames(recordCount);
   needs_.display.ShowRecordsUpTo(recordCount, chart.get());
+}
+
+// The same words as corvane-cli's: a file with nothing to decode counts as
+// one that could not be read.
+void OpenFeature::OnFileJudged(const QString& path, const QString& verdict, bool nothingDecodable) {
+  const QString text = path + ": " + verdict;
+  if (nothingDecodable) needs_.session.AddFailure(text);
+  needs_.navigator.SetStatus(text, nothingDecodable ? StatusKind::Error : StatusKind::Warning);
 }
 
 void OpenFeature::OnDecodeFinished() {

@@ -51,7 +51,8 @@ class OpenFeature : public QObject {
   void Open();
   // Decodes `paths` as if they had been chosen with Open.
   void OpenFiles(const QStringList& paths);
-  // The logs of a drag that an Open would take; empty when none.
+  // The files of a drag: every local file, whatever its name; the decode
+  // tells of one that is no log. Empty when none.
   static QStringList DroppedLogs(const QMimeData* mime);
 
   bool MergesDuplicates() const { return mergeDuplicates_; }
@@ -74,10 +75,12 @@ class OpenFeature : public QObject {
   void OnFileEnded(const QString& path, qint64 recordCount, const QString& error,
                    const std::shared_ptr<const ChartSeries>& chart);
   void OnDecodeFinished();
+  void OnFileJudged(const QString& path, const QString& verdict, bool nothingDecodable);
 
   Needs needs_;
   bool mergeDuplicates_;
   std::unique_ptr<DecodeRun> run_;
+  QString previousFile_;  // the current file before the one being decoded
 };
 
 }  // namespace corvane::ui

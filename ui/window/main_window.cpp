@@ -132,7 +132,7 @@ void MainWindow::BuildFeatures(Seams& seams) {
                            settingsPath, settings.mergeDuplicates, networkOutputs},
                           this);
   exports_ = new ExportsFeature(
-      {reports, session_, *grid_, *activity_, QLocale().decimalPoint(), std::move(seams.csvExportStep)}, this);
+      {reports, *dialog_, session_, *grid_, *activity_, QLocale().decimalPoint(), std::move(seams.csvExportStep)}, this);
   snapshot_ = new SnapshotFeature(
       {reports, *centralWidget(), *grid_, *chart_, *snapshotButton_, session_, *activity_, settings.imagePath}, this);
   indicator_ = new ConnectionIndicator(this);
@@ -160,6 +160,7 @@ void MainWindow::BuildFeatures(Seams& seams) {
           [this](std::int64_t position) { navigator_->SetPosition(static_cast<int>(position)); });
   connect(display_, &RecordDisplay::StartingAfresh, live_, &LiveFeature::End);
   connect(display_, &RecordDisplay::RecordsArrived, limits_, &LimitsCommands::RecordsArrived);
+  connect(display_, &RecordDisplay::RecordsArrived, this, &MainWindow::UpdateCommandStates);
   connect(display_, &RecordDisplay::RecordShown, inspection_, &FrameInspection::ShowRecord);
   connect(display_, &RecordDisplay::RecordShown, limits_, &LimitsCommands::ColourRecord);
   connect(display_, &RecordDisplay::ChannelSelected, inspection_, &FrameInspection::ChooseChannel);
@@ -187,7 +188,11 @@ std::vector<MenuItem> MainWindow::MenuItems() {
       {File, "MenuFileExit", "E&xit", Qt::CTRL | Qt::Key_Q, [this](bool) { close(); }},
 
       {TlmFile, "WriteCSVFile", "Write &CSV File", {}, [this](bool) { WriteCsvFile(); }},
+      {TlmFile, "WriteCSVAs", "Write CSV &As…", {}, [this](bool) { navigator_->NoteUserAction(); exports_->WriteCsvAs(); }},
       {TlmFile, "WriteTLMFile", "Write &TLM File", {}, [this](bool) { WriteTlmFile(); }},
+      {TlmFile, "WriteTLMAs", "Write TLM A&s…", {}, [this](bool) { navigator_->NoteUserAction(); exports_->WriteTlmAs(); }},
+      Separator(TlmFile),
+      {TlmFile, "ExportTable", "&Export Table…", {}, [this](bool) { navigator_->NoteUserAction(); exports_->ExportTable(); }},
 
       {View, "MenuChartChannel", "&Chart Channel…", Qt::CTRL | Qt::Key_L, [this](bool) { analysis_->ShowChooser(); }},
       {View, "MenuChartStatistics", "&Statistics", {}, [this](bool on) { chart_->SetStatisticsShown(on); }, true},
@@ -259,7 +264,11 @@ bool MainWindow::Exporting() const { return activity_->Exporting(); }
 bool MainWindow::MergesDuplicates() const { return open_->MergesDuplicates(); }
 bool MainWindow::Live() const { return activity_->Live(); }
 
-void MainWindow::Open() { navigator_->NoteUserAction(); open_->Open(); }
+void MainWindow::Open() {
+  navigator_->NoteUserAction();
+  open_->Open();
+  UpdateCommandStates();  // a refused Open leaves no record to export
+}
 void MainWindow::OpenFiles(const QStringList& paths) { navigator_->NoteUserAction(); open_->OpenFiles(paths); }
 void MainWindow::SelectChannel(int index) { display_->SelectChannel(index); }
 void MainWindow::ShowRecord(std::int64_t position) { display_->ShowRecord(position); }
@@ -272,7 +281,7 @@ void MainWindow::Disconnect() { navigator_->NoteUserAction(); live_->Disconnect(
 void MainWindow::FetchFromSatnogsDb() { navigator_->NoteUserAction(); network_->FetchFromSatnogsDb(); }
 
 // Commands that would disturb a running decode or CSV export wait for its
-// end; the exports need a decoded log to be named after.
+// end; the exports need a decoded log to be named after and a record.
 void MainWindow::UpdateCommandStates() {
   const bool busy = activity_->Busy();
   openAction_->setEnabled(!busy);
@@ -283,7 +292,7 @@ void MainWindow::UpdateCommandStates() {
     statusBar()->addPermanentWidget(indicator_, 1);
     indicator_->show();
   }
-  tlmFileMenu_->menuAction()->setEnabled(!busy && !session_.CurrentFile().isEmpty());
+  tlmFileMenu_->menuAction()->setEnabled(!busy && !session_.CurrentFile().isEmpty() && RecordCount() > 0);
   snapshotButton_->setEnabled(!busy);
   ShowBusyPointer(busy);
 }

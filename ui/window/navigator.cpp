@@ -85,6 +85,14 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent) {
   timeStamp_ = BoldLabel(this, kTimeStamp);
   timeStamp_->setObjectName("Label3");
   timeStamp_->setWordWrap(true);
+  // Under the time stamp's line, its foot on the client area's foot.
+  stations_ = new QLabel(this);
+  stations_->setObjectName("StationsLine");
+  stations_->setFont(SansFont(kStationsPoints));
+  stations_->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+  const QRect stamp = timeStamp_->geometry();
+  const int lineHeight = QFontMetrics(stations_->font()).height();
+  stations_->setGeometry(stamp.left(), height() - lineHeight, stamp.width(), lineHeight);
   linkSummary_ = BoldLabel(this, kLinkSummary);
   linkSummary_->setObjectName("Label4");
 }
@@ -245,8 +253,19 @@ QColor Navigator::StatusColour() const {
 }
 
 QString Navigator::StatusText() const { return statusText_; }
-void Navigator::SetTimeStamp(const QString& text) { timeStamp_->setText(text); }
-QString Navigator::TimeStampText() const { return timeStamp_->text(); }
+// The time stamp keeps its label; the stations' line goes under it, in a
+// smaller plain font, elided to the label's width with its whole text as
+// the tooltip.
+void Navigator::SetTimeStamp(const QString& text) {
+  timeStampText_ = text;
+  const qsizetype lineEnd = text.indexOf('\n');
+  timeStamp_->setText(text.left(lineEnd));
+  const QString second = lineEnd < 0 ? QString() : text.mid(lineEnd + 1);
+  stations_->setText(QFontMetrics(stations_->font()).elidedText(second, Qt::ElideRight, stations_->width()));
+  stations_->setToolTip(second);
+}
+
+QString Navigator::TimeStampText() const { return timeStampText_; }
 void Navigator::SetLinkSummary(const QString& text) { linkSummary_->setText(text); }
 QString Navigator::LinkSummaryText() const { return linkSummary_->text(); }
 bool Navigator::NavigationEnabled() const { return scrollBar_->isEnabled(); }

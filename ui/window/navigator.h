@@ -73,6 +73,7 @@ class Navigator : public QWidget {
   // The status line as drawn: elided in the middle to fit.
   QString StatusDisplayText() const;
   QColor StatusColour() const;
+  // The time stamp, and after a line end the stations that heard the record.
   void SetTimeStamp(const QString& text);
   QString TimeStampText() const;
   void SetLinkSummary(const QString& text);
@@ -100,6 +101,9 @@ class Navigator : public QWidget {
   QLineEdit* counter_;     // Text2: "#n / N", the record counter
   QScrollBar* scrollBar_;  // HScroll1: steps through the records
   QLabel* timeStamp_;      // Label3: the shown record's time stamp
+  QLabel* stations_;       // under it: the stations that heard the record
+  QString timeStampText_;  // both lines, the stations' not elided
+  static constexpr double kStationsPoints = 7;
   QLabel* linkSummary_;    // Label4: the shown record's link summary
 
   QString statusText_;  // the whole text; the box shows it elided

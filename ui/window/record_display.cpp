@@ -2,6 +2,7 @@
 
 #include "chart/chart_panel.h"
 #include "open/open_session.h"
+#include "record_stations.h"
 #include "tlm_report.h"
 #include "window/channel_grid.h"
 #include "window/navigator.h"
@@ -20,6 +21,14 @@ QString Localised(const std::string& text, const QString& decimalPoint) {
 }
 
 }  // namespace
+
+QString TimeStampLine(const Records& records, std::int64_t position) {
+  const std::string_view utc = std::string_view(records.At(position).Utc()).substr(0, kTimeStampLength);
+  QString line = QString::fromLatin1(utc.data(), static_cast<qsizetype>(utc.size()));
+  if (const std::string heardBy = HeardByText(records, position); !heardBy.empty())
+    line += '\n' + QString::fromStdString(heardBy);
+  return line;
+}
 
 RecordDisplay::RecordDisplay(Needs needs, QObject* parent) : QObject(parent), needs_(std::move(needs)) {}
 
@@ -48,8 +57,7 @@ void RecordDisplay::ShowRecord(std::int64_t position) {
       needs_.grid.SetValueText(channel.index,
                                Localised(texts[static_cast<std::size_t>(channel.index)].value, needs_.decimalPoint));
   }
-  const std::string_view utc = std::string_view(record.Utc()).substr(0, kTimeStampLength);
-  needs_.navigator.SetTimeStamp(QString::fromLatin1(utc.data(), static_cast<qsizetype>(utc.size())));
+  needs_.navigator.SetTimeStamp(TimeStampLine(*needs_.session.Store(), position));
   needs_.session.LogShownRecord(record);
   needs_.navigator.SetLinkSummary(QString::fromStdString(record.LinkSummary()));
   needs_.chart.SetMarker(position);

@@ -8,7 +8,13 @@
 #include <QString>
 #include <cstdint>
 
+#include "records.h"
+
 namespace corvane::ui {
+
+// The time-stamp line of record `position`: its time stamp and, when known,
+// "heard by" the stations that received it, on a line of their own.
+QString TimeStampLine(const Records& records, std::int64_t position);
 
 class ChannelGrid;
 class ChartPanel;
