@@ -26,11 +26,24 @@ bool LooksLikeUtf16(std::span<const std::uint8_t> head) {
   return std::max(zerosEven, zerosOdd) * 10 >= half * 9 && std::min(zerosEven, zerosOdd) * 10 <= half;
 }
 
-// Text: no control byte other than tabs and line ends (bytes above 127 may be UTF-8).
-bool LooksLikeText(std::span<const std::uint8_t> head) {
-  return !head.empty() && std::all_of(head.begin(), head.end(), [](std::uint8_t b) {
-    return b >= 0x20 || b == '\t' || b == '\n' || b == '\r';
-  });
+// How the input starts, quoted: its first bytes, printable ASCII as it is
+// and every other byte as \xNN, so that the user can tell what the file is.
+std::string QuotedStart(std::span<const std::uint8_t> head) {
+  constexpr std::size_t kShownBytes = 16;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text = "\"";
+  for (std::size_t i = 0; i < std::min(head.size(), kShownBytes); ++i) {
+    const std::uint8_t b = head[i];
+    if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
+      text += static_cast<char>(b);
+    } else {
+      text += "\\x";
+      text += kHex[b >> 4];
+      text += kHex[b & 0xF];
+    }
+  }
+  text += head.size() > kShownBytes ? "…\"" : "\"";
+  return text;
 }
 
 std::string_view MostCommonRejection(const FileSummary& s) {
@@ -51,10 +64,9 @@ std::string NothingDecodable(const FileSummary& s) {
     if (s.frames == 0) return form + " whose entries are all bad";
   }
   if (s.frames == 0) {
-    const std::string what = s.form != InputForm::Kiss ? "" : LooksLikeText(s.head) ? "text, " : "";
     const bool noFend = s.bytesBeforeFirstFend == s.bytes;
-    return what + "not a KISS log or frame export (" + (noFend ? "no FEND" : "no frame") + " in its " +
-           Counted(s.bytes, "byte") + ")";
+    return "not a KISS log or frame export (starts with " + QuotedStart(s.head) + "; " +
+           (noFend ? "no FEND" : "no frame") + " in its " + Counted(s.bytes, "byte") + ")";
   }
   std::string text = "no record of QT7ORB-1: none of its " + Counted(s.frames, "frame") + " became one";
   if (s.rejectedFrames > 0) text += " (most often: " + std::string(MostCommonRejection(s)) + ")";

@@ -98,6 +98,12 @@ Bytes RandomBytes(std::size_t count, std::uint64_t seed) {
 
 // The signature and chunks of a small PNG image; its deflate data is noise
 // with FEND and FESC bytes in it, as compressed data has.
+std::string Repeated(std::string_view text, std::size_t times) {
+  std::string repeated;
+  for (std::size_t i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
 Bytes PngLike() {
   Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
                0, 0, 1, 0, 0, 0, 1, 0, 8, 6, 0, 0, 0, 0x5C, 0x72, 0xA8, 0x66, 0, 0, 0x10, 0, 'I', 'D', 'A', 'T'};
@@ -133,10 +139,10 @@ TEST_F(HostileTest, FilesThatAreNotLogsGiveNoRecordsAndAreNamed) {
       {"png", file(PngLike(), "no record of QT7ORB-1: none of its 18 frames became one (most often: not from QT7ORB-1)")},
       {"random bytes", file(RandomBytes(1 << 20, 7), "no record of QT7ORB-1: none of its 4057 frames became one")},
       {"empty file", file({}, "empty: nothing to decode")},
-      {"text", file(Bytes(text.begin(), text.end()), "text, not a KISS log or frame export (no FEND in its 52 bytes)")},
+      {"text", file(Bytes(text.begin(), text.end()), "not a KISS log or frame export (starts with \"2024-03-10 09:53…\"; no FEND in its 52 bytes)")},
       {"UTF-16 export", file(Utf16Le("2024-03-10 09:53:03|8A8A\n"), "UTF-16 text: save the export as UTF-8")},
       {"JSON export without entries", file(Bytes{'[', ']', '\n'}, "SatNOGS DB JSON export without a single entry")},
-      {"zeros", file(Bytes(100, 0), "not a KISS log or frame export (no FEND in its 100 bytes)")},
+      {"zeros", file(Bytes(100, 0), "not a KISS log or frame export (starts with \"" + Repeated("\\x00", 16) + "…\"; no FEND in its 100 bytes)")},
       {"directory",
        [](const fs::path& path) {
          fs::create_directory(path);

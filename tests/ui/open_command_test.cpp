@@ -192,9 +192,9 @@ TEST(OpenCommand, FilesThatAreNoLogsAreToldAsTheCommandLineTellsThem) {
     std::int64_t records;
   };
   const Case cases[] = {
-      {notes, false, StatusKind::Error, "text, not a KISS log or frame export (no FEND in its 38 bytes)", 0},
-      {notes, true, StatusKind::Error, "text, not a KISS log or frame export (no FEND in its 38 bytes)", 0},
-      {picture, true, StatusKind::Error, "not a KISS log or frame export (no FEND in its 8 bytes)", 0},
+      {notes, false, StatusKind::Error, "not a KISS log or frame export (starts with \"2024-03-10 09:53…\"; no FEND in its 38 bytes)", 0},
+      {notes, true, StatusKind::Error, "not a KISS log or frame export (starts with \"2024-03-10 09:53…\"; no FEND in its 38 bytes)", 0},
+      {picture, true, StatusKind::Error, "not a KISS log or frame export (starts with \"\\x89PNG\\x0D\\x0A\\x1A\\x0A\"; no FEND in its 8 bytes)", 0},
       {mixed, false, StatusKind::Warning, "30 frames rejected against 2 records (most often: not from QT7ORB-1)", 2},
   };
   for (const Case& c : cases) {
