@@ -357,7 +357,7 @@ void ChartPanel::OnMousePress(QMouseEvent* event) {
   banding_ = true;
   bandOrigin_ = event->pos();
   bandPlot_ = PlotAt(event->pos());
-  if (shifted) plot_->setInteraction(QCP::iRangeDrag, false);
+  plot_->setInteraction(QCP::iRangeDrag, false);
 }
 
 void ChartPanel::OnMouseMove(QMouseEvent* event) {
