@@ -120,6 +120,16 @@ ChartPanel::ChartPanel(QWidget* parent) : QGroupBox(parent) {
   LayOut();
 }
 
+// The legends out of the chart's layout are the chart's to delete; the
+// chart's own legend stays with the chart, which deletes it.
+ChartPanel::~ChartPanel() {
+  for (Lane& lane : lanes_) {
+    if (lane.legendRow->layout()) continue;
+    if (lane.legend == plot_->legend) lane.legendRow->take(lane.legend);
+    delete lane.legendRow;
+  }
+}
+
 // A plot's area, legend, value axes and marker. The first plot has the
 // chart's own area and legend; the others follow its record axis.
 ChartPanel::Lane ChartPanel::MakeLane() {
@@ -132,6 +142,12 @@ ChartPanel::Lane ChartPanel::MakeLane() {
   lane.legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
   lane.legend->setWrap(static_cast<int>(kMostChannels));
   lane.legend->setBorderPen(Qt::NoPen);
+  // A legend is at most as wide as its items, and would narrow its plot
+  // standing alone in the plot's column: an empty element fills the rest.
+  lane.legendRow = new QCPLayoutGrid;
+  lane.legendRow->addElement(0, 0, lane.legend);
+  lane.legendRow->addElement(0, 1, new QCPLayoutElement);
+  lane.legendRow->setColumnStretchFactor(0, 0.001);
   lane.rect->setMarginGroup(QCP::msLeft | QCP::msRight, marginGroup_);
   lane.axes = std::make_unique<ValueAxes>(*lane.rect);
   if (first) {
@@ -586,8 +602,10 @@ bool ChartPanel::RemovePlot(int index) {
   Lane& lane = lanes_[static_cast<std::size_t>(index)];
   for (QCPGraph* graph : lane.graphs) plot_->removeGraph(graph);
   plot_->removeItem(lane.marker);
-  if (lane.legend->layout()) lane.legend->layout()->take(lane.legend);
-  delete lane.legend;
+  if (lane.legendRow->layout())
+    plot_->plotLayout()->remove(lane.legendRow);
+  else
+    delete lane.legendRow;
   plot_->plotLayout()->remove(lane.rect);
   lanes_.erase(lanes_.begin() + index);
   current_ = std::min(current_, PlotCount() - 1);
@@ -614,14 +632,14 @@ void ChartPanel::RedrawLanes() {
 void ChartPanel::StackLanes() {
   QCPLayoutGrid* layout = plot_->plotLayout();
   for (const Lane& lane : lanes_) {
-    if (lane.legend->layout() == layout) layout->take(lane.legend);
+    if (lane.legendRow->layout() == layout) layout->take(lane.legendRow);
     if (lane.rect->layout() == layout) layout->take(lane.rect);
   }
   layout->simplify();
   int row = 0;
   for (const Lane& lane : lanes_) {
     if (lane.legend->visible()) {
-      layout->addElement(row, 0, lane.legend);
+      layout->addElement(row, 0, lane.legendRow);
       layout->setRowStretchFactor(row++, 0.001);
     }
     layout->addElement(row, 0, lane.rect);
@@ -652,13 +670,14 @@ void ChartPanel::DrawOverlays() {
     DrawLane(lane, colour);
     colour += lane.channels.size();
   }
+  // A legend takes its items once in the chart's layout.
   bool legendsChanged = false;
   for (Lane& lane : lanes_) {
-    const bool had = lane.legend->visible();
-    UpdateLegend(lane);
-    legendsChanged = legendsChanged || had != lane.legend->visible();
+    legendsChanged = legendsChanged || lane.legend->visible() != LegendShown(lane);
+    lane.legend->setVisible(LegendShown(lane));
   }
   if (legendsChanged) StackLanes();
+  for (Lane& lane : lanes_) UpdateLegend(lane);
 }
 
 // The lines of a plot's channels, each on the value axis of its unit; the
@@ -710,13 +729,16 @@ const ChartPanel::OverlayPoints& ChartPanel::PointsOf(int channel) {
   return overlayPoints_.back();
 }
 
-// The legend names every channel of a plot once it charts more than one.
+// The legend names every channel of the first plot once it charts more
+// than one (the caption names the drawn one), and those of the other plots.
+bool ChartPanel::LegendShown(const Lane& lane) const {
+  return &lane == &lanes_.front() ? lane.channels.size() + (channel_ >= 0 ? 1 : 0) > 1 : !lane.channels.empty();
+}
+
 void ChartPanel::UpdateLegend(Lane& lane) {
   lane.legend->clearItems();
+  if (!lane.legend->visible()) return;
   const bool first = &lane == &lanes_.front();
-  const bool shown = lane.channels.size() + (first && channel_ >= 0 ? 1 : 0) > 1;
-  lane.legend->setVisible(shown);
-  if (!shown) return;
   if (first) {
     QCPAbstractPlottable* main = bars_->visible() ? static_cast<QCPAbstractPlottable*>(bars_) : line_;
     main->setName(ChannelLabel(channel_));

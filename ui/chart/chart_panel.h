@@ -34,6 +34,7 @@ class QCPAxisTickerDateTime;
 class QCPAxisTickerText;
 class QCPAxisRect;
 class QCPLegend;
+class QCPLayoutGrid;
 class QRubberBand;
 class QCPItemText;
 class QCPGraph;
@@ -50,6 +51,7 @@ class ChartPanel : public QGroupBox {
 
  public:
   explicit ChartPanel(QWidget* parent = nullptr);
+  ~ChartPanel() override;
 
   void SetCaption(const QString& caption);
   QString Caption() const;
@@ -166,6 +168,7 @@ class ChartPanel : public QGroupBox {
   struct Lane {
     QCPAxisRect* rect = nullptr;
     QCPLegend* legend = nullptr;
+    QCPLayoutGrid* legendRow = nullptr;  // the legend at the left of the row above the plot
     std::unique_ptr<ValueAxes> axes;
     std::vector<int> channels;
     std::vector<QCPGraph*> graphs;
@@ -191,6 +194,7 @@ class ChartPanel : public QGroupBox {
   void DrawOverlays();
   void LabelTimes();
   void UpdateLegend(Lane& lane);
+  bool LegendShown(const Lane& lane) const;
   void RedrawLanes();
   static QString ChannelUnit(int channel);
   void ApplyValueRanges();
