@@ -144,10 +144,16 @@ ChartPanel::Lane ChartPanel::MakeLane() {
   lane.legend->setBorderPen(Qt::NoPen);
   // A legend is at most as wide as its items, and would narrow its plot
   // standing alone in the plot's column: an empty element fills the rest.
+  // The row joins the chart's layout for a moment to learn its chart,
+  // which it hands to what it holds.
   lane.legendRow = new QCPLayoutGrid;
+  QCPLayoutGrid* layout = plot_->plotLayout();
+  layout->addElement(layout->rowCount(), 0, lane.legendRow);
   lane.legendRow->addElement(0, 0, lane.legend);
-  lane.legendRow->addElement(0, 1, new QCPLayoutElement);
+  lane.legendRow->addElement(0, 1, new QCPLayoutElement(plot_));
   lane.legendRow->setColumnStretchFactor(0, 0.001);
+  layout->take(lane.legendRow);
+  layout->simplify();
   lane.rect->setMarginGroup(QCP::msLeft | QCP::msRight, marginGroup_);
   lane.axes = std::make_unique<ValueAxes>(*lane.rect);
   if (first) {
