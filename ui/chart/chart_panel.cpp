@@ -223,7 +223,12 @@ void ChartPanel::DrawChannelChart(std::shared_ptr<const Records> records, const 
   // "B" or a decode's end) keeps them.
   if (series.channel != channel_) {
     lanes_[0].channels.clear();
-    overlayPoints_.clear();
+    // The other plots keep their points; those of dropped channels go.
+    std::erase_if(overlayPoints_, [this](const OverlayPoints& kept) {
+      return std::none_of(lanes_.begin(), lanes_.end(), [&kept](const Lane& lane) {
+        return std::find(lane.channels.begin(), lane.channels.end(), kept.channel) != lane.channels.end();
+      });
+    });
   }
   channel_ = series.channel;
   limitLines_->Show(channel_);
