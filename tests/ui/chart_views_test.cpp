@@ -130,6 +130,10 @@ TEST(ChartViews, PlotsShareTheRecordAxisAndKeepTheirOwnChannels) {
   ASSERT_EQ(clicked.size(), 1);
   EXPECT_EQ(clicked[0][0].toLongLong(), chart.RecordAt(shown.Middle(0)));
 
+  chart.DrawChannelChart(chart.ChartedRecords(), 200, kTemp);
+  EXPECT_EQ(chart.PlotChannels(1), (std::vector<int>{kIllum, kTemp})) << "another channel drawn in the first plot";
+  EXPECT_GE(chart.AxesOf(2).At(0)->range().upper, 2000);
+
   EXPECT_FALSE(chart.RemovePlot(0));
   EXPECT_TRUE(chart.RemovePlot(1));
   EXPECT_EQ(chart.PlotCount(), 3);
