@@ -162,7 +162,11 @@ TEST(ChartViews, ValuesZoomWithCtrlWheelARubberBandAndFitToTheView) {
   // which its first click would have moved.
   QObject::connect(&chart, &ChartPanel::RecordClicked, &chart, &ChartPanel::SetMarker);
   chart.SetMarker(40);
-  QTest::mouseDClick(&plot, Qt::LeftButton, {}, shown.Middle(0) + QPoint(60, 0));
+  const QPoint elsewhere = shown.Middle(0) + QPoint(60, 0);
+  QTest::mouseClick(&plot, Qt::LeftButton, {}, elsewhere);  // a double click's events, as the desktop sends them
+  EXPECT_NE(chart.MarkedRecord(), 40);
+  QTest::mouseDClick(&plot, Qt::LeftButton, {}, elsewhere);
+  QTest::mouseRelease(&plot, Qt::LeftButton, {}, elsewhere);
   EXPECT_EQ(plot.xAxis->range(), records);
   EXPECT_EQ(plot.yAxis->range(), values);
   EXPECT_EQ(chart.MarkedRecord(), 40);
