@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -30,6 +31,7 @@
 
 #include "input_feed.h"
 #include "chart/chart_panel.h"
+#include "qcustomplot.h"
 #include "log_decoder.h"
 #include "logsynth.h"
 #include "window/main_window.h"
@@ -166,6 +168,52 @@ void FourChannelRedraw(benchmark::State& state, Session& session) {
   state.counters["records"] = static_cast<double>(window.RecordCount());
   chart.SetTimeAxis(false);
   window.SelectChannel(33);
+}
+
+// Four plots of the same records (bars, and three lines on their own value
+// axes), zoomed by the wheel and panned in turn, as a user would go through
+// a pass. Each step ends with the window's events processed, so that its
+// longest step is the longest the window went without answering.
+void FourPlotZoomPan(benchmark::State& state, Session& session) {
+  MainWindow& window = session.LoadedWindow(state.range(0));
+  corvane::ui::ChartPanel& chart = window.Chart();
+  window.SelectChannel(33);
+  for (const int channel : {34, 102, 19}) {
+    chart.AddPlot();
+    chart.SetPlotChannel(chart.PlotCount() - 1, channel);
+  }
+  QCustomPlot& plot = *chart.Plot();
+  plot.replot();
+  QApplication::processEvents();
+  const QPointF middle = chart.PlotArea(1)->rect().center();
+  const auto wheel = [&](int delta) {
+    QWheelEvent event(middle, plot.mapToGlobal(middle), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&plot, &event);
+  };
+  const auto pan = [&](double share) {
+    plot.xAxis->moveRange(plot.xAxis->range().size() * share);
+    plot.replot();
+  };
+  double longest = 0;
+  int step = 0;
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    switch (step++ % 4) {
+      case 0: wheel(120); break;
+      case 1: pan(0.1); break;
+      case 2: wheel(-120); break;
+      default: pan(-0.1); break;
+    }
+    QApplication::processEvents();
+    longest = std::max(longest, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+  }
+  state.counters["records"] = static_cast<double>(window.RecordCount());
+  state.counters["plots"] = chart.PlotCount();
+  state.counters["longest_step_ms"] = longest;
+  while (chart.PlotCount() > 1) chart.RemovePlot(chart.PlotCount() - 1);
+  chart.ResetView();
 }
 
 // A timer that should fire every 5 ms, as input or a repaint would want
@@ -357,6 +405,10 @@ void RegisterBenchmarks(Session& session) {
       ->Args({100'000, 1})
       ->Args({1'000'000, 0})
       ->Args({1'000'000, 1})
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_FourPlotZoomPan", bind(FourPlotZoomPan))
+      ->Arg(100'000)
+      ->Arg(1'000'000)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_EventGapDuringDecode", bind(EventGapDuringDecode))
       ->Iterations(1)

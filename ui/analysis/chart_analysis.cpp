@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QToolTip>
 #include <algorithm>
 
@@ -17,7 +18,55 @@
 
 namespace corvane::ui {
 
-ChartAnalysis::ChartAnalysis(Needs needs, QObject* parent) : QObject(parent), needs_(std::move(needs)) {}
+namespace {
+
+QString ChannelName(int channel) {
+  if (channel < 0 || channel >= kChannelSlots) return QString::number(channel);
+  const std::string_view name = ChannelTable[static_cast<std::size_t>(channel)].name;
+  return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+}  // namespace
+
+ChartAnalysis::ChartAnalysis(Needs needs, QObject* parent) : QObject(parent), needs_(std::move(needs)) {
+  connect(&needs_.chart, &ChartPanel::ContextMenuRequested, this, [this](QPoint at, int plot) {
+    QMenu* menu = ContextMenu(plot);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(at);
+  });
+}
+
+QMenu* ChartAnalysis::ContextMenu(int plot) {
+  ChartPanel& chart = needs_.chart;
+  if (plot >= 0) chart.SetCurrentPlot(plot);
+  auto* menu = new QMenu(&needs_.window);
+  menu->setObjectName("ChartMenu");
+  menu->addAction("&Chart Channel…", this, &ChartAnalysis::ShowChooser);
+  menu->addAction("&Fit Values to View", this, &ChartAnalysis::FitValuesToView);
+  menu->addSeparator();
+  menu->addAction("&Add Plot", this, &ChartAnalysis::AddPlot)->setEnabled(chart.PlotCount() < ChartPanel::kMostPlots);
+  menu->addAction("&Remove Plot", this, &ChartAnalysis::RemovePlot)->setEnabled(chart.PlotCount() > 1);
+  return menu;
+}
+
+void ChartAnalysis::AddPlot() {
+  if (!needs_.chart.AddPlot()) {
+    Refuse(QString("The chart holds %1 plots at most").arg(ChartPanel::kMostPlots));
+    return;
+  }
+  ShowChooser();
+}
+
+void ChartAnalysis::RemovePlot() {
+  ChartPanel& chart = needs_.chart;
+  if (chart.PlotCount() < 2) {
+    Refuse("The first plot stays");
+    return;
+  }
+  chart.RemovePlot(chart.CurrentPlot() > 0 ? chart.CurrentPlot() : chart.PlotCount() - 1);
+}
+
+void ChartAnalysis::FitValuesToView() { needs_.chart.FitValuesToView(); }
 
 void ChartAnalysis::ShowChooser() {
   ChannelChooser& chooser = Chooser();
@@ -55,9 +104,12 @@ ChannelChooser& ChartAnalysis::Chooser() {
 }
 
 void ChartAnalysis::OnChannelChosen(int channel, bool add) {
+  const int plot = needs_.chart.CurrentPlot();
   if (add)
     AddChannel(channel);
-  else
+  else if (plot > 0 && !needs_.chart.SetPlotChannel(plot, channel))
+    Refuse("Nothing is charted yet");
+  else if (plot == 0)
     needs_.display.SelectChannel(channel);
 }
 
@@ -72,15 +124,24 @@ void ChartAnalysis::OnSelectorClicked(int channel) {
 }
 
 bool ChartAnalysis::AddChannel(int channel) {
-  const std::vector<int> charted = needs_.chart.ChartedChannels();
-  if (needs_.chart.AddChannel(channel)) return true;
+  const int plot = needs_.chart.CurrentPlot();
+  const std::vector<int> charted = needs_.chart.PlotChannels(plot);
+  if (needs_.chart.AddChannel(plot, channel)) return true;
   QString why = "Nothing is charted yet";
   if (std::find(charted.begin(), charted.end(), channel) != charted.end())
     why = "That channel is charted already";
   else if (charted.size() >= ChartPanel::kMostChannels)
-    why = QString("The chart holds %1 channels at most").arg(ChartPanel::kMostChannels);
-  QToolTip::showText(QCursor::pos(), why, &needs_.window);
+    why = QString("A plot holds %1 channels at most: %2 was not added; add a plot or chart it instead")
+              .arg(ChartPanel::kMostChannels)
+              .arg(ChannelName(channel));
+  Refuse(why);
   return false;
+}
+
+// Said at the pointer and in the status line, which keeps it in the message log.
+void ChartAnalysis::Refuse(const QString& why) {
+  QToolTip::showText(QCursor::pos(), why, &needs_.window);
+  needs_.navigator.SetStatus(why, StatusKind::Warning);
 }
 
 }  // namespace corvane::ui

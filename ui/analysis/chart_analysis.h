@@ -1,12 +1,15 @@
-// The chart's analysis from the "View" menu and the grid's selectors: any
-// channel through the chooser, more channels with Ctrl+click, the X-Y plot
-// and saving the chart's picture or data.
+// The chart's analysis from the "View" menu, the chart's own menu and the
+// grid's selectors: any channel through the chooser, more channels with
+// Ctrl+click, more plots, fitting the values to the view, the X-Y plot and
+// saving the chart's picture or data. The chooser and Ctrl+click act on the
+// chart's current plot.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+class QMenu;
 class QWidget;
 
 namespace corvane::ui {
@@ -37,8 +40,16 @@ class ChartAnalysis : public QObject {
   // A selector of the grid was clicked: Ctrl adds its channel to the chart,
   // else it is charted alone.
   void OnSelectorClicked(int channel);
-  // Adds `channel` to the chart or says why not; false when not added.
+  // Adds `channel` to the current plot or says why not, in the status line;
+  // false when not added.
   bool AddChannel(int channel);
+  // "Add Plot": a plot below the others, then the chooser for its channel.
+  void AddPlot();
+  // "Remove Plot": the current plot, or the lowest when the first is current.
+  void RemovePlot();
+  void FitValuesToView();
+  // The chart's menu over plot `plot` (-1: outside the plots).
+  QMenu* ContextMenu(int plot);
   // "Chart Channel…": the chooser, ready to filter.
   void ShowChooser();
   // Opens an X-Y plot of the records of the Open.
@@ -50,6 +61,7 @@ class ChartAnalysis : public QObject {
 
  private:
   void OnChannelChosen(int channel, bool add);
+  void Refuse(const QString& why);
 
   Needs needs_;
   QPointer<ChannelChooser> chooser_;

@@ -61,13 +61,37 @@ void ChartLimitLines::Show(int channel) {
     labels_[i]->setText(QLocale().toString(shown_[i], 'g', 15));
     labels_[i]->position->setCoords(0.995, shown_[i]);
   }
+  texts_ = Labels();
+}
+
+void ChartLimitLines::Place(double low, double high) {
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const double value = shown_[i];
+    if (std::isnan(value)) continue;
+    const bool above = value > high;
+    const bool below = value < low;
+    lines_[i]->setVisible(!above && !below);
+    QCPItemPosition* at = labels_[i]->position;
+    if (above || below) {
+      at->setTypeY(QCPItemPosition::ptAxisRectRatio);
+      at->setCoords(0.995, above ? 0 : 1);
+      labels_[i]->setPositionAlignment(Qt::AlignRight | (above ? Qt::AlignTop : Qt::AlignBottom));
+      labels_[i]->setText((above ? QStringLiteral("\u2191 ") : QStringLiteral("\u2193 ")) + texts_[i]);
+    } else {
+      at->setTypeY(QCPItemPosition::ptPlotCoords);
+      at->setCoords(0.995, value);
+      labels_[i]->setPositionAlignment(Qt::AlignRight | (i < 2 ? Qt::AlignTop : Qt::AlignBottom));
+      labels_[i]->setText(texts_[i]);
+    }
+  }
 }
 
 void ChartLimitLines::Widen(double& low, double& high) const {
   double lowest = low;
   double highest = high;
+  const double reach = high - low;
   for (const double value : shown_) {
-    if (std::isnan(value)) continue;
+    if (std::isnan(value) || value < low - reach || value > high + reach) continue;
     lowest = std::min(lowest, value);
     highest = std::max(highest, value);
   }

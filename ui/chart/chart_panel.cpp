@@ -3,12 +3,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMouseEvent>
+#include <QResizeEvent>
+#include <QRubberBand>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "chart/category_axis.h"
 #include "chart/column_bars.h"
+#include "series_statistics.h"
 #include "window/window_fonts.h"
 #include "window/window_layout.h"
 
@@ -19,7 +23,10 @@ namespace {
 const QColor kSeriesColour(36, 84, 160);
 // The added channels, in the order they are added.
 const QColor kOverlayColours[] = {QColor(214, 96, 20), QColor(30, 140, 60), QColor(150, 50, 170)};
+// The lines of the plots below the first, in the order they are charted.
+const QColor kLaneColours[] = {QColor(36, 84, 160), QColor(214, 96, 20), QColor(30, 140, 60), QColor(150, 50, 170)};
 const QColor kMarkerColour(220, 30, 30);
+constexpr int kGapBetweenPlots = 6;
 // The chart's own top layer, which has a paint buffer of its own.
 constexpr const char* kMarkerLayer = "overlay";
 constexpr float kBarsStyle = 1;
@@ -45,10 +52,19 @@ ChartPanel::ChartPanel(QWidget* parent) : QGroupBox(parent) {
   plot_->axisRect()->setRangeDrag(Qt::Horizontal);
   plot_->axisRect()->setRangeZoom(Qt::Horizontal);
   plot_->setFocusPolicy(Qt::StrongFocus);  // the record keys work here too
-  connect(plot_, &QCustomPlot::mouseDoubleClick, this, [this] { ResetView(); });
-  connect(plot_, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) { pressedAt_ = event->pos(); });
+  connect(plot_, &QCustomPlot::mouseDoubleClick, this, [this] {
+    doubleClicked_ = true;
+    if (clickShowedRecord_ && markedBeforeClick_ != 0 && markedBeforeClick_ != marked_)
+      emit RecordClicked(markedBeforeClick_);
+    clickShowedRecord_ = false;
+    ResetView();
+  });
+  connect(plot_, &QCustomPlot::mousePress, this, &ChartPanel::OnMousePress);
+  connect(plot_, &QCustomPlot::mouseMove, this, &ChartPanel::OnMouseMove);
   connect(plot_, &QCustomPlot::mouseRelease, this,
           [this](QMouseEvent* event) { OnMouseRelease(event->pos(), event->button()); });
+  connect(plot_, &QCustomPlot::mouseWheel, this, &ChartPanel::OnWheel);
+  rubberBand_ = new QRubberBand(QRubberBand::Rectangle, plot_);
 
   ticker_.reset(new QCPAxisTickerText);
   ticker_->setSubTickCount(0);
@@ -67,11 +83,6 @@ ChartPanel::ChartPanel(QWidget* parent) : QGroupBox(parent) {
   barsCheck_ = new QCheckBox("B", this);
   barsCheck_->setObjectName("Check1");
   barsCheck_->setFont(DefaultFont());
-  // Where the style draws a wider box than the first layout allowed, the
-  // box grows to the left so that "B" stays readable.
-  QRect place = InFrame(kBarsCheckInFrame);
-  place.setLeft(place.right() + 1 - std::max(place.width(), barsCheck_->sizeHint().width()));
-  barsCheck_->setGeometry(place);
   barsCheck_->setChecked(true);
   connect(barsCheck_, &QCheckBox::clicked, this, &ChartPanel::BarsClicked);
 
@@ -81,7 +92,6 @@ ChartPanel::ChartPanel(QWidget* parent) : QGroupBox(parent) {
   timeCheck_->setObjectName("TimeCheck");
   timeCheck_->setFont(DefaultFont());
   timeCheck_->setToolTip("Time axis: records at their time (UTC)");
-  timeCheck_->setGeometry(place.translated(0, -place.height() - 2));
   connect(timeCheck_, &QCheckBox::clicked, this, &ChartPanel::SetTimeAxis);
   timeTicker_.reset(new QCPAxisTickerDateTime);
   timeTicker_->setDateTimeSpec(Qt::UTC);
@@ -94,22 +104,91 @@ ChartPanel::ChartPanel(QWidget* parent) : QGroupBox(parent) {
   timeNote_->setColor(kMarkerColour);
   timeNote_->setVisible(false);
 
-  // The marker lives on a buffered layer of its own, so that moving it
-  // redraws only the line, not a million bars.
-  marker_ = new QCPItemStraightLine(plot_);
-  marker_->setLayer(kMarkerLayer);
-  marker_->setPen(QPen(kMarkerColour, 1));
-  marker_->setSelectable(false);
-  marker_->setAntialiased(false);
-  for (QCPItemPosition* end : {marker_->point1, marker_->point2}) end->setTypeY(QCPItemPosition::ptAxisRectRatio);
-  marker_->setVisible(false);
+  // The legend stands in a row above its plot, not over the lines.
+  plot_->axisRect()->insetLayout()->take(plot_->legend);
+  plot_->legend->setVisible(false);
+  marginGroup_ = new QCPMarginGroup(plot_);
+  lanes_.push_back(MakeLane());
 
   limitLines_ = std::make_unique<ChartLimitLines>(*plot_);
+  connect(plot_->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+          [this](const QCPRange& range) { limitLines_->Place(range.lower, range.upper); });
 
   statistics_ = new ChartStatisticsLine(this);
   statistics_->setFont(DefaultFont());
   statistics_->hide();
-  FixMargins();
+  LayOut();
+}
+
+// The legends out of the chart's layout are the chart's to delete; the
+// chart's own legend stays with the chart, which deletes it.
+ChartPanel::~ChartPanel() {
+  for (Lane& lane : lanes_) {
+    if (lane.legendRow->layout()) continue;
+    if (lane.legend == plot_->legend) lane.legendRow->take(lane.legend);
+    delete lane.legendRow;
+  }
+}
+
+// A plot's area, legend, value axes and marker. The first plot has the
+// chart's own area and legend; the others follow its record axis.
+ChartPanel::Lane ChartPanel::MakeLane() {
+  Lane lane;
+  const bool first = lanes_.empty();
+  lane.rect = first ? plot_->axisRect() : new QCPAxisRect(plot_);
+  lane.legend = first ? plot_->legend : new QCPLegend;
+  lane.legend->setVisible(false);
+  lane.legend->setFont(DefaultFont());
+  lane.legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+  lane.legend->setWrap(static_cast<int>(kMostChannels));
+  lane.legend->setBorderPen(Qt::NoPen);
+  // A legend is at most as wide as its items, and would narrow its plot
+  // standing alone in the plot's column: an empty element fills the rest.
+  // The row joins the chart's layout for a moment to learn its chart,
+  // which it hands to what it holds.
+  lane.legendRow = new QCPLayoutGrid;
+  QCPLayoutGrid* layout = plot_->plotLayout();
+  layout->addElement(layout->rowCount(), 0, lane.legendRow);
+  lane.legendRow->addElement(0, 0, lane.legend);
+  lane.legendRow->addElement(0, 1, new QCPLayoutElement(plot_));
+  lane.legendRow->setColumnStretchFactor(0, 0.001);
+  layout->take(lane.legendRow);
+  layout->simplify();
+  lane.rect->setMarginGroup(QCP::msLeft | QCP::msRight, marginGroup_);
+  lane.axes = std::make_unique<ValueAxes>(*lane.rect);
+  if (first) {
+    // The marker lives on a buffered layer of its own, so that moving it
+    // redraws only the line, not a million bars.
+    lane.marker = new QCPItemStraightLine(plot_);
+    marker_ = lane.marker;
+  } else {
+    QCPAxis* records = lane.rect->axis(QCPAxis::atBottom);
+    records->setTicker(timeAxis_ ? QSharedPointer<QCPAxisTicker>(timeTicker_) : QSharedPointer<QCPAxisTicker>(ticker_));
+    records->setTickLabelRotation(timeAxis_ ? 0 : 90);
+    records->setTickLabelFont(DefaultFont());
+    records->setRange(plot_->xAxis->range());
+    lane.rect->axis(QCPAxis::atLeft)->setTickLabelFont(DefaultFont());
+    lane.rect->setRangeDrag(Qt::Horizontal);
+    lane.rect->setRangeZoom(Qt::Horizontal);
+    // The record axes move together, whichever plot is zoomed or dragged.
+    connect(plot_->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), records,
+            [records](const QCPRange& range) { records->setRange(range); });
+    connect(records, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), plot_->xAxis,
+            [this](const QCPRange& range) { plot_->xAxis->setRange(range); });
+    lane.marker = new QCPItemStraightLine(plot_);
+    lane.marker->setClipAxisRect(lane.rect);
+    for (QCPItemPosition* end : {lane.marker->point1, lane.marker->point2}) {
+      end->setAxes(records, lane.rect->axis(QCPAxis::atLeft));
+      end->setAxisRect(lane.rect);
+    }
+  }
+  lane.marker->setLayer(kMarkerLayer);
+  lane.marker->setPen(QPen(kMarkerColour, 1));
+  lane.marker->setSelectable(false);
+  lane.marker->setAntialiased(false);
+  for (QCPItemPosition* end : {lane.marker->point1, lane.marker->point2}) end->setTypeY(QCPItemPosition::ptAxisRectRatio);
+  lane.marker->setVisible(false);
+  return lane;
 }
 
 void ChartPanel::SetCaption(const QString& caption) { setTitle(caption); }
@@ -143,23 +222,28 @@ void ChartPanel::DrawChannelChart(std::shared_ptr<const Records> records, const 
   // Another channel drawn drops the added ones; the same one redrawn (after
   // "B" or a decode's end) keeps them.
   if (series.channel != channel_) {
-    overlays_.clear();
-    overlayPoints_.clear();
+    lanes_[0].channels.clear();
+    // The other plots keep their points; those of dropped channels go.
+    std::erase_if(overlayPoints_, [this](const OverlayPoints& kept) {
+      return std::none_of(lanes_.begin(), lanes_.end(), [&kept](const Lane& lane) {
+        return std::find(lane.channels.begin(), lane.channels.end(), kept.channel) != lane.channels.end();
+      });
+    });
   }
   channel_ = series.channel;
   limitLines_->Show(channel_);
   records_ = std::move(records);
   if (timeAxis_) DrawTimeSeries();
   DrawOverlays();
-  FixMargins();
+  LayOut();
   ResetView();
 }
 
 // Bars stand on zero, which stays in view; a line gets a margin both ways.
-ChartPanel::ValueSpan ChartPanel::SpanOf(const ChartSeries& series) {
+ValueSpan ChartPanel::SpanOf(const ChartSeries& series) {
   const double low = series.bars ? std::min(series.low, 0.0) : series.low;
   const double high = series.bars ? std::max(series.high, 0.0) : series.high;
-  if (!(low <= high)) return {};
+  if (!(low <= high)) return {0, 1};
   const double margin = high > low ? (high - low) * 0.05 : std::max(std::abs(high) * 0.05, 1.0);
   return {low - (low < 0 || !series.bars ? margin : 0), high + (high > 0 || !series.bars ? margin : 0)};
 }
@@ -191,7 +275,9 @@ void ChartPanel::LabelCategories() {
 // The plot area keeps its size whether labels show or not: the bottom
 // margin holds the widest label this drawing can have, standing upright,
 // and the right margin keeps the last label clear of "B", which lies over
-// the chart's lower right corner.
+// the chart's lower right corner. Only the lowest plot carries the labels;
+// the plots share their left and right margins, so that their record axes
+// line up.
 void ChartPanel::FixMargins() {
   const QFontMetrics metrics(plot_->xAxis->tickLabelFont());
   const int widest = timeAxis_ ? metrics.height() : std::max(metrics.horizontalAdvance(QStringLiteral("00:00")),
@@ -201,10 +287,48 @@ void ChartPanel::FixMargins() {
                      x->tickLabelPadding() + widest + 2;
   const int barsLeft = barsCheck_->geometry().left() - plot_->geometry().left();
   const int right = plot_->width() - barsLeft + metrics.height() / 2 + 2;
-  // A second value axis takes what its labels need, at least that much.
-  plot_->axisRect()->setAutoMargins(secondAxis_ ? QCP::msLeft | QCP::msTop | QCP::msRight : QCP::msLeft | QCP::msTop);
-  plot_->axisRect()->setMinimumMargins(QMargins(0, 0, secondAxis_ ? right : 0, 0));
-  plot_->axisRect()->setMargins(QMargins(0, 0, right, bottom));
+  // A value axis on the right takes what its labels need, at least that much.
+  const bool rightAxis =
+      std::any_of(lanes_.begin(), lanes_.end(), [](const Lane& lane) { return lane.axes->Count() > 1; });
+  for (std::size_t i = 0; i < lanes_.size(); ++i) {
+    QCPAxisRect* rect = lanes_[i].rect;
+    const bool lowest = i + 1 == lanes_.size();
+    rect->axis(QCPAxis::atBottom)->setTickLabels(lowest);
+    rect->setAutoMargins(rightAxis ? QCP::msLeft | QCP::msTop | QCP::msRight : QCP::msLeft | QCP::msTop);
+    rect->setMinimumMargins(QMargins(0, 0, rightAxis ? right : 0, 0));
+    rect->setMargins(QMargins(0, 0, right, lowest ? bottom : kGapBetweenPlots));
+  }
+}
+
+// At the frame's first size the children stand where they always did; a
+// larger frame gives the plot the gain, and "B" and "T" keep to the lower
+// right corner. The statistics take the bottom left of "B", the plot gives
+// up that much of its height.
+void ChartPanel::LayOut() {
+  const QSize grown = size() - PxRect(kChartFrame).size();
+  QRect bars = InFrame(kBarsCheckInFrame);
+  // Where the style draws a wider box than the first layout allowed, the
+  // box grows to the left so that "B" stays readable.
+  bars.setLeft(bars.right() + 1 - std::max(bars.width(), barsCheck_->sizeHint().width()));
+  bars.translate(grown.width(), grown.height());
+  barsCheck_->setGeometry(bars);
+  timeCheck_->setGeometry(bars.translated(0, -bars.height() - 2));
+  QRect plotPlace = InFrame(kChartInFrame).adjusted(0, 0, grown.width(), grown.height());
+  if (statisticsShown_) {
+    std::size_t rows = 0;
+    for (int i = 0; i < PlotCount(); ++i) rows += PlotChannels(i).size();
+    const int height = statistics_->HeightFor(static_cast<int>(std::clamp<std::size_t>(rows, 1, kMostChannels)));
+    plotPlace.setHeight(plotPlace.height() - height);
+    statistics_->setGeometry(plotPlace.left() + 2, plotPlace.bottom() + 1, bars.left() - plotPlace.left() - 4, height);
+  }
+  plot_->setGeometry(plotPlace);
+  FixMargins();
+}
+
+void ChartPanel::resizeEvent(QResizeEvent* event) {
+  QGroupBox::resizeEvent(event);
+  LayOut();
+  plot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
 // The line is redrawn once the window is idle again, so that a run of
@@ -228,23 +352,102 @@ void ChartPanel::PlaceMarker() {
   if (timeAxis_ && placement_ && marked_ >= 1 && marked_ <= static_cast<std::int64_t>(placement_->keyOf.size()))
     key = placement_->keyOf[static_cast<std::size_t>(marked_ - 1)];
   const bool shown = marked_ >= 1 && marked_ <= categories_ && std::isfinite(key);
-  marker_->setVisible(shown);
-  if (!shown) return;
-  marker_->point1->setCoords(key, 0);
-  marker_->point2->setCoords(key, 1);
+  for (const Lane& lane : lanes_) {
+    lane.marker->setVisible(shown);
+    if (!shown) continue;
+    lane.marker->point1->setCoords(key, 0);
+    lane.marker->point2->setCoords(key, 1);
+  }
+}
+
+int ChartPanel::PlotAt(QPoint point) const {
+  for (std::size_t i = 0; i < lanes_.size(); ++i)
+    if (lanes_[i].rect->rect().contains(point)) return static_cast<int>(i);
+  return -1;
 }
 
 std::int64_t ChartPanel::RecordAt(QPoint point) const {
-  if (!plot_->axisRect()->rect().contains(point)) return 0;
+  if (PlotAt(point) < 0) return 0;
   if (timeAxis_) return placement_ ? NearestRecord(*placement_, plot_->xAxis->pixelToCoord(point.x())) : 0;
   const double key = std::round(plot_->xAxis->pixelToCoord(point.x()));
   return key >= 1 && key <= static_cast<double>(categories_) ? static_cast<std::int64_t>(key) : 0;
 }
 
-// A click, not the end of a drag, shows the record under the pointer.
+// The right button, or the left one with Shift, draws a rubber band; the
+// left one alone drags the record axis.
+void ChartPanel::OnMousePress(QMouseEvent* event) {
+  pressedAt_ = event->pos();
+  clickShowedRecord_ = false;
+  if (const int plot = PlotAt(event->pos()); plot >= 0) current_ = plot;
+  const bool shifted = event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::ShiftModifier);
+  if (event->button() != Qt::RightButton && !shifted) return;
+  banding_ = true;
+  bandOrigin_ = event->pos();
+  bandPlot_ = PlotAt(event->pos());
+  plot_->setInteraction(QCP::iRangeDrag, false);
+}
+
+void ChartPanel::OnMouseMove(QMouseEvent* event) {
+  if (!banding_ || (event->pos() - bandOrigin_).manhattanLength() < QApplication::startDragDistance()) return;
+  rubberBand_->setGeometry(QRect(bandOrigin_, event->pos()).normalized());
+  rubberBand_->show();
+}
+
+// The rectangle's records come into view on every plot, its values on the
+// plot it began in.
+void ChartPanel::FinishRubberBand(QPoint point) {
+  rubberBand_->hide();
+  if (bandPlot_ < 0) return;
+  const Lane& lane = lanes_[static_cast<std::size_t>(bandPlot_)];
+  const QRect band = QRect(bandOrigin_, point).normalized().intersected(lane.rect->rect());
+  if (band.width() < 2 || band.height() < 2) return;
+  QCPAxis* records = lane.rect->axis(QCPAxis::atBottom);
+  records->setRange(records->pixelToCoord(band.left()), records->pixelToCoord(band.right()));
+  for (QCPAxis* axis : lane.axes->InUse())
+    axis->setRange(axis->pixelToCoord(band.bottom()), axis->pixelToCoord(band.top()));
+  plot_->replot();
+}
+
+// A click, not the end of a drag, shows the record under the pointer; the
+// right button without dragging asks for the chart's menu.
 void ChartPanel::OnMouseRelease(QPoint point, Qt::MouseButton button) {
-  if (button != Qt::LeftButton || (point - pressedAt_).manhattanLength() >= QApplication::startDragDistance()) return;
-  if (const std::int64_t position = RecordAt(point)) emit RecordClicked(position);
+  const bool dragged = (point - pressedAt_).manhattanLength() >= QApplication::startDragDistance();
+  if (banding_) {
+    banding_ = false;
+    plot_->setInteraction(QCP::iRangeDrag, true);
+    if (dragged) FinishRubberBand(point);
+    rubberBand_->hide();
+    if (!dragged && button == Qt::RightButton) emit ContextMenuRequested(plot_->mapToGlobal(point), PlotAt(point));
+    return;
+  }
+  if (doubleClicked_) {  // the release of a double click's second press
+    doubleClicked_ = false;
+    return;
+  }
+  if (button != Qt::LeftButton || dragged) return;
+  if (const std::int64_t position = RecordAt(point)) {
+    markedBeforeClick_ = marked_;
+    clickShowedRecord_ = true;
+    emit RecordClicked(position);
+  }
+}
+
+// The wheel zooms the record axis; with Ctrl, the value axes of the plot
+// under the pointer instead.
+void ChartPanel::OnWheel(QWheelEvent* event) {
+  const bool values = event->modifiers().testFlag(Qt::ControlModifier);
+  for (const Lane& lane : lanes_) lane.rect->setRangeZoom(values ? Qt::Orientations() : Qt::Horizontal);
+  if (!values) return;
+  const double steps = event->angleDelta().y() / 120.0;
+  ZoomValues(event->position().toPoint(), std::pow(plot_->axisRect()->rangeZoomFactor(Qt::Vertical), steps));
+}
+
+void ChartPanel::ZoomValues(QPoint point, double factor) {
+  const int plot = PlotAt(point);
+  if (plot < 0 || !(factor > 0)) return;
+  for (QCPAxis* axis : lanes_[static_cast<std::size_t>(plot)].axes->InUse())
+    axis->scaleRange(factor, axis->pixelToCoord(point.y()));
+  plot_->replot();
 }
 
 // The chart's style value of its series: 1 for bars, 100 for a line. It is
@@ -281,37 +484,64 @@ void ChartPanel::SetLimits(std::shared_ptr<const LimitSet> limits) {
 }
 
 void ChartPanel::ApplyValueRanges() {
-  ValueSpan main = valueSpan_;
-  if (overlaySpan_.low <= overlaySpan_.high) {
-    main.low = std::min(main.low, overlaySpan_.low);
-    main.high = std::max(main.high, overlaySpan_.high);
-  }
-  limitLines_->Widen(main.low, main.high);
-  plot_->yAxis->setRange(main.low, main.high);
-  plot_->yAxis2->setRange(secondSpan_.low, secondSpan_.high);
+  for (Lane& lane : lanes_) ApplyLaneRanges(lane);
 }
 
-// The line takes the bottom of the frame left of "B"; the plot gives up
-// that much of its height.
+// Each axis shows all values charted on it. On the first plot the drawn
+// channel's axis also shows its bars' base and the limits near its values.
+void ChartPanel::ApplyLaneRanges(Lane& lane) {
+  for (std::size_t i = 0; i < std::max<std::size_t>(lane.axes->Count(), 1); ++i) {
+    ValueSpan span = i < lane.axes->Count() ? lane.axes->SpanAt(i).Padded() : ValueSpan{0, 1};
+    if (&lane == &lanes_.front() && i == 0) {
+      const ValueSpan added = lane.axes->Count() > 0 ? lane.axes->SpanAt(0) : ValueSpan{};
+      span = valueSpan_;
+      if (!added.Empty()) span.Take(added.Padded().low, added.Padded().high);
+      limitLines_->Widen(span.low, span.high);
+    }
+    lane.axes->At(i)->setRange(span.low, span.high);
+    if (&lane == &lanes_.front() && i == 0) limitLines_->Place(span.low, span.high);
+  }
+}
+
+// The values of the records in view, on every value axis; bars keep their base.
+void ChartPanel::FitValuesToView() {
+  if (!records_ || channel_ < 0) return;
+  const std::vector<PositionRange> runs = ShownRuns();
+  for (std::size_t plot = 0; plot < lanes_.size(); ++plot) {
+    Lane& lane = lanes_[plot];
+    std::vector<ValueSpan> spans(lane.axes->Count());
+    const auto take = [&](int channel, bool bars) {
+      const std::size_t place = lane.axes->Place(ChannelUnit(channel));
+      if (place >= spans.size()) return;
+      const SeriesStatistics s = ChannelStatistics(*records_, channel, runs);
+      if (s.count > 0) spans[place].Take(s.minimum, s.maximum);
+      if (bars) spans[place].Take(0, 0);
+    };
+    if (plot == 0) take(channel_, ShowsBars());
+    for (const int channel : lane.channels) take(channel, false);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      if (spans[i].Empty()) continue;
+      const ValueSpan padded = spans[i].Padded();
+      lane.axes->At(i)->setRange(padded.low, padded.high);
+    }
+  }
+  plot_->replot();
+}
+
+// The table under the plots; the plots give up that much of their height.
 void ChartPanel::SetStatisticsShown(bool shown) {
   if (shown == statisticsShown_) return;
   statisticsShown_ = shown;
-  const int lineHeight = QFontMetrics(statistics_->font()).height() + 2;
-  QRect plotPlace = InFrame(kChartInFrame);
-  if (shown) plotPlace.setHeight(plotPlace.height() - lineHeight);
-  plot_->setGeometry(plotPlace);
-  statistics_->setGeometry(plotPlace.left() + 2, plotPlace.bottom() + 1,
-                           barsCheck_->geometry().left() - plotPlace.left() - 4, lineHeight);
   statistics_->setVisible(shown);
-  FixMargins();
   UpdateStatistics();
+  LayOut();
   plot_->replot();
 }
 
 std::vector<int> ChartPanel::ChartedChannels() const {
   if (channel_ < 0) return {};
   std::vector<int> channels{channel_};
-  channels.insert(channels.end(), overlays_.begin(), overlays_.end());
+  channels.insert(channels.end(), lanes_[0].channels.begin(), lanes_[0].channels.end());
   return channels;
 }
 
@@ -331,78 +561,159 @@ void ChartPanel::UpdateStatistics() {
     statistics_->Clear();
     return;
   }
-  statistics_->Update(*records_, ChartedChannels(), ShownRuns());
+  std::vector<int> channels;
+  for (int plot = 0; plot < PlotCount(); ++plot)
+    for (const int channel : PlotChannels(plot))
+      if (std::find(channels.begin(), channels.end(), channel) == channels.end()) channels.push_back(channel);
+  statistics_->Update(*records_, channels, ShownRuns());
 }
 
-bool ChartPanel::AddChannel(int channel) {
-  if (!records_ || channel_ < 0 || channel < 0 || channel >= kChannelSlots) return false;
-  const std::vector<int> charted = ChartedChannels();
+bool ChartPanel::AddChannel(int channel) { return AddChannel(0, channel); }
+
+bool ChartPanel::AddChannel(int index, int channel) {
+  if (!records_ || channel_ < 0 || channel < 0 || channel >= kChannelSlots || index < 0 || index >= PlotCount())
+    return false;
+  const std::vector<int> charted = PlotChannels(index);
   if (charted.size() >= kMostChannels || std::find(charted.begin(), charted.end(), channel) != charted.end())
     return false;
-  overlays_.push_back(channel);
+  lanes_[static_cast<std::size_t>(index)].channels.push_back(channel);
+  RedrawLanes();
+  return true;
+}
+
+bool ChartPanel::SetPlotChannel(int index, int channel) {
+  if (!records_ || channel_ < 0 || channel < 0 || channel >= kChannelSlots || index < 1 || index >= PlotCount())
+    return false;
+  lanes_[static_cast<std::size_t>(index)].channels = {channel};
+  RedrawLanes();
+  return true;
+}
+
+std::vector<int> ChartPanel::PlotChannels(int index) const {
+  if (index == 0) return ChartedChannels();
+  if (index < 0 || index >= PlotCount()) return {};
+  return lanes_[static_cast<std::size_t>(index)].channels;
+}
+
+QCPAxisRect* ChartPanel::PlotArea(int index) const {
+  return index >= 0 && index < PlotCount() ? lanes_[static_cast<std::size_t>(index)].rect : nullptr;
+}
+
+bool ChartPanel::AddPlot() {
+  if (PlotCount() >= kMostPlots) return false;
+  lanes_.push_back(MakeLane());
+  current_ = PlotCount() - 1;
+  StackLanes();
+  RedrawLanes();
+  return true;
+}
+
+bool ChartPanel::RemovePlot(int index) {
+  if (index < 1 || index >= PlotCount()) return false;
+  Lane& lane = lanes_[static_cast<std::size_t>(index)];
+  for (QCPGraph* graph : lane.graphs) plot_->removeGraph(graph);
+  plot_->removeItem(lane.marker);
+  if (lane.legendRow->layout())
+    plot_->plotLayout()->remove(lane.legendRow);
+  else
+    delete lane.legendRow;
+  plot_->plotLayout()->remove(lane.rect);
+  lanes_.erase(lanes_.begin() + index);
+  current_ = std::min(current_, PlotCount() - 1);
+  StackLanes();
+  RedrawLanes();
+  return true;
+}
+
+void ChartPanel::SetCurrentPlot(int index) { current_ = std::clamp(index, 0, PlotCount() - 1); }
+
+// After the plots or their channels changed: lines, axes, margins and view.
+void ChartPanel::RedrawLanes() {
   DrawOverlays();
-  FixMargins();
+  LayOut();
   ApplyValueRanges();
+  PlaceMarker();
   UpdateStatistics();
   plot_->replot();
-  return true;
+  emit PlotsChanged();
+}
+
+// The plots top to bottom in the chart's layout, each under its legend
+// while it has one.
+void ChartPanel::StackLanes() {
+  QCPLayoutGrid* layout = plot_->plotLayout();
+  for (const Lane& lane : lanes_) {
+    if (lane.legendRow->layout() == layout) layout->take(lane.legendRow);
+    if (lane.rect->layout() == layout) layout->take(lane.rect);
+  }
+  layout->simplify();
+  int row = 0;
+  for (const Lane& lane : lanes_) {
+    if (lane.legend->visible()) {
+      layout->addElement(row, 0, lane.legendRow);
+      layout->setRowStretchFactor(row++, 0.001);
+    }
+    layout->addElement(row, 0, lane.rect);
+    layout->setRowStretchFactor(row++, 1);
+  }
+  layout->setRowSpacing(0);
 }
 
 namespace {
 
+QString Latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+
 QString ChannelLabel(int channel) {
   const Channel& c = ChannelTable[static_cast<std::size_t>(channel)];
-  QString label = QString::fromLatin1(c.name.data(), static_cast<qsizetype>(c.name.size()));
-  if (!c.unit.empty()) label += QString(" [%1]").arg(QString::fromLatin1(c.unit.data(), static_cast<qsizetype>(c.unit.size())));
+  QString label = Latin1(c.name);
+  if (!c.unit.empty()) label += QString(" [%1]").arg(Latin1(c.unit));
   return label;
-}
-
-void Widen(double& low, double& high, double fromLow, double fromHigh) {
-  if (!(fromLow <= fromHigh)) return;
-  low = std::min(low, fromLow);
-  high = std::max(high, fromHigh);
 }
 
 }  // namespace
 
-// The added channels are lines; those with the first channel's unit share
-// its axis, the others go on the second axis on the right.
+QString ChartPanel::ChannelUnit(int channel) { return Latin1(ChannelTable[static_cast<std::size_t>(channel)].unit); }
+
+// Every plot's lines, the first plot's beside its drawn channel.
 void ChartPanel::DrawOverlays() {
-  for (QCPGraph* graph : overlayGraphs_) plot_->removeGraph(graph);
-  overlayGraphs_.clear();
-  double low[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
-  double high[2] = {-low[0], -low[1]};
-  const std::string_view mainUnit = ChannelTable[static_cast<std::size_t>(channel_)].unit;
-  QStringList secondUnits;
-  for (std::size_t i = 0; i < overlays_.size() && records_; ++i) {
-    const int channel = overlays_[i];
-    const std::string_view unit = ChannelTable[static_cast<std::size_t>(channel)].unit;
-    const bool second = unit != mainUnit;
-    QCPGraph* graph = plot_->addGraph(plot_->xAxis, second ? plot_->yAxis2 : plot_->yAxis);
-    graph->setPen(QPen(kOverlayColours[i % std::size(kOverlayColours)], 1));
+  std::size_t colour = 0;
+  for (Lane& lane : lanes_) {
+    DrawLane(lane, colour);
+    colour += lane.channels.size();
+  }
+  // A legend takes its items once in the chart's layout.
+  bool legendsChanged = false;
+  for (Lane& lane : lanes_) {
+    legendsChanged = legendsChanged || lane.legend->visible() != LegendShown(lane);
+    lane.legend->setVisible(LegendShown(lane));
+  }
+  if (legendsChanged) StackLanes();
+  for (Lane& lane : lanes_) UpdateLegend(lane);
+}
+
+// The lines of a plot's channels, each on the value axis of its unit; the
+// first plot's drawn channel holds the first axis.
+void ChartPanel::DrawLane(Lane& lane, std::size_t colourFrom) {
+  for (QCPGraph* graph : lane.graphs) plot_->removeGraph(graph);
+  lane.graphs.clear();
+  lane.axes->Clear();
+  const bool first = &lane == &lanes_.front();
+  if (first && channel_ >= 0) lane.axes->Place(ChannelUnit(channel_));
+  QCPAxis* records = lane.rect->axis(QCPAxis::atBottom);
+  for (std::size_t i = 0; i < lane.channels.size() && records_; ++i) {
+    const int channel = lane.channels[i];
+    const std::size_t place = lane.axes->Place(ChannelUnit(channel));
+    QCPGraph* graph = plot_->addGraph(records, lane.axes->At(place));
+    const QColor colour = first ? kOverlayColours[i % std::size(kOverlayColours)]
+                                : kLaneColours[(colourFrom + i) % std::size(kLaneColours)];
+    graph->setPen(QPen(colour, 1));
     graph->setName(ChannelLabel(channel));
     const OverlayPoints& points = PointsOf(channel);
     graph->setData(points.points);
-    Widen(low[second], high[second], points.low, points.high);
-    if (second && !secondUnits.contains(QString::fromLatin1(unit.data(), static_cast<qsizetype>(unit.size()))))
-      secondUnits << QString::fromLatin1(unit.data(), static_cast<qsizetype>(unit.size()));
-    overlayGraphs_.push_back(graph);
+    lane.axes->SpanAt(place).Take(points.low, points.high);
+    lane.graphs.push_back(graph);
   }
-  const auto padded = [](double l, double h) -> ValueSpan {
-    if (!(l <= h)) return {1, 0};
-    const double margin = h > l ? (h - l) * 0.05 : std::max(std::abs(h) * 0.05, 1.0);
-    return {l - margin, h + margin};
-  };
-  overlaySpan_ = padded(low[0], high[0]);
-  secondSpan_ = padded(low[1], high[1]);
-  if (!(secondSpan_.low <= secondSpan_.high)) secondSpan_ = {0, 1};
-  secondAxis_ = !secondUnits.isEmpty();
-  plot_->yAxis2->setVisible(secondAxis_);
-  plot_->yAxis2->setTickLabelFont(DefaultFont());
-  plot_->yAxis2->setLabel(secondUnits.join(", "));
-  const bool overlaid = !overlays_.empty();
-  plot_->yAxis->setLabel(overlaid && secondAxis_ ? QString::fromLatin1(mainUnit.data(), static_cast<qsizetype>(mainUnit.size())) : QString());
-  UpdateLegend();
+  lane.axes->Finish();
 }
 
 // The points of an added channel, worked out when the records or the axis
@@ -429,25 +740,36 @@ const ChartPanel::OverlayPoints& ChartPanel::PointsOf(int channel) {
   return overlayPoints_.back();
 }
 
-// The legend names every charted channel once more than one is charted.
-void ChartPanel::UpdateLegend() {
-  plot_->legend->clearItems();
-  const bool shown = !overlays_.empty() && channel_ >= 0;
-  plot_->legend->setVisible(shown);
-  if (!shown) return;
-  plot_->legend->setFont(DefaultFont());
-  QCPAbstractPlottable* main = bars_->visible() ? static_cast<QCPAbstractPlottable*>(bars_) : line_;
-  main->setName(ChannelLabel(channel_));
-  main->addToLegend();
-  for (QCPGraph* graph : overlayGraphs_) graph->addToLegend();
+// The legend names every channel of the first plot once it charts more
+// than one (the caption names the drawn one), and those of the other plots.
+bool ChartPanel::LegendShown(const Lane& lane) const {
+  return &lane == &lanes_.front() ? lane.channels.size() + (channel_ >= 0 ? 1 : 0) > 1 : !lane.channels.empty();
+}
+
+void ChartPanel::UpdateLegend(Lane& lane) {
+  lane.legend->clearItems();
+  if (!lane.legend->visible()) return;
+  const bool first = &lane == &lanes_.front();
+  if (first) {
+    QCPAbstractPlottable* main = bars_->visible() ? static_cast<QCPAbstractPlottable*>(bars_) : line_;
+    main->setName(ChannelLabel(channel_));
+    main->addToLegend(lane.legend);
+  }
+  for (QCPGraph* graph : lane.graphs) graph->addToLegend(lane.legend);
 }
 
 void ChartPanel::SetTimeAxis(bool on) {
   timeCheck_->setChecked(on);
   if (on == timeAxis_) return;
   timeAxis_ = on;
-  plot_->xAxis->setTicker(on ? QSharedPointer<QCPAxisTicker>(timeTicker_) : QSharedPointer<QCPAxisTicker>(ticker_));
-  plot_->xAxis->setTickLabelRotation(on ? 0 : 90);
+  for (const Lane& lane : lanes_) {
+    QCPAxis* records = lane.rect->axis(QCPAxis::atBottom);
+    records->setTicker(on ? QSharedPointer<QCPAxisTicker>(timeTicker_) : QSharedPointer<QCPAxisTicker>(ticker_));
+    records->setTickLabelRotation(on ? 0 : 90);
+  }
+  // Bars stand one per record; on the time axis the records are points.
+  barsCheck_->setEnabled(!on);
+  barsCheck_->setToolTip(on ? QStringLiteral("Bars need the record axis") : QString());
   if (!on) {
     line_->setScatterStyle(QCPScatterStyle());
     timeNote_->setVisible(false);

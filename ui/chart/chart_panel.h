@@ -6,8 +6,12 @@
 //
 // Beside that look, which stays the first one: "T" (above "B") places the
 // records at their time instead, up to three more channels can be added as
-// lines (a second value axis takes a second unit), and a line under the
-// chart gives the statistics of the records in view.
+// lines (each unit on a value axis of its own), a table under the chart
+// gives the statistics of the records in view, and up to three more plots
+// stacked below the first chart channels of their own over the same records.
+// Ctrl+wheel zooms the value axes of the plot under the pointer, a rubber
+// band (right button or Shift+drag) zooms to a rectangle, and the frame lays
+// its children out anew when the window resizes it.
 #pragma once
 
 #include <QGroupBox>
@@ -22,15 +26,21 @@
 #include "chart/chart_statistics_line.h"
 #include "records.h"
 #include "chart/time_placement.h"
+#include "chart/value_axes.h"
 
 class QCheckBox;
 class QCustomPlot;
 class QCPAxisTickerDateTime;
 class QCPAxisTickerText;
+class QCPAxisRect;
+class QCPLegend;
+class QCPLayoutGrid;
+class QRubberBand;
 class QCPItemText;
 class QCPGraph;
 class QCPItemStraightLine;
 class QCPRange;
+class QCPMarginGroup;
 
 namespace corvane::ui {
 
@@ -41,6 +51,7 @@ class ChartPanel : public QGroupBox {
 
  public:
   explicit ChartPanel(QWidget* parent = nullptr);
+  ~ChartPanel() override;
 
   void SetCaption(const QString& caption);
   QString Caption() const;
@@ -76,7 +87,7 @@ class ChartPanel : public QGroupBox {
   float StyleValue() const { return styleValue_; }
   QCustomPlot* Plot() const { return plot_; }
 
-  // Shows every category again after zooming or panning.
+  // Shows every category and every value again after zooming or panning.
   void ResetView();
 
   // The statistics line under the chart, hidden at first; showing it makes
@@ -90,6 +101,36 @@ class ChartPanel : public QGroupBox {
   // charted already or it is one of them.
   bool AddChannel(int channel);
   static constexpr std::size_t kMostChannels = 4;
+
+  // The plots, stacked top to bottom; the first is the one above.
+  static constexpr int kMostPlots = 4;
+  int PlotCount() const { return static_cast<int>(lanes_.size()); }
+  // Adds an empty plot below the others and makes it the current one; false
+  // when four are shown.
+  bool AddPlot();
+  // Removes plot `index` (not the first); false when there is no such plot.
+  bool RemovePlot(int index);
+  // The plot the chooser and the menus act on: the latest clicked or added.
+  int CurrentPlot() const { return current_; }
+  void SetCurrentPlot(int index);
+  // The plot whose area holds `point` of Plot(), -1 when none does.
+  int PlotAt(QPoint point) const;
+  QCPAxisRect* PlotArea(int index) const;
+  // The channels of plot `index`; for the first, ChartedChannels().
+  std::vector<int> PlotChannels(int index) const;
+  // Charts `channel` alone in plot `index` (the first plot only through
+  // DrawChannelChart); false for no such plot or channel.
+  bool SetPlotChannel(int index, int channel);
+  // Adds `channel` to plot `index`; false as AddChannel says.
+  bool AddChannel(int index, int channel);
+  // The value axes of plot `index`, one per unit.
+  const ValueAxes& AxesOf(int index) const { return *lanes_[static_cast<std::size_t>(index)].axes; }
+
+  // Zooms the value axes of the plot under `point` by `factor` around it
+  // (below 1 zooms in), as Ctrl+wheel does.
+  void ZoomValues(QPoint point, double factor);
+  // Fits every plot's value axes to the records in view.
+  void FitValuesToView();
 
   // The time axis: records at their time, those without a readable time
   // stamp left out and counted in a note on the chart.
@@ -113,13 +154,36 @@ class ChartPanel : public QGroupBox {
   void RecordClicked(std::int64_t position);
   // "T" was switched, by the user or SetTimeAxis.
   void TimeAxisChanged(bool on);
+  // A click of the right button without dragging, over plot `plot`.
+  void ContextMenuRequested(QPoint globalPosition, int plot);
+  // The plots were added, removed or given other channels.
+  void PlotsChanged();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  struct ValueSpan {
-    double low = 0;
-    double high = 1;
+  // One plot: its area, legend, value axes and lines. The first plot's
+  // drawn channel is the bars or line above; its lines are the added ones.
+  struct Lane {
+    QCPAxisRect* rect = nullptr;
+    QCPLegend* legend = nullptr;
+    QCPLayoutGrid* legendRow = nullptr;  // the legend at the left of the row above the plot
+    std::unique_ptr<ValueAxes> axes;
+    std::vector<int> channels;
+    std::vector<QCPGraph*> graphs;
+    QCPItemStraightLine* marker = nullptr;
   };
   static ValueSpan SpanOf(const ChartSeries& series);
+  void LayOut();
+  Lane MakeLane();
+  void StackLanes();
+  void DrawLane(Lane& lane, std::size_t colourFrom);
+  void ApplyLaneRanges(Lane& lane);
+  void OnMousePress(QMouseEvent* event);
+  void OnMouseMove(QMouseEvent* event);
+  void OnWheel(QWheelEvent* event);
+  void FinishRubberBand(QPoint point);
   void LabelCategories();
   void ApplyStyleValue(bool bars);
   void FixMargins();
@@ -129,7 +193,10 @@ class ChartPanel : public QGroupBox {
   void DrawTimeSeries();
   void DrawOverlays();
   void LabelTimes();
-  void UpdateLegend();
+  void UpdateLegend(Lane& lane);
+  bool LegendShown(const Lane& lane) const;
+  void RedrawLanes();
+  static QString ChannelUnit(int channel);
   void ApplyValueRanges();
   struct OverlayPoints;
   const OverlayPoints& PointsOf(int channel);
@@ -166,11 +233,17 @@ class ChartPanel : public QGroupBox {
   std::vector<OverlayPoints> overlayPoints_;
   std::shared_ptr<const Records> overlayStore_;
   std::int64_t overlayCount_ = -1;
-  std::vector<int> overlays_;
-  std::vector<QCPGraph*> overlayGraphs_;
-  ValueSpan overlaySpan_{1, 0};  // of the added channels on the main value axis; empty when low > high
-  ValueSpan secondSpan_{1, 0};   // of those on the second axis
-  bool secondAxis_ = false;
+  std::vector<Lane> lanes_;  // the first plot first
+  int current_ = 0;
+  QCPMarginGroup* marginGroup_;  // keeps the plots' record axes aligned
+  QRubberBand* rubberBand_;
+  QPoint bandOrigin_;
+  int bandPlot_ = -1;
+  bool banding_ = false;
+  // A double click resets the view, not the record shown by its first click.
+  std::int64_t markedBeforeClick_ = 0;
+  bool clickShowedRecord_ = false;
+  bool doubleClicked_ = false;
   std::shared_ptr<const Records> records_;
   std::int64_t categories_ = 0;
   std::int64_t spacing_ = 1;  // until a drawing of more than 40 records sets it
@@ -179,7 +252,7 @@ class ChartPanel : public QGroupBox {
   bool markerRedrawPending_ = false;
   QPoint pressedAt_;
   float styleValue_ = 1;
-  ValueSpan valueSpan_;
+  ValueSpan valueSpan_{0, 1};
 };
 
 }  // namespace corvane::ui

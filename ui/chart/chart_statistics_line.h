@@ -1,10 +1,12 @@
-// The line under the chart with the statistics of each charted channel over
-// the records in view: count, minimum and maximum with their record, mean
-// and standard deviation, and how many values were not finite (those are
-// left out of the rest). The chart asks for it again on every zoom and pan.
+// The statistics under the chart of each charted channel over the records
+// in view: count, minimum and maximum with their record, mean and standard
+// deviation, and how many values were not finite (those are left out of the
+// rest). They show as a small table, a row per channel; the same figures as
+// one line are its text() and tooltip. The chart asks for it again on every
+// zoom and pan.
 #pragma once
 
-#include <QLabel>
+#include <QTableWidget>
 #include <cstdint>
 #include <vector>
 
@@ -25,15 +27,24 @@ SeriesStatistics ChannelStatistics(const Records& records, int channel, const st
 // "Batt0 Volt: 120 values, min 3.10 (#12), max 4.20 (#80), mean 3.71, sd 0.12, 2 not finite"
 QString StatisticsText(int channel, const SeriesStatistics& statistics, const QString& decimalPoint);
 
-class ChartStatisticsLine : public QLabel {
+class ChartStatisticsLine : public QTableWidget {
   Q_OBJECT
 
  public:
   explicit ChartStatisticsLine(QWidget* parent = nullptr);
 
-  // Works the line out for `channels` of the records in `runs`.
+  // Works the table out for `channels` of the records in `runs`.
   void Update(const Records& records, const std::vector<int>& channels, const std::vector<PositionRange>& runs);
   void Clear();
+  // The figures of every row as one line, the rows joined by "  |  ".
+  QString text() const { return text_; }
+  // The height that shows the heading and `rows` rows.
+  int HeightFor(int rows) const;
+
+ private:
+  void SetRow(int row, int channel, const SeriesStatistics& statistics, const QString& decimalPoint);
+
+  QString text_;
 };
 
 }  // namespace corvane::ui
