@@ -18,6 +18,7 @@
 
 #include "channel_limits.h"
 #include "chart/chart_limit_lines.h"
+#include "chart/chart_readout.h"
 #include "chart/chart_series.h"
 #include "chart/chart_statistics_line.h"
 #include "records.h"
@@ -25,7 +26,6 @@
 
 class QCheckBox;
 class QCustomPlot;
-class QCPAxisTickerDateTime;
 class QCPAxisTickerText;
 class QCPItemText;
 class QCPGraph;
@@ -35,6 +35,7 @@ class QCPRange;
 namespace corvane::ui {
 
 class ColumnBars;
+class TimeTicker;
 
 class ChartPanel : public QGroupBox {
   Q_OBJECT
@@ -106,6 +107,10 @@ class ChartPanel : public QGroupBox {
   // The records of the latest drawing; none before the first.
   std::shared_ptr<const Records> ChartedRecords() const { return records_; }
 
+  // The read-out under the pointer, whose "Copy Values" is in the plot's
+  // context menu.
+  ChartReadout& Readout() const { return *readout_; }
+
  signals:
   // The user checked or unchecked "B".
   void BarsClicked();
@@ -128,7 +133,8 @@ class ChartPanel : public QGroupBox {
   void UpdateStatistics();
   void DrawTimeSeries();
   void DrawOverlays();
-  void LabelTimes();
+  std::optional<ReadoutPoint> ReadoutAt(double key) const;
+  void ShowContextMenu(QPoint point);
   void UpdateLegend();
   void ApplyValueRanges();
   struct OverlayPoints;
@@ -146,7 +152,7 @@ class ChartPanel : public QGroupBox {
   int channel_ = -1;
   QCheckBox* timeCheck_;
   bool timeAxis_ = false;
-  QSharedPointer<QCPAxisTickerDateTime> timeTicker_;
+  QSharedPointer<TimeTicker> timeTicker_;
   QCPItemText* timeNote_;
   // The placement of the records in time is worked out once for a store
   // and a count: stored records never change. The store is held, so that
@@ -176,6 +182,8 @@ class ChartPanel : public QGroupBox {
   std::int64_t spacing_ = 1;  // until a drawing of more than 40 records sets it
   std::int64_t shownSpacing_ = 1;
   std::int64_t marked_ = 0;
+  ChartReadout* readout_;
+  QString longestLabel_;  // of the record axis's labels in view
   bool markerRedrawPending_ = false;
   QPoint pressedAt_;
   float styleValue_ = 1;
