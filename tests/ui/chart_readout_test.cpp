@@ -143,35 +143,42 @@ TEST(ChartReadout, CopyValuesPutsTheReadoutOnTheClipboard) {
 TEST(RecordAxisLabels, SayWhatTellsNeighboursApart) {
   const struct {
     const char* what;
+    bool allInView;
     std::vector<LabelledRecord> records;
     QStringList labels;
   } cases[] = {
-      {"minutes apart: hours and minutes, as CategoryLabel gives",
+      {"minutes apart: hours and minutes, as CategoryLabel gives", false,
        {{1, " 2015-06-09 18:47:22.123 UTC"}, {2, ""}, {3, " 2015-06-09 18:48:22.123 UTC;181.5;12"}},
        {"18:47", "2", "18:48"}},
-      {"two in one minute: every time gains its seconds",
+      {"two in one minute: every time gains its seconds", false,
        {{10, " 2015-06-09 18:46:59.000 UTC"}, {11, " 2015-06-09 18:47:01.000 UTC"},
         {12, " 2015-06-09 18:47:22.000 UTC"}},
        {"18:46:59", "18:47:01", "18:47:22"}},
-      {"a record without a time between them still counts as neighbours",
+      {"a record without a time between them still counts as neighbours", false,
        {{1, " 2015-06-09 18:47:01.000 UTC"}, {2, ""}, {3, " 2015-06-09 18:47:05.000 UTC"}},
        {"18:47:01", "2", "18:47:05"}},
-      {"one second: the record's position",
+      {"one second: the record's position", false,
        {{5, " 2015-06-09 18:47:01.000 UTC"}, {6, " 2015-06-09 18:47:01.500 UTC"},
         {7, " 2015-06-09 18:47:01.900 UTC"}, {8, " 2015-06-09 18:47:02.000 UTC"}},
        {"18:47:01", "6", "7", "18:47:02"}},
-      {"over days: the first label and the first of each day carry the date",
+      {"over days: the first label and the first of each day carry the date", false,
        {{1, " 2015-06-09 23:10:00.000 UTC"}, {2, " 2015-06-09 23:50:00.000 UTC"},
         {3, " 2015-06-10 00:30:00.000 UTC"}, {4, " 2015-06-10 01:10:00.000 UTC"},
         {5, " 2015-06-12 01:10:00.000 UTC"}},
        {"06-09 23:10", "23:50", "06-10 00:30", "01:10", "06-12 01:10"}},
-      {"the same minute on two days is no repeat",
+      {"the same minute on two days is no repeat", false,
        {{1, " 2015-06-09 01:10:00.000 UTC"}, {2, " 2015-06-10 01:10:30.000 UTC"}},
        {"06-09 01:10", "06-10 01:10"}},
-      {"too short before UTC: the position, as CategoryLabel gives",
+      {"too short before UTC: the position, as CategoryLabel gives", false,
        {{1, "18:47 UTC"}, {2, "18:47 UTC"}}, {"1", "2"}},
+      {"all in view: hours and minutes as they are, repeats and all", true,
+       {{1, " 2015-06-09 18:47:01.000 UTC"}, {9, " 2015-06-09 18:47:40.000 UTC"}, {17, " 2015-06-09 18:48:05.000 UTC"}},
+       {"18:47", "18:47", "18:48"}},
+      {"all in view over days: the dates still", true,
+       {{1, " 2015-06-09 23:50:00.000 UTC"}, {2, " 2015-06-10 00:30:00.000 UTC"}, {3, " 2015-06-10 00:30:10.000 UTC"}},
+       {"06-09 23:50", "06-10 00:30", "00:30"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(RecordAxisLabels(c.records), c.labels) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(RecordAxisLabels(c.records, c.allInView), c.labels) << c.what;
 }
 
 // Zoomed in on records a few seconds apart, the labels gain seconds and the
@@ -255,6 +262,30 @@ TEST(TimeTicker, ChartTicksAreRoundAndTheirLabelsDiffer) {
   }
   EXPECT_EQ(std::fmod(ticks.front(), 120), 0);
   EXPECT_EQ(labels.front(), "18:40");
+}
+
+// "T" and "B" stand right of the plot, beside the time axis's labels: a
+// label that would reach under them is left out.
+TEST(TimeTicker, NoLabelUnderTheSwitches) {
+  const std::shared_ptr<const Records> records = FourRecords();
+  ShownChart shown(records);
+  shown.chart.SetTimeAxis(true);
+  const double tick = Seconds(" 2015-06-09 18:40:00.000 UTC");
+  shown.plot->xAxis->setRange(tick - 1048, tick + 2);
+  shown.plot->replot();
+  shown.plot->replot();  // the second with the first one's layout
+  const QVector<double> ticks = shown.plot->xAxis->tickVector();
+  const QVector<QString> labels = shown.plot->xAxis->tickVectorLabels();
+  ASSERT_FALSE(ticks.isEmpty());
+  EXPECT_EQ(ticks.last(), tick);
+  EXPECT_EQ(labels.last(), "") << "its label would reach under the switches";
+  const QFontMetrics metrics(shown.plot->xAxis->tickLabelFont());
+  const int switches = std::min(shown.chart.TimeSwitch()->geometry().left(), shown.chart.BarsSwitch()->geometry().left()) -
+                       shown.plot->geometry().left();
+  for (qsizetype i = 0; i < ticks.size(); ++i)
+    EXPECT_LT(shown.plot->xAxis->coordToPixel(ticks[i]) + metrics.horizontalAdvance(labels[i]) / 2.0, switches)
+        << labels[i].toStdString();
+  EXPECT_EQ(labels[labels.size() - 2], "18:38");
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ std::optional<std::int64_t> LabelSpacing(std::int64_t recordCount) {
   return whole;
 }
 
-QStringList RecordAxisLabels(std::span<const LabelledRecord> records) {
+QStringList RecordAxisLabels(std::span<const LabelledRecord> records, bool allInView) {
   std::vector<std::optional<LabelTime>> times;
   times.reserve(records.size());
   bool seconds = false;
@@ -67,7 +67,7 @@ QStringList RecordAxisLabels(std::span<const LabelledRecord> records) {
     times.push_back(TimeForLabel(record.utc));
     if (!times.back()) continue;
     const LabelTime& time = *times.back();
-    if (before && before->date == time.date && before->minute == time.minute) seconds = true;
+    if (!allInView && before && before->date == time.date && before->minute == time.minute) seconds = true;
     if (before && before->date != time.date) days = true;
     before = &time;
   }
@@ -82,7 +82,7 @@ QStringList RecordAxisLabels(std::span<const LabelledRecord> records) {
       continue;
     }
     const bool sameDay = before && before->date == time->date;
-    if (sameDay && clock(*before) == clock(*time)) {
+    if (!allInView && sameDay && clock(*before) == clock(*time)) {
       labels << QString::number(records[i].position);
     } else if (days && !sameDay && !time->date.empty()) {
       labels << Latin1(time->date.substr(5)) + QLatin1Char(' ') + Latin1(clock(*time));

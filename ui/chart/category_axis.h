@@ -32,13 +32,15 @@ struct LabelledRecord {
 // The labels of the labelled records in view, in record order. Each is the
 // record's CategoryLabel (hours and minutes) unless that would not tell
 // neighbours apart:
-// - when two neighbouring labels with a time fall in the same minute, every
-//   label with a time gains its seconds ("18:47:22");
 // - when the labels with a time fall on more than one UTC day, the first of
 //   each day carries month and day ("06-10 00:03");
-// - a label whose time, as shown, equals its neighbour's before it gives its
-//   record's position instead.
+// - zoomed in (not `allInView`), when two neighbouring labels with a time
+//   fall in the same minute, every label with a time gains its seconds
+//   ("18:47:22"), and a label whose time, as shown, equals its neighbour's
+//   before it gives its record's position instead.
+// With every record in view the hours and minutes stay as they are, repeats
+// and all: that is the chart's first look.
 // Records without a time give their position, as CategoryLabel does.
-QStringList RecordAxisLabels(std::span<const LabelledRecord> records);
+QStringList RecordAxisLabels(std::span<const LabelledRecord> records, bool allInView);
 
 }  // namespace corvane::ui

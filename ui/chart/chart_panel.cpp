@@ -85,7 +85,7 @@ ChartPanel::ChartPanel(QWidget* parent) : QGroupBox(parent) {
   timeCheck_->setToolTip("Time axis: records at their time (UTC)");
   timeCheck_->setGeometry(place.translated(0, -place.height() - 2));
   connect(timeCheck_, &QCheckBox::clicked, this, &ChartPanel::SetTimeAxis);
-  timeTicker_.reset(new TimeTicker);
+  timeTicker_.reset(new TimeTicker(plot_->xAxis));
   timeNote_ = new QCPItemText(plot_);
   timeNote_->setLayer(kMarkerLayer);
   timeNote_->position->setType(QCPItemPosition::ptAxisRectRatio);
@@ -183,13 +183,14 @@ void ChartPanel::LabelCategories() {
   const std::int64_t first = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(range.lower)));
   const std::int64_t last = std::min(categories_, static_cast<std::int64_t>(std::floor(range.upper)));
   std::int64_t from = 1;
-  if (first > 1 || last < categories_) {
+  const bool allInView = first == 1 && last == categories_;
+  if (!allInView) {
     shownSpacing_ = std::max<std::int64_t>(corvane::ui::LabelSpacing(std::max<std::int64_t>(last - first + 1, 0)).value_or(1), 1);
     from = 1 + (first - 1 + shownSpacing_ - 1) / shownSpacing_ * shownSpacing_;
   }
   std::vector<LabelledRecord> labelled;
   for (std::int64_t i = from; i <= last; i += shownSpacing_) labelled.push_back({i, records_->At(i).Utc()});
-  const QStringList labels = RecordAxisLabels(labelled);
+  const QStringList labels = RecordAxisLabels(labelled, allInView);
   for (qsizetype k = 0; k < labels.size(); ++k) {
     ticker_->addTick(static_cast<double>(labelled[static_cast<std::size_t>(k)].position), labels[k]);
     if (labels[k].size() > longestLabel_.size()) longestLabel_ = labels[k];

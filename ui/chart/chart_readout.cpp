@@ -17,7 +17,8 @@ namespace {
 
 // The plot's own top layer, which has a paint buffer of its own.
 constexpr const char* kOverlayLayer = "overlay";
-const QColor kCrosshairColour(90, 90, 90);
+const QColor kLineColour(0, 0, 0);  // clear on the white ground and on the bars
+const QColor kFrameColour(90, 90, 90);
 constexpr int kLabelGap = 12;  // between the pointer and the label's corner
 constexpr std::size_t kTimeStampLength = 27;
 
@@ -57,7 +58,7 @@ ChartReadout::ChartReadout(QCustomPlot& plot, QCPAxisRect& rect, ReadoutAt reado
     : QObject(parent), plot_(plot), rect_(rect), readoutAt_(std::move(readoutAt)) {
   QCPAxis* keyAxis = rect.axis(QCPAxis::atBottom);
   QCPAxis* valueAxis = rect.axis(QCPAxis::atLeft);
-  const QPen pen(kCrosshairColour, 1, Qt::DashLine);
+  const QPen pen(kLineColour, 1);
   vertical_ = new QCPItemStraightLine(&plot);
   horizontal_ = new QCPItemStraightLine(&plot);
   for (QCPItemStraightLine* line : {vertical_, horizontal_}) {
@@ -85,7 +86,7 @@ ChartReadout::ChartReadout(QCustomPlot& plot, QCPAxisRect& rect, ReadoutAt reado
   label_->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
   label_->setTextAlignment(Qt::AlignLeft);
   label_->setPadding(QMargins(4, 2, 4, 2));
-  label_->setPen(QPen(kCrosshairColour));
+  label_->setPen(QPen(kFrameColour));
   label_->setBrush(QColor(255, 255, 255, 235));
   label_->setFont(plot.font());
   label_->setVisible(false);

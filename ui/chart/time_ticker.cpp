@@ -109,7 +109,7 @@ QStringList TimeTickLabels(const QVector<double>& ticks, double step) {
   return labels;
 }
 
-TimeTicker::TimeTicker() { setTickCount(7); }
+TimeTicker::TimeTicker(const QCPAxis* axis) : axis_(axis) { setTickCount(7); }
 
 double TimeTicker::getTickStep(const QCPRange& range) {
   range_ = range;
@@ -135,6 +135,14 @@ QVector<QString> TimeTicker::createLabelVector(const QVector<double>& ticks, con
   for (auto tick = ticks.begin(); tick != first; ++tick) labels << TimeTickLabels({*tick}, step_).front();
   labels << TimeTickLabels(QVector<double>(first, end), step_);
   for (auto tick = end; tick != ticks.end(); ++tick) labels << TimeTickLabels({*tick}, step_).front();
+  if (axis_) {
+    // The rect as the latest layout left it, which a replot keeps unless the
+    // value axis's labels change width.
+    const QFontMetrics metrics(axis_->tickLabelFont());
+    const double limit = axis_->axisRect()->right() + metrics.height() / 2.0;
+    for (qsizetype i = 0; i < ticks.size(); ++i)
+      if (axis_->coordToPixel(ticks[i]) + metrics.horizontalAdvance(labels[i]) / 2.0 > limit) labels[i].clear();
+  }
   return labels;
 }
 

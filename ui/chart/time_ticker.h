@@ -27,9 +27,12 @@ double RoundTimeStep(double span, int ticks = 7);
 // than one year.
 QStringList TimeTickLabels(const QVector<double>& ticks, double step);
 
+// The ticker of `axis`, a bottom axis: a label that would reach past the
+// right end of its axis rect by more than half a line is left out, so that
+// what stands right of the rect (the chart's "T" and "B") stays clear.
 class TimeTicker : public QCPAxisTicker {
  public:
-  TimeTicker();
+  explicit TimeTicker(const QCPAxis* axis = nullptr);
 
  protected:
   double getTickStep(const QCPRange& range) override;
@@ -39,6 +42,7 @@ class TimeTicker : public QCPAxisTicker {
                                      int precision) override;
 
  private:
+  const QCPAxis* axis_;
   double step_ = 1;
   QCPRange range_;
 };
