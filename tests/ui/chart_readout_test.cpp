@@ -78,7 +78,8 @@ void MoveOver(QWidget* plot, QPoint at, Qt::MouseButtons buttons = Qt::NoButton)
 }
 
 // The vertical line stands on the record nearest the pointer, on the record
-// axis and on the time axis; leaving the plot and dragging hide it.
+// axis and on the time axis, also after a zoom under a still pointer;
+// leaving the plot and dragging hide it.
 TEST(ChartReadout, HoverShowsTheNearestRecordAndHidesOnLeaveAndDrag) {
   const std::shared_ptr<const Records> records = FourRecords();
   ShownChart shown(records);
@@ -91,6 +92,12 @@ TEST(ChartReadout, HoverShowsTheNearestRecordAndHidesOnLeaveAndDrag) {
   MoveOver(shown.plot, shown.At(3.6, 0.2));
   EXPECT_EQ(readout.Key(), 4);
   EXPECT_TRUE(readout.Text().startsWith("Record 4\n"));
+  // Zoomed under the still pointer (45 % across): record 3 comes under it.
+  MoveOver(shown.plot, shown.At(2.3));
+  shown.plot->xAxis->setRange(2.5, 4.5);
+  EXPECT_EQ(readout.Key(), 3);
+  EXPECT_TRUE(readout.Text().startsWith("Record 3\n"));
+  shown.chart.ResetView();
 
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(shown.plot, &leave);

@@ -221,7 +221,8 @@ void ChartPanel::ShowContextMenu(QPoint point) {
 // margin holds the widest hours-and-minutes or record label this drawing
 // can have, standing upright; labels that gain seconds or a date in view
 // take what more they need. The right margin keeps the last label clear of
-// "B", which lies over the chart's lower right corner.
+// "B", which lies over the chart's lower right corner (the time ticker
+// leaves out a flat label that would reach further).
 void ChartPanel::FixMargins() {
   const QFontMetrics metrics(plot_->xAxis->tickLabelFont());
   const int widest = timeAxis_ ? metrics.height() : std::max({metrics.horizontalAdvance(QStringLiteral("00:00")),
@@ -231,10 +232,7 @@ void ChartPanel::FixMargins() {
   const int bottom = x->padding() + x->offset() + std::max(x->tickLengthOut(), x->subTickLengthOut()) +
                      x->tickLabelPadding() + widest + 2;
   const int barsLeft = barsCheck_->geometry().left() - plot_->geometry().left();
-  // The time axis's labels lie flat: half the widest of them reaches past
-  // the last tick.
-  const int halfLabel = metrics.height() / 2;
-  const int right = plot_->width() - barsLeft + halfLabel + 2;
+  const int right = plot_->width() - barsLeft + metrics.height() / 2 + 2;
   // A second value axis takes what its labels need, at least that much.
   plot_->axisRect()->setAutoMargins(secondAxis_ ? QCP::msLeft | QCP::msTop | QCP::msRight : QCP::msLeft | QCP::msTop);
   plot_->axisRect()->setMinimumMargins(QMargins(0, 0, secondAxis_ ? right : 0, 0));

@@ -97,7 +97,10 @@ ChartReadout::ChartReadout(QCustomPlot& plot, QCPAxisRect& rect, ReadoutAt reado
   // that follows the zoom draws the read-out's new place.
   connect(keyAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] {
     if (!Shown()) return;
-    if (const std::optional<ReadoutPoint> point = At(pointer_)) Place(*point, pointer_);
+    if (const std::optional<ReadoutPoint> point = At(pointer_))
+      Place(*point, pointer_);
+    else
+      SetVisible(false);
   });
 }
 
@@ -155,10 +158,14 @@ void ChartReadout::Follow(QPoint pointer) {
 
 void ChartReadout::Hide() {
   if (!Shown()) return;
+  SetVisible(false);
+  plot_.layer(kOverlayLayer)->replot();
+}
+
+void ChartReadout::SetVisible(bool visible) {
   for (QCPAbstractItem* item : {static_cast<QCPAbstractItem*>(vertical_), static_cast<QCPAbstractItem*>(horizontal_),
                                 static_cast<QCPAbstractItem*>(label_)})
-    item->setVisible(false);
-  plot_.layer(kOverlayLayer)->replot();
+    item->setVisible(visible);
 }
 
 // The label stands below and right of the pointer, or on the other side
@@ -180,9 +187,7 @@ void ChartReadout::Place(const ReadoutPoint& point, QPoint pointer) {
   x = std::clamp(x, area.left(), std::max(area.left(), area.right() - size.width()));
   y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() - size.height()));
   label_->position->setCoords(x, y);
-  for (QCPAbstractItem* item : {static_cast<QCPAbstractItem*>(vertical_), static_cast<QCPAbstractItem*>(horizontal_),
-                                static_cast<QCPAbstractItem*>(label_)})
-    item->setVisible(true);
+  SetVisible(true);
 }
 
 }  // namespace corvane::ui

@@ -64,6 +64,7 @@ class ChartReadout : public QObject {
  private:
   void Follow(QPoint point);
   void Hide();
+  void SetVisible(bool visible);
   void Place(const ReadoutPoint& point, QPoint pointer);
 
   QCustomPlot& plot_;
