@@ -5,7 +5,9 @@
 // decoded (at most 50 ms); and the window's whole Open of that log against
 // DecodeLogFile alone into a fresh store (the window at most 1.2 times as
 // long). The chart analysis: a channel change on the time axis and a redraw
-// of four charted channels, against the channel change's targets.
+// of four charted channels, against the channel change's targets. The
+// chart's read-out following the pointer (at most 5 ms a move at 1,000,000
+// records, a repaint included).
 //
 // The logs are generated into a temporary folder first, which takes a while
 // for the large ones. CORVANE_BENCH_LOG names a file to keep the 1 GB log
@@ -20,6 +22,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWheelEvent>
@@ -216,6 +219,25 @@ void FourPlotZoomPan(benchmark::State& state, Session& session) {
   chart.ResetView();
 }
 
+// The pointer moved across the chart, a pixel column every 37, and the window
+// repainted: the read-out redraws its own layer, not the bars.
+void ReadoutPointerMove(benchmark::State& state, Session& session) {
+  MainWindow& window = session.LoadedWindow(state.range(0));
+  QCustomPlot* plot = window.Chart().Plot();
+  window.SelectChannel(33);
+  QApplication::processEvents();
+  const QRect area = plot->axisRect()->rect();
+  int step = 0;
+  for (auto _ : state) {
+    const QPoint at(area.left() + 1 + (step++ * 37) % (area.width() - 2), area.center().y());
+    QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(plot, &move);
+    QApplication::processEvents();
+  }
+  if (!window.Chart().Readout().Shown()) state.SkipWithError("the read-out did not show");
+  state.counters["records"] = static_cast<double>(window.RecordCount());
+}
+
 // A timer that should fire every 5 ms, as input or a repaint would want
 // the window's attention; the gaps between its ticks are how long the window
 // could not answer. Ticks before navigation is enabled fall in the scan of
@@ -408,6 +430,9 @@ void RegisterBenchmarks(Session& session) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_FourPlotZoomPan", bind(FourPlotZoomPan))
       ->Arg(100'000)
+      ->Arg(1'000'000)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_ReadoutPointerMove", bind(ReadoutPointerMove))
       ->Arg(1'000'000)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_EventGapDuringDecode", bind(EventGapDuringDecode))

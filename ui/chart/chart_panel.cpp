@@ -12,6 +12,7 @@
 
 #include "chart/category_axis.h"
 #include "chart/column_bars.h"
+#include "chart/time_ticker.h"
 #include "series_statistics.h"
 #include "window/window_fonts.h"
 #include "window/window_layout.h"
@@ -93,8 +94,7 @@ ChartPanel::ChartPanel(QWidget* parent) : QGroupBox(parent) {
   timeCheck_->setFont(DefaultFont());
   timeCheck_->setToolTip("Time axis: records at their time (UTC)");
   connect(timeCheck_, &QCheckBox::clicked, this, &ChartPanel::SetTimeAxis);
-  timeTicker_.reset(new QCPAxisTickerDateTime);
-  timeTicker_->setDateTimeSpec(Qt::UTC);
+  timeTicker_.reset(new TimeTicker(plot_->xAxis));
   timeNote_ = new QCPItemText(plot_);
   timeNote_->setLayer(kMarkerLayer);
   timeNote_->position->setType(QCPItemPosition::ptAxisRectRatio);
@@ -113,6 +113,8 @@ ChartPanel::ChartPanel(QWidget* parent) : QGroupBox(parent) {
   limitLines_ = std::make_unique<ChartLimitLines>(*plot_);
   connect(plot_->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
           [this](const QCPRange& range) { limitLines_->Place(range.lower, range.upper); });
+
+  readout_ = new ChartReadout(*plot_, *plot_->axisRect(), [this](double key) { return ReadoutAt(key); }, this);
 
   statistics_ = new ChartStatisticsLine(this);
   statistics_->setFont(DefaultFont());
@@ -253,35 +255,56 @@ ValueSpan ChartPanel::SpanOf(const ChartSeries& series) {
 // categories in view, so that about 40 labels stay readable.
 void ChartPanel::LabelCategories() {
   UpdateStatistics();
-  if (timeAxis_) {
-    LabelTimes();
-    return;
-  }
+  if (timeAxis_) return;  // the time ticker labels its own ticks
   ticker_->clear();
+  longestLabel_.clear();
   shownSpacing_ = spacing_;
   if (!records_ || categories_ == 0) return;
   const QCPRange range = plot_->xAxis->range();
   const std::int64_t first = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(range.lower)));
   const std::int64_t last = std::min(categories_, static_cast<std::int64_t>(std::floor(range.upper)));
   std::int64_t from = 1;
-  if (first > 1 || last < categories_) {
+  const bool allInView = first == 1 && last == categories_;
+  if (!allInView) {
     shownSpacing_ = std::max<std::int64_t>(corvane::ui::LabelSpacing(std::max<std::int64_t>(last - first + 1, 0)).value_or(1), 1);
     from = 1 + (first - 1 + shownSpacing_ - 1) / shownSpacing_ * shownSpacing_;
   }
-  for (std::int64_t i = from; i <= last; i += shownSpacing_)
-    ticker_->addTick(static_cast<double>(i), CategoryLabel(records_->At(i).Utc(), i));
+  std::vector<LabelledRecord> labelled;
+  for (std::int64_t i = from; i <= last; i += shownSpacing_) labelled.push_back({i, records_->At(i).Utc()});
+  const QStringList labels = RecordAxisLabels(labelled, allInView);
+  for (qsizetype k = 0; k < labels.size(); ++k) {
+    ticker_->addTick(static_cast<double>(labelled[static_cast<std::size_t>(k)].position), labels[k]);
+    if (labels[k].size() > longestLabel_.size()) longestLabel_ = labels[k];
+  }
+  FixMargins();  // seconds and dates make labels longer
+}
+
+// The nearest record to `key`, on either axis.
+std::optional<ReadoutPoint> ChartPanel::ReadoutAt(double key) const {
+  if (!records_ || categories_ == 0) return std::nullopt;
+  std::int64_t position = std::clamp<std::int64_t>(std::llround(key), 1, categories_);
+  double at = static_cast<double>(position);
+  if (timeAxis_) {
+    position = placement_ ? NearestRecord(*placement_, key) : 0;
+    if (position == 0) return std::nullopt;
+    at = placement_->keyOf[static_cast<std::size_t>(position - 1)];
+  }
+  return ReadoutPoint{at, RecordReadoutText(*records_, position, ChartedChannels(), QLocale().decimalPoint())};
 }
 
 // The plot area keeps its size whether labels show or not: the bottom
-// margin holds the widest label this drawing can have, standing upright,
-// and the right margin keeps the last label clear of "B", which lies over
-// the chart's lower right corner. Only the lowest plot carries the labels;
-// the plots share their left and right margins, so that their record axes
-// line up.
+// margin holds the widest hours-and-minutes or record label this drawing
+// can have, standing upright; labels that gain seconds or a date in view
+// take what more they need. The right margin keeps the last label clear of
+// "B", which lies over the chart's lower right corner (the time ticker
+// leaves out a flat label that would reach further). Only the lowest plot
+// carries the labels; the plots share their left and right margins, so that
+// their record axes line up.
 void ChartPanel::FixMargins() {
   const QFontMetrics metrics(plot_->xAxis->tickLabelFont());
-  const int widest = timeAxis_ ? metrics.height() : std::max(metrics.horizontalAdvance(QStringLiteral("00:00")),
-                              metrics.horizontalAdvance(QString::number(std::max<std::int64_t>(categories_, 1))));
+  const int widest = timeAxis_ ? metrics.height() : std::max({metrics.horizontalAdvance(QStringLiteral("00:00")),
+                              metrics.horizontalAdvance(QString::number(std::max<std::int64_t>(categories_, 1))),
+                              metrics.horizontalAdvance(longestLabel_)});
   QCPAxis* x = plot_->xAxis;
   const int bottom = x->padding() + x->offset() + std::max(x->tickLengthOut(), x->subTickLengthOut()) +
                      x->tickLabelPadding() + widest + 2;
@@ -817,20 +840,6 @@ QString ChartPanel::TimeNote() const {
   if (placement_->leftOut == 0) return {};
   return placement_->leftOut == 1 ? QString("1 record without a time stamp left out")
                                   : QString("%1 records without a time stamp left out").arg(placement_->leftOut);
-}
-
-// The labels say as much of the time as the span in view needs: the date
-// over weeks, day and time over hours and days (ticks then fall twice a
-// day, which a date alone would name twice), hours and minutes over a pass,
-// and seconds closer in.
-void ChartPanel::LabelTimes() {
-  const double span = plot_->xAxis->range().size();
-  const char* format = span > 10 * 86400 ? "yyyy-MM-dd"
-                       : span > 6 * 3600 ? "MM-dd HH:mm"
-                       : span > 600      ? "HH:mm"
-                                         : "HH:mm:ss";
-  timeTicker_->setDateTimeFormat(QString::fromLatin1(format));
-  timeTicker_->setTickCount(7);
 }
 
 }  // namespace corvane::ui

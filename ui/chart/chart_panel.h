@@ -22,6 +22,7 @@
 
 #include "channel_limits.h"
 #include "chart/chart_limit_lines.h"
+#include "chart/chart_readout.h"
 #include "chart/chart_series.h"
 #include "chart/chart_statistics_line.h"
 #include "records.h"
@@ -30,7 +31,6 @@
 
 class QCheckBox;
 class QCustomPlot;
-class QCPAxisTickerDateTime;
 class QCPAxisTickerText;
 class QCPAxisRect;
 class QCPLegend;
@@ -45,6 +45,7 @@ class QCPMarginGroup;
 namespace corvane::ui {
 
 class ColumnBars;
+class TimeTicker;
 
 class ChartPanel : public QGroupBox {
   Q_OBJECT
@@ -147,6 +148,10 @@ class ChartPanel : public QGroupBox {
   // The records of the latest drawing; none before the first.
   std::shared_ptr<const Records> ChartedRecords() const { return records_; }
 
+  // The read-out under the pointer, whose "Copy Values" is in the plot's
+  // context menu.
+  ChartReadout& Readout() const { return *readout_; }
+
  signals:
   // The user checked or unchecked "B".
   void BarsClicked();
@@ -192,11 +197,11 @@ class ChartPanel : public QGroupBox {
   void UpdateStatistics();
   void DrawTimeSeries();
   void DrawOverlays();
-  void LabelTimes();
   void UpdateLegend(Lane& lane);
   bool LegendShown(const Lane& lane) const;
   void RedrawLanes();
   static QString ChannelUnit(int channel);
+  std::optional<ReadoutPoint> ReadoutAt(double key) const;
   void ApplyValueRanges();
   struct OverlayPoints;
   const OverlayPoints& PointsOf(int channel);
@@ -213,7 +218,7 @@ class ChartPanel : public QGroupBox {
   int channel_ = -1;
   QCheckBox* timeCheck_;
   bool timeAxis_ = false;
-  QSharedPointer<QCPAxisTickerDateTime> timeTicker_;
+  QSharedPointer<TimeTicker> timeTicker_;
   QCPItemText* timeNote_;
   // The placement of the records in time is worked out once for a store
   // and a count: stored records never change. The store is held, so that
@@ -249,6 +254,8 @@ class ChartPanel : public QGroupBox {
   std::int64_t spacing_ = 1;  // until a drawing of more than 40 records sets it
   std::int64_t shownSpacing_ = 1;
   std::int64_t marked_ = 0;
+  ChartReadout* readout_;
+  QString longestLabel_;  // of the record axis's labels in view
   bool markerRedrawPending_ = false;
   QPoint pressedAt_;
   float styleValue_ = 1;

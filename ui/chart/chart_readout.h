@@ -1,0 +1,79 @@
+// The read-out under the pointer: on one axis rect of a plot, a vertical line
+// at the record nearest the pointer, a horizontal line at the pointer and a
+// label saying what a callback says about that record. It lives on the
+// plot's buffered "overlay" layer, so following the pointer redraws only
+// that layer. It hides when the pointer leaves the axis rect and while the
+// chart is dragged, and holds back the plot's tooltip while it shows.
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "records.h"
+
+class QCustomPlot;
+class QCPAxisRect;
+class QCPItemStraightLine;
+class QCPItemText;
+class QMenu;
+
+namespace corvane::ui {
+
+// The record a key on the key axis comes nearest: where its line goes on
+// that axis, and the read-out's text about it.
+struct ReadoutPoint {
+  double key;
+  QString text;
+};
+// Nothing where no record is near (no records charted).
+using ReadoutAt = std::function<std::optional<ReadoutPoint>(double key)>;
+
+// The read-out's text of record `position`: its number, its time stamp (as
+// the navigator shows it), its station when the store knows it, and the
+// value and unit of each of `channels`, one to a line, values written as the
+// grid writes them with `decimalPoint`.
+QString RecordReadoutText(const Records& records, std::int64_t position, const std::vector<int>& channels,
+                          const QString& decimalPoint = QStringLiteral("."));
+
+class ChartReadout : public QObject {
+  Q_OBJECT
+
+ public:
+  ChartReadout(QCustomPlot& plot, QCPAxisRect& rect, ReadoutAt readoutAt, QObject* parent = nullptr);
+
+  // What the read-out says for `point` of the plot: nothing outside the axis
+  // rect or where no record is near.
+  std::optional<ReadoutPoint> At(QPoint point) const;
+  // Adds "Copy Values" to `menu`, which puts At(point)'s text on the
+  // clipboard; disabled where there is none.
+  void AddActions(QMenu& menu, QPoint point) const;
+
+  bool Shown() const;
+  QString Text() const;
+  // The key of the vertical line.
+  double Key() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Follow(QPoint point);
+  void Hide();
+  void SetVisible(bool visible);
+  void Place(const ReadoutPoint& point, QPoint pointer);
+
+  QCustomPlot& plot_;
+  QCPAxisRect& rect_;
+  ReadoutAt readoutAt_;
+  QCPItemStraightLine* vertical_;
+  QCPItemStraightLine* horizontal_;
+  QCPItemText* label_;
+  QPoint pointer_;  // where the pointer was last seen over the plot
+};
+
+}  // namespace corvane::ui
