@@ -10,6 +10,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSettings>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
@@ -19,6 +21,7 @@
 #include "chart/chart_panel.h"
 #include "common/program_pictures.h"
 #include "common/program_settings.h"
+#include "common/screen_placement.h"
 #include "common/window_activity.h"
 #include "exports/exports_feature.h"
 #include "inspection/frame_inspection.h"
@@ -30,6 +33,7 @@
 #include "snapshot/snapshot_feature.h"
 #include "window/about_box.h"
 #include "window/channel_grid.h"
+#include "window/client_area.h"
 #include "window/go_to_record_dialog.h"
 #include "window/menu_table.h"
 #include "window/navigator.h"
@@ -38,16 +42,17 @@
 #include "window/record_search.h"
 #include "window/window_fonts.h"
 #include "window/window_layout.h"
+#include "window/window_place.h"
 
 namespace corvane::ui {
 
 MainWindow::MainWindow(Seams seams, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                              Qt::MSWindowsFixedSizeDialogHint),
+                              Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       dialog_(seams.dialog ? std::move(seams.dialog) : std::make_unique<QtLogFileDialog>()),
       messages_(seams.messages ? std::move(seams.messages) : std::make_unique<QtMessageBoxes>()),
       liveDialogs_(seams.liveDialogs ? std::move(seams.liveDialogs) : std::make_unique<QtLiveDialogs>()),
+      windowSettings_(seams.windowSettings ? std::move(seams.windowSettings) : WindowSettings()),
       activity_(new WindowActivity(this)) {
   setObjectName("Form1");
   setWindowTitle(kWindowTitle);
@@ -59,17 +64,28 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
   BuildMenus();
   connect(activity_, &WindowActivity::Changed, this, &MainWindow::UpdateCommandStates);
   UpdateCommandStates();
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
-  adjustSize();
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  PlaceAtStart();
+  FocusChartedSelector();
 }
 
 MainWindow::~MainWindow() { ShowBusyPointer(false); }
 
+// The default size, centred on the main screen, unless the size and place
+// of the last run fit on a screen.
+void MainWindow::PlaceAtStart() {
+  resize(sizeHint());  // not adjustSize(), which keeps within two thirds of the screen
+  layout()->activate();  // the client area has its size before the window is shown
+  if (RestoreWindowPlace(*windowSettings_, *this)) return;
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+// Up and Down choose the charted channel, Left and Right the record, from
+// the start and after "S": the focus rests on the charted channel's selector.
+void MainWindow::FocusChartedSelector() { grid_->FocusSelector(display_->SelectedChannel()); }
+
 void MainWindow::BuildClientArea() {
-  auto* client = new QWidget(this);
-  client->setFixedSize(Px(kClientWidthTwips), Px(kClientHeightTwips));
+  auto* client = new ClientArea(this);
   client->setFont(DefaultFont());
   QPalette palette = client->palette();
   palette.setColor(QPalette::Window, kWindowGrey);
@@ -77,13 +93,20 @@ void MainWindow::BuildClientArea() {
   client->setAutoFillBackground(true);
   setCentralWidget(client);
 
-  grid_ = new ChannelGrid(client);
-  grid_->setGeometry(0, 0, client->width(), Px(kChartFrame[1]));
+  gridView_ = new QScrollArea(client);
+  gridView_->setFrameShape(QFrame::NoFrame);
+  gridView_->setFocusPolicy(Qt::NoFocus);
+  gridView_->viewport()->setAutoFillBackground(false);
+  grid_ = new ChannelGrid;
+  grid_->resize(DefaultClientSize().width(), Px(kChartFrame[1]));
+  gridView_->setWidget(grid_);  // the grid keeps its size; the view scrolls only when it is smaller
   chart_ = new ChartPanel(client);
   navigator_ = new Navigator(client);
   snapshotButton_ = new QPushButton("S", client);
   snapshotButton_->setObjectName("Command1");
-  snapshotButton_->setGeometry(PxRect(kSnapshotButton));
+  // A click leaves the focus where it is; Tab still reaches "S".
+  snapshotButton_->setFocusPolicy(Qt::TabFocus);
+  client->SetParts(gridView_, chart_, navigator_, snapshotButton_);
   navigator_->SetRecordDescriber([this](int position) {
     if (position < 1 || position > RecordCount()) return QString();
     return QString::fromStdString(Store().At(position).Utc().substr(0, 27));
@@ -195,7 +218,7 @@ std::vector<MenuItem> MainWindow::MenuItems() {
        [this](bool) { limits_->PreviousAnomaly(); }},
       {View, "MenuEditLimits", "&Edit Limits…", {}, [this](bool) { limits_->EditLimits(); }},
       Separator(View),
-      {View, "MenuMessages", "&Messages", {}, [this](bool on) { messageLog_->setVisible(on); }, true},
+      {View, "MenuMessages", "&Messages", {}, [this](bool on) { ShowMessageLog(on); }, true},
 
       {Bar, "MnuInfo", "&Info", {}, [this](bool) { ShowAbout(); }},
   };
@@ -231,6 +254,12 @@ void MainWindow::ChangeMergeDuplicates(bool merge) {
   if (messages_->Ask(this, QStringLiteral("Merge Duplicate Frames"), question)) OpenFiles(logs);
 }
 
+// A floating log opens fully on the window's screen.
+void MainWindow::ShowMessageLog(bool shown) {
+  if (shown && messageLog_->isFloating() && messageLog_->isHidden()) PlaceOnScreenOf(*messageLog_, *this);
+  messageLog_->setVisible(shown);
+}
+
 void MainWindow::ShowGoToRecord() {
   ShowGoToRecordDialog(
       this, [this](const QString& text) { return FindRecord(Store(), RecordCount(), text, navigator_->Position()); },
@@ -251,7 +280,12 @@ void MainWindow::SelectChannel(int index) { display_->SelectChannel(index); }
 void MainWindow::ShowRecord(std::int64_t position) { display_->ShowRecord(position); }
 void MainWindow::WriteCsvFile() { navigator_->NoteUserAction(); exports_->WriteCsvFile(); }
 void MainWindow::WriteTlmFile() { navigator_->NoteUserAction(); exports_->WriteTlmFile(); }
-void MainWindow::TakeSnapshot() { navigator_->NoteUserAction(); snapshot_->TakeSnapshot(); }
+void MainWindow::TakeSnapshot() {
+  navigator_->NoteUserAction();
+  snapshot_->TakeSnapshot();
+  const QWidget* focus = QApplication::focusWidget();
+  if (!focus || focus == snapshotButton_ || !centralWidget()->isAncestorOf(focus)) FocusChartedSelector();
+}
 void MainWindow::ConnectToTnc() { navigator_->NoteUserAction(); live_->ConnectToTnc(); }
 void MainWindow::FollowLog() { navigator_->NoteUserAction(); live_->FollowLog(); }
 void MainWindow::Disconnect() { navigator_->NoteUserAction(); live_->Disconnect(); }
@@ -294,8 +328,7 @@ void MainWindow::ShowAbout() {
     return;
   }
   about_ = new AboutBox(this);
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    about_->move(screen->availableGeometry().center() - about_->rect().center());
+  PlaceOnScreenOf(*about_, *this);
   about_->show();
 }
 
@@ -307,6 +340,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   exports_->Abandon();
   ShowBusyPointer(false);
   if (about_) about_->close();
+  SaveWindowPlace(*windowSettings_, *this);
   event->accept();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSettings>
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
@@ -28,6 +29,7 @@
 class QAction;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 
 namespace corvane::ui {
 
@@ -66,6 +68,8 @@ class MainWindow : public QMainWindow {
     // The live session's dialogs and clock; the toolkit's and the system's when left empty.
     std::unique_ptr<LiveDialogs> liveDialogs;
     std::shared_ptr<LiveClock> liveClock;
+    // Where the window's size and place are kept; the user's window settings when empty.
+    std::unique_ptr<QSettings> windowSettings;
   };
 
   explicit MainWindow(Seams seams = {}, QWidget* parent = nullptr);
@@ -136,16 +140,21 @@ class MainWindow : public QMainWindow {
   void UpdateCommandStates();
   void ShowBusyPointer(bool busy);
   void ShowGoToRecord();
+  void ShowMessageLog(bool shown);
   void ChangeMergeDuplicates(bool merge);
   void BuildMessageLog();
+  void PlaceAtStart();
+  void FocusChartedSelector();
 
   std::unique_ptr<LogFileDialog> dialog_;
   std::unique_ptr<MessageBoxes> messages_;
   std::unique_ptr<LiveDialogs> liveDialogs_;
+  std::unique_ptr<QSettings> windowSettings_;
   OpenSession session_;
   WindowActivity* activity_ = nullptr;
 
   ChannelGrid* grid_ = nullptr;            // Option1, Label1, Text1, Label2: the channel rows
+  QScrollArea* gridView_ = nullptr;        // scrolls the grid in a window too low for it
   ChartPanel* chart_ = nullptr;            // Frame1 with the chart and "B" (Check1)
   Navigator* navigator_ = nullptr;         // status line, counter, scroll bar, time stamp, link summary
   QPushButton* snapshotButton_ = nullptr;  // Command1, "S"

@@ -1,0 +1,30 @@
+// The main window's size and place from one run to the next, kept in the
+// user's settings (window.ini beside the user's conf.ini, which holds the
+// program's choices rather than the window's).
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <memory>
+#include <optional>
+
+class QSettings;
+class QWidget;
+
+namespace corvane::ui {
+
+// The user's window settings.
+std::unique_ptr<QSettings> WindowSettings();
+
+void SaveWindowPlace(QSettings& settings, const QWidget& window);
+
+// Where a window saved at `saved` comes back among screens of `areas`: on
+// the screen it overlaps most, moved in as far as its size lets it; nothing
+// when it lies off every screen.
+std::optional<QRect> PlaceOnScreens(const QRect& saved, const QList<QRect>& areas);
+
+// Gives `window` its saved size, place and maximised state when they were
+// saved and lie on one of the screens; false leaves it as it is.
+bool RestoreWindowPlace(const QSettings& settings, QWidget& window);
+
+}  // namespace corvane::ui
