@@ -166,7 +166,10 @@ void MainWindow::BuildFeatures(Seams& seams) {
   limits_ = new LimitsCommands({*grid_, *chart_, *navigator_, session_, programFolder}, this);
 
   connect(snapshotButton_, &QPushButton::clicked, this, &MainWindow::TakeSnapshot);
-  connect(open_, &OpenFeature::DecodeFinished, this, &MainWindow::DecodeFinished);
+  connect(open_, &OpenFeature::DecodeFinished, this, [this] {
+    if (!FocusOutsideClient()) FocusChartedSelector();
+    emit DecodeFinished();
+  });
   connect(exports_, &ExportsFeature::CsvExportEnded, this, &MainWindow::CsvExportEnded);
   connect(grid_, &ChannelGrid::ChannelClicked, analysis_, &ChartAnalysis::OnSelectorClicked);
   connect(chart_, &ChartPanel::BarsClicked, this, [this] {
@@ -282,9 +285,15 @@ void MainWindow::WriteCsvFile() { navigator_->NoteUserAction(); exports_->WriteC
 void MainWindow::WriteTlmFile() { navigator_->NoteUserAction(); exports_->WriteTlmFile(); }
 void MainWindow::TakeSnapshot() {
   navigator_->NoteUserAction();
+  const QWidget* before = QApplication::focusWidget();
   snapshot_->TakeSnapshot();
+  if (!before || before == snapshotButton_ || QApplication::focusWidget() != before) FocusChartedSelector();
+}
+
+// The user works in another window or a dialog: the focus stays there.
+bool MainWindow::FocusOutsideClient() const {
   const QWidget* focus = QApplication::focusWidget();
-  if (!focus || focus == snapshotButton_ || !centralWidget()->isAncestorOf(focus)) FocusChartedSelector();
+  return focus && !centralWidget()->isAncestorOf(focus);
 }
 void MainWindow::ConnectToTnc() { navigator_->NoteUserAction(); live_->ConnectToTnc(); }
 void MainWindow::FollowLog() { navigator_->NoteUserAction(); live_->FollowLog(); }

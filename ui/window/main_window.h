@@ -145,6 +145,7 @@ class MainWindow : public QMainWindow {
   void BuildMessageLog();
   void PlaceAtStart();
   void FocusChartedSelector();
+  bool FocusOutsideClient() const;
 
   std::unique_ptr<LogFileDialog> dialog_;
   std::unique_ptr<MessageBoxes> messages_;
