@@ -22,6 +22,7 @@
 #include "common/program_pictures.h"
 #include "common/program_settings.h"
 #include "common/screen_placement.h"
+#include "common/user_settings.h"
 #include "common/window_activity.h"
 #include "exports/exports_feature.h"
 #include "inspection/frame_inspection.h"
@@ -52,7 +53,7 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
       dialog_(seams.dialog ? std::move(seams.dialog) : std::make_unique<QtLogFileDialog>()),
       messages_(seams.messages ? std::move(seams.messages) : std::make_unique<QtMessageBoxes>()),
       liveDialogs_(seams.liveDialogs ? std::move(seams.liveDialogs) : std::make_unique<QtLiveDialogs>()),
-      windowSettings_(seams.windowSettings ? std::move(seams.windowSettings) : WindowSettings()),
+      windowSettings_(seams.windowSettings ? std::move(seams.windowSettings) : UserWindowSettings()),
       activity_(new WindowActivity(this)) {
   setObjectName("Form1");
   setWindowTitle(kWindowTitle);

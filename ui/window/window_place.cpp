@@ -20,11 +20,6 @@ qint64 Overlap(const QRect& a, const QRect& b) {
 
 }  // namespace
 
-std::unique_ptr<QSettings> WindowSettings() {
-  return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("corvane"),
-                                     QStringLiteral("window"));
-}
-
 void SaveWindowPlace(QSettings& settings, const QWidget& window) {
   settings.setValue(kGeometryKey, window.normalGeometry());
   settings.setValue(kMaximisedKey, window.isMaximized());

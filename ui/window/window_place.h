@@ -1,20 +1,15 @@
 // The main window's size and place from one run to the next, kept in the
-// user's settings (window.ini beside the user's conf.ini, which holds the
-// program's choices rather than the window's).
+// user's window settings (common/user_settings.h).
 #pragma once
 
 #include <QList>
 #include <QRect>
-#include <memory>
 #include <optional>
 
 class QSettings;
 class QWidget;
 
 namespace corvane::ui {
-
-// The user's window settings.
-std::unique_ptr<QSettings> WindowSettings();
 
 void SaveWindowPlace(QSettings& settings, const QWidget& window);
 
