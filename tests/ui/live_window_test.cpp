@@ -66,7 +66,7 @@ LiveWindow MakeLiveWindow(const QString& programFolder) {
   auto clock = std::make_shared<corvane::test::FakeClock>(corvane::test::UtcTime(2026, 12, 13, 10, 0, 0, 0));
   live.window = std::make_unique<MainWindow>(MainWindow::Seams{std::make_unique<FakeDialog>(),
                                                                std::make_unique<FakeMessages>(), programFolder, {},
-                                                               std::move(dialogs), std::move(clock), {}});
+                                                               std::move(dialogs), std::move(clock)});
   return live;
 }
 

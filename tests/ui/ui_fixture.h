@@ -102,7 +102,7 @@ inline TestWindow MakeWindow(const QString& programFolder = {},
   auto messages = std::make_unique<FakeMessages>();
   TestWindow test{dialog.get(), messages.get(), nullptr};
   test.window = std::make_unique<MainWindow>(
-      MainWindow::Seams{std::move(dialog), std::move(messages), programFolder, std::move(csvExportStep), {}, {}, {}});
+      MainWindow::Seams{std::move(dialog), std::move(messages), programFolder, std::move(csvExportStep), {}, {}});
   return test;
 }
 

@@ -23,6 +23,7 @@
 #include "channel_table.h"
 #include "chart/chart_panel.h"
 #include "common/screen_placement.h"
+#include "common/user_settings.h"
 #include "inspection/frame_bytes_window.h"
 #include "inspection/frame_inspection.h"
 #include "messages/message_log.h"
@@ -89,6 +90,14 @@ TEST(WindowSize, TheSmallestWindowFitsASmallScreen) {
   EXPECT_EQ(w->Grid().size(), kGrid.size());
   EXPECT_EQ(w->Chart().geometry().top(), view->geometry().bottom() + 1);
   EXPECT_EQ(w->Nav().geometry().bottom(), w->centralWidget()->height() - 1);
+
+  // A selector the keyboard reaches below the shown part is scrolled to.
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+  w->Grid().FocusSelector(ChannelIndex("Mag #1 Z"));
+  const QWidget* selector = Selector(*w, "Mag #1 Z");
+  EXPECT_TRUE(view->viewport()->rect().contains(
+      QRect(selector->mapTo(view->viewport(), QPoint(0, 0)), selector->size())));
 }
 
 TEST(WindowPlace, OnTheScreenItOverlapsMostOrNowhere) {
@@ -109,21 +118,18 @@ TEST(WindowPlace, OnTheScreenItOverlapsMostOrNowhere) {
   for (const auto& c : cases) EXPECT_EQ(PlaceOnScreens(c.saved, c.screens), c.place) << c.saved.x() << "," << c.saved.y();
 }
 
+// The windows of these tests keep their place in the test program's own
+// configuration folder, emptied before and after.
 class SavedWindowPlace : public ::testing::Test {
  protected:
-  std::unique_ptr<MainWindow> Start() {
-    MainWindow::Seams seams;
-    seams.windowSettings = std::make_unique<QSettings>(path_, QSettings::IniFormat);
-    return std::make_unique<MainWindow>(std::move(seams));
+  void SetUp() override { UserWindowSettings()->clear(); }
+  void TearDown() override { UserWindowSettings()->clear(); }
+  static std::unique_ptr<MainWindow> Start() { return std::make_unique<MainWindow>(); }
+  static void Save(const QRect& geometry, bool maximised) {
+    const auto settings = UserWindowSettings();
+    settings->setValue("window/geometry", geometry);
+    settings->setValue("window/maximised", maximised);
   }
-  void Save(const QRect& geometry, bool maximised) {
-    QSettings settings(path_, QSettings::IniFormat);
-    settings.setValue("window/geometry", geometry);
-    settings.setValue("window/maximised", maximised);
-  }
-
-  QTemporaryDir dir_;
-  const QString path_ = dir_.filePath("window.ini");
 };
 
 TEST_F(SavedWindowPlace, ComesBackAtTheNextStart) {

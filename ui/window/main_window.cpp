@@ -53,7 +53,7 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
       dialog_(seams.dialog ? std::move(seams.dialog) : std::make_unique<QtLogFileDialog>()),
       messages_(seams.messages ? std::move(seams.messages) : std::make_unique<QtMessageBoxes>()),
       liveDialogs_(seams.liveDialogs ? std::move(seams.liveDialogs) : std::make_unique<QtLiveDialogs>()),
-      windowSettings_(seams.windowSettings ? std::move(seams.windowSettings) : UserWindowSettings()),
+      windowSettings_(UserWindowSettings()),
       activity_(new WindowActivity(this)) {
   setObjectName("Form1");
   setWindowTitle(kWindowTitle);
@@ -105,6 +105,10 @@ void MainWindow::BuildClientArea() {
   navigator_ = new Navigator(client);
   snapshotButton_ = new QPushButton("S", client);
   snapshotButton_->setObjectName("Command1");
+  // A selector reached by the keyboard is scrolled into view in a low window.
+  connect(qApp, &QApplication::focusChanged, gridView_, [this](QWidget*, QWidget* now) {
+    if (now && gridView_->isVisible() && grid_->isAncestorOf(now)) gridView_->ensureWidgetVisible(now, 0, 0);
+  });
   // A click leaves the focus where it is; Tab still reaches "S".
   snapshotButton_->setFocusPolicy(Qt::TabFocus);
   client->SetParts(gridView_, chart_, navigator_, snapshotButton_);

@@ -8,7 +8,6 @@
 
 #include <QMainWindow>
 #include <QPointer>
-#include <QSettings>
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
@@ -29,6 +28,7 @@
 class QAction;
 class QMenu;
 class QPushButton;
+class QSettings;
 class QScrollArea;
 
 namespace corvane::ui {
@@ -68,8 +68,6 @@ class MainWindow : public QMainWindow {
     // The live session's dialogs and clock; the toolkit's and the system's when left empty.
     std::unique_ptr<LiveDialogs> liveDialogs;
     std::shared_ptr<LiveClock> liveClock;
-    // Where the window's size and place are kept; the user's window settings when empty.
-    std::unique_ptr<QSettings> windowSettings;
   };
 
   explicit MainWindow(Seams seams = {}, QWidget* parent = nullptr);
@@ -150,7 +148,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<LogFileDialog> dialog_;
   std::unique_ptr<MessageBoxes> messages_;
   std::unique_ptr<LiveDialogs> liveDialogs_;
-  std::unique_ptr<QSettings> windowSettings_;
+  std::unique_ptr<QSettings> windowSettings_;  // the user's window.ini
   OpenSession session_;
   WindowActivity* activity_ = nullptr;
 
