@@ -74,7 +74,8 @@ TEST_F(FrameInspectionTest, TheListFiltersByReason) {
 
 TEST_F(FrameInspectionTest, ThePaneFollowsTheShownRecordAndTheChosenChannel) {
   FrameBytesWindow& pane = w_->Inspection().ShowFrameBytes();
-  // The test screen is narrower than the window: the pane goes over it, fully on the screen.
+  // The test screen has no room beside the centred window for the pane, which
+  // then goes over the window's edge, fully on the screen.
   EXPECT_TRUE(w_->screen()->availableGeometry().contains(pane.frameGeometry()));
   w_->SelectChannel(33);
   EXPECT_TRUE(pane.InfoText().startsWith(QString::fromUtf8("Batt0 Volt (channel 33): positions 167\u2013168")))

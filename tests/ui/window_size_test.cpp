@@ -111,11 +111,14 @@ TEST(WindowPlace, OnTheScreenItOverlapsMostOrNowhere) {
       {QRect(1400, 900, 903, 741), {left}, QRect(697, 259, 903, 741)},         // moved in
       {QRect(1700, 10, 1000, 600), {left, right}, QRect(1700, 10, 1000, 600)},  // on the second screen
       {QRect(1500, 10, 1000, 600), {left, right}, QRect(1600, 10, 1000, 600)},  // more on the second one
+      {QRect(1700, 100, 903, 741), {left, right}, QRect(1700, 0, 903, 720)},    // lower than the screen
       {QRect(-2000, 10, 903, 741), {left, right}, std::nullopt},               // its screen is gone
-      {QRect(100, 100, 2000, 1200), {left}, QRect(0, 0, 2000, 1200)},          // larger: top-left on the screen
-      {QRect(), {left}, std::nullopt},                                          // never saved
+      {QRect(100, 100, 2000, 1200), {left}, QRect(0, 0, 1600, 1000)},
+      {QRect(), {left}, std::nullopt},  // never saved
   };
   for (const auto& c : cases) EXPECT_EQ(PlaceOnScreens(c.saved, c.screens), c.place) << c.saved.x() << "," << c.saved.y();
+  // The title bar above the window stays on the screen as well.
+  EXPECT_EQ(PlaceOnScreens(QRect(1700, 100, 903, 741), {right}, QMargins(0, 20, 0, 0)), QRect(1700, 20, 903, 700));
 }
 
 // The windows of these tests keep their place in the test program's own
@@ -136,12 +139,12 @@ TEST_F(SavedWindowPlace, ComesBackAtTheNextStart) {
   {
     auto first = Start();
     first->show();
-    first->setGeometry(0, 40, 1000, 500);  // wider than the test screen: at its left edge
+    first->setGeometry(20, 40, 1000, 500);
     QApplication::processEvents();
     first->close();
   }
   auto second = Start();
-  EXPECT_EQ(second->geometry(), QRect(0, 40, 1000, 500));
+  EXPECT_EQ(second->geometry(), QRect(20, 40, 1000, 500));
   EXPECT_FALSE(second->windowState() & Qt::WindowMaximized);
 
   Save(QRect(30, 30, 950, 560), true);

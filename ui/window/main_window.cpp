@@ -77,8 +77,13 @@ void MainWindow::PlaceAtStart() {
   resize(sizeHint());  // not adjustSize(), which keeps within two thirds of the screen
   layout()->activate();  // the client area has its size before the window is shown
   if (RestoreWindowPlace(*windowSettings_, *this)) return;
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  // On a screen lower than the window the chart gives way, down to its least height.
+  const QMargins frame = LikelyFrame(*this);
+  QRect place = rect().marginsAdded(frame);
+  place.moveCenter(screen->availableGeometry().center());
+  setGeometry(FitInside(place, screen->availableGeometry()).marginsRemoved(frame));
 }
 
 // Up and Down choose the charted channel, Left and Right the record, from

@@ -3,8 +3,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
+#include <QStyle>
 #include <QWidget>
 #include <algorithm>
+
+#include "common/screen_placement.h"
 
 namespace corvane::ui {
 
@@ -26,22 +29,23 @@ void SaveWindowPlace(QSettings& settings, const QWidget& window) {
   settings.sync();
 }
 
-std::optional<QRect> PlaceOnScreens(const QRect& saved, const QList<QRect>& areas) {
+std::optional<QRect> PlaceOnScreens(const QRect& saved, const QList<QRect>& areas, const QMargins& frame) {
   if (!saved.isValid()) return std::nullopt;
+  const QRect framed = saved.marginsAdded(frame);
   const auto best = std::max_element(areas.begin(), areas.end(),
-                                     [&](const QRect& a, const QRect& b) { return Overlap(saved, a) < Overlap(saved, b); });
-  if (best == areas.end() || Overlap(saved, *best) == 0) return std::nullopt;
-  // Top-left on the screen first: the title bar stays within reach.
-  QRect place = saved;
-  place.moveLeft(std::max(best->left(), std::min(place.left(), best->right() + 1 - place.width())));
-  place.moveTop(std::max(best->top(), std::min(place.top(), best->bottom() + 1 - place.height())));
-  return place;
+                                     [&](const QRect& a, const QRect& b) { return Overlap(framed, a) < Overlap(framed, b); });
+  if (best == areas.end() || Overlap(framed, *best) == 0) return std::nullopt;
+  return FitInside(framed, *best).marginsRemoved(frame);
+}
+
+QMargins LikelyFrame(const QWidget& window) {
+  return {0, window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window), 0, 0};
 }
 
 bool RestoreWindowPlace(const QSettings& settings, QWidget& window) {
   QList<QRect> areas;
   for (const QScreen* screen : QGuiApplication::screens()) areas.push_back(screen->availableGeometry());
-  const std::optional<QRect> place = PlaceOnScreens(settings.value(kGeometryKey).toRect(), areas);
+  const std::optional<QRect> place = PlaceOnScreens(settings.value(kGeometryKey).toRect(), areas, LikelyFrame(window));
   if (!place) return false;
   window.setGeometry(*place);
   if (settings.value(kMaximisedKey).toBool()) window.setWindowState(window.windowState() | Qt::WindowMaximized);
