@@ -344,7 +344,7 @@ TEST(SavedChartPicture, TitledWithChannelsTimeRangeAndStations) {
   const auto top = DarkRowBands(image, 0, 40);
   ASSERT_FALSE(top.empty());
   EXPECT_GE(top.front().second - top.front().first + 1, 11) << "the title";
-  const auto labels = DarkRowBands(image, 60, 570, 25, 62);
+  const auto labels = DarkRowBands(image, 60, 570, 34, 70);
   ASSERT_GE(labels.size(), 4u);
   for (const auto& [first, last] : labels) EXPECT_GE(last - first + 1, 8) << "a tick label at " << first;
 }

@@ -41,10 +41,12 @@ QString Written(const QString& path, const std::function<void(std::ostream&)>& w
 
 using Draw = std::function<void(QCPPainter&)>;
 
-QByteArray SvgOf(QSize size, const QString& title, const Draw& draw) {
+QByteArray SvgOf(QSize size, int dotsPerInch, const QString& title, const Draw& draw) {
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
   QSvgGenerator svg;
+  // The plot measures its text at the screen's resolution: the picture draws it at the same.
+  svg.setResolution(dotsPerInch);
   svg.setOutputDevice(&buffer);
   svg.setSize(size);
   svg.setViewBox(QRect(QPoint(0, 0), size));
@@ -73,9 +75,9 @@ QByteArray PngOf(QSize size, const Draw& draw) {
   return buffer.data();
 }
 
-QString SavePicture(const QString& path, QSize size, const QString& title, const Draw& draw) {
+QString SavePicture(const QCustomPlot& plot, const QString& path, QSize size, const QString& title, const Draw& draw) {
   const bool svg = path.endsWith(".svg", Qt::CaseInsensitive);
-  const QByteArray bytes = svg ? SvgOf(size, title, draw) : PngOf(size, draw);
+  const QByteArray bytes = svg ? SvgOf(size, plot.logicalDpiY(), title, draw) : PngOf(size, draw);
   if (bytes.isEmpty()) return QString("the picture of %1 x %2 pixels could not be drawn").arg(size.width()).arg(size.height());
   return Written(path, [&](std::ostream& out) { out.write(bytes.constData(), bytes.size()); });
 }
@@ -167,9 +169,11 @@ void DrawTitledPlot(QCPPainter& painter, QCustomPlot& plot, QSize size, const QS
     top += height + 2;
   }
   top += textPixels / 2;
+  // A border of half a letter keeps the outermost labels off the picture's edges.
+  const int border = textPixels / 2;
   painter.save();
-  painter.translate(0, top);
-  plot.toPainter(&painter, size.width(), std::max(1, size.height() - top));
+  painter.translate(border, top);
+  plot.toPainter(&painter, std::max(1, size.width() - 2 * border), std::max(1, size.height() - top - border));
   painter.restore();
 }
 
@@ -223,13 +227,13 @@ QString SaveChartPicture(ChartPanel& chart, const QString& path, const ChartPict
   const QStringList title = ChartPictureTitle(chart);
   const int textPixels = PictureTextPixels(choice.size);
   const PictureLook look(chart, textPixels, choice.marker);
-  return SavePicture(path, choice.size, title.join(" \u2014 "), [&](QCPPainter& painter) {
+  return SavePicture(*chart.Plot(), path, choice.size, title.join(" \u2014 "), [&](QCPPainter& painter) {
     DrawTitledPlot(painter, *chart.Plot(), choice.size, title, textPixels);
   });
 }
 
 QString SaveChartPicture(QCustomPlot& plot, const QString& path, QSize size) {
-  return SavePicture(path, size, "Corvane chart",
+  return SavePicture(plot, path, size, "Corvane chart",
                      [&](QCPPainter& painter) { plot.toPainter(&painter, size.width(), size.height()); });
 }
 

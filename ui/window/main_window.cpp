@@ -103,6 +103,8 @@ void MainWindow::BuildClientArea() {
   gridView_->setFrameShape(QFrame::NoFrame);
   gridView_->setFocusPolicy(Qt::NoFocus);
   gridView_->viewport()->setAutoFillBackground(false);
+  // The window is never narrower than the grid, whose right margin takes the vertical bar.
+  gridView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grid_ = new ChannelGrid;
   grid_->resize(DefaultClientSize().width(), Px(kChartFrame[1]));
   gridView_->setWidget(grid_);  // the grid keeps its size; the view scrolls only when it is smaller
