@@ -71,8 +71,8 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
 
 MainWindow::~MainWindow() { ShowBusyPointer(false); }
 
-// The default size, centred on the main screen, unless the size and place
-// of the last run fit on a screen.
+// The size and place of the last run when they lie on a screen; else the
+// default size centred on the main screen, as far as the screen holds it.
 void MainWindow::PlaceAtStart() {
   resize(sizeHint());  // not adjustSize(), which keeps within two thirds of the screen
   layout()->activate();  // the client area has its size before the window is shown
@@ -322,6 +322,8 @@ void MainWindow::UpdateCommandStates() {
   if (activity_->Live() && indicator_->isHidden()) {
     statusBar()->addPermanentWidget(indicator_, 1);
     indicator_->show();
+    // The window grows by the bar, as long as the user has not maximised it: the chart keeps its height.
+    if (windowState() == Qt::WindowNoState) resize(width(), height() + statusBar()->sizeHint().height());
   }
   tlmFileMenu_->menuAction()->setEnabled(!busy && !session_.CurrentFile().isEmpty());
   snapshotButton_->setEnabled(!busy);
