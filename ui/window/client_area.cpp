@@ -40,7 +40,7 @@ ClientPlaces PlaceClient(QSize size) {
 
 ClientArea::ClientArea(QWidget* parent) : QWidget(parent) {}
 
-void ClientArea::SetParts(QWidget* gridView, QWidget* chart, QWidget* band, QWidget* snapshotButton) {
+void ClientArea::SetWidgets(QWidget* gridView, QWidget* chart, QWidget* band, QWidget* snapshotButton) {
   gridView_ = gridView;
   chart_ = chart;
   band_ = band;

@@ -25,7 +25,7 @@ struct ClientPlaces {
 
 QSize DefaultClientSize();
 QSize MinimumClientSize();
-// Where the parts go in a client area of `size` (at least the minimum).
+// Where the widgets go in a client area of `size` (at least the minimum).
 ClientPlaces PlaceClient(QSize size);
 
 class ClientArea : public QWidget {
@@ -34,7 +34,7 @@ class ClientArea : public QWidget {
  public:
   explicit ClientArea(QWidget* parent = nullptr);
   // The widgets placed at every resize.
-  void SetParts(QWidget* gridView, QWidget* chart, QWidget* band, QWidget* snapshotButton);
+  void SetWidgets(QWidget* gridView, QWidget* chart, QWidget* band, QWidget* snapshotButton);
   QSize sizeHint() const override { return DefaultClientSize(); }
   QSize minimumSizeHint() const override { return MinimumClientSize(); }
 

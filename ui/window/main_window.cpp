@@ -118,7 +118,7 @@ void MainWindow::BuildClientArea() {
   });
   // A click leaves the focus where it is; Tab still reaches "S".
   snapshotButton_->setFocusPolicy(Qt::TabFocus);
-  client->SetParts(gridView_, chart_, navigator_, snapshotButton_);
+  client->SetWidgets(gridView_, chart_, navigator_, snapshotButton_);
   navigator_->SetRecordDescriber([this](int position) {
     if (position < 1 || position > RecordCount()) return QString();
     return QString::fromStdString(Store().At(position).Utc().substr(0, 27));
