@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLocale>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <array>
@@ -21,6 +23,7 @@
 #include "window/channel_grid.h"
 #include "analysis/chart_saving.h"
 #include "chart/chart_panel.h"
+#include "common/user_settings.h"
 #include "qcustomplot.h"
 #include "records.h"
 #include "chart/time_placement.h"
@@ -272,6 +275,114 @@ TEST(ChartAnalysis, SavesPictureAndSeriesInView) {
   const QString nowhere = folder.filePath("missing/chart.png");
   EXPECT_FALSE(SaveChartPicture(*chart.Plot(), nowhere, QSize(100, 100)).isEmpty());
   EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+// The rows of `image` that hold dark pixels, as runs of consecutive rows
+// (first, last), top to bottom.
+std::vector<std::pair<int, int>> DarkRowBands(const QImage& image, int top, int bottom, int left = 0, int right = -1) {
+  if (right < 0) right = image.width() - 1;
+  std::vector<std::pair<int, int>> bands;
+  for (int y = top; y <= bottom; ++y) {
+    bool dark = false;
+    for (int x = left; x <= right && !dark; ++x) dark = qGray(image.pixel(x, y)) < 100;
+    if (!dark) continue;
+    if (!bands.empty() && bands.back().second == y - 1) bands.back().second = y;
+    else bands.emplace_back(y, y);
+  }
+  return bands;
+}
+
+int RedPixels(const QImage& image) {
+  int red = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor pixel = image.pixelColor(x, y);
+      red += pixel.red() > 200 && pixel.green() < 80 && pixel.blue() < 80 ? 1 : 0;
+    }
+  return red;
+}
+
+// A saved picture names what it shows: the channels and units, the time
+// range in view and the stations; its text reads at its size and stays text
+// in an SVG.
+TEST(SavedChartPicture, TitledWithChannelsTimeRangeAndStations) {
+  QTemporaryDir folder;
+  const std::shared_ptr<Records> records = Filled(100);
+  records->SetStation("DK3WN");
+  records->SetUtc(" 2015-06-09 19:41:22.123 UTC");
+  records->Append(std::vector<std::uint8_t>(260, 0), std::array<double, kChannelSlots>{});
+  records->SetStation("OK0EV");
+  records->Append(std::vector<std::uint8_t>(260, 0), std::array<double, kChannelSlots>{});
+  ChartPanel chart;
+  chart.DrawChannelChart(records, 102, kVolt);
+  chart.AddChannel(kIllum);
+
+  chart.Plot()->xAxis->setRange(48.5, 51.5);
+  EXPECT_EQ(ChartPictureTitle(chart),
+            QStringList({"Batt0 Volt (V), Illum (%)",
+                         QString::fromUtf8("2015-06-09 18:49:22.123 UTC \u2013 2015-06-09 18:51:22.123 UTC, records 49\u201351")}));
+  chart.Plot()->xAxis->setRange(98.5, 102.5);
+  EXPECT_EQ(ChartPictureTitle(chart).value(1),
+            QString::fromUtf8("2015-06-09 19:39:22.123 UTC \u2013 2015-06-09 19:41:22.123 UTC, records 99\u2013102, "
+                              "stations DK3WN, OK0EV"));
+
+  const QString svg = folder.filePath("chart.svg");
+  ASSERT_EQ(SaveChartPicture(chart, svg, {QSize(1746, 606)}), "");
+  QFile svgFile(svg);
+  ASSERT_TRUE(svgFile.open(QIODevice::ReadOnly));
+  const QByteArray svgText = svgFile.readAll();
+  EXPECT_TRUE(svgText.contains(">Batt0 Volt (V), Illum (%)<")) << "the title is text";
+  EXPECT_TRUE(svgText.contains("stations DK3WN, OK0EV<"));
+
+  // The default size: the title on top and the value axis's tick labels
+  // left of the axis line in letters of 11 pixels or more (digits about 0.7
+  // of that; the screen's are 6 pixels high).
+  const QString png = folder.filePath("chart.png");
+  ASSERT_EQ(SaveChartPicture(chart, png, {QSize(1746, 606)}), "");
+  const QImage image(png);
+  ASSERT_EQ(image.size(), QSize(1746, 606));
+  const auto top = DarkRowBands(image, 0, 40);
+  ASSERT_FALSE(top.empty());
+  EXPECT_GE(top.front().second - top.front().first + 1, 11) << "the title";
+  const auto labels = DarkRowBands(image, 60, 570, 34, 70);
+  ASSERT_GE(labels.size(), 4u);
+  for (const auto& [first, last] : labels) EXPECT_GE(last - first + 1, 8) << "a tick label at " << first;
+}
+
+TEST(SavedChartPicture, MarkerOnlyWhenAskedAndTheScreenLookKept) {
+  QTemporaryDir folder;
+  ChartPanel chart;
+  chart.DrawChannelChart(Filled(100), 100, kVolt);
+  chart.SetMarker(40);
+  const QFont screenFont = chart.Plot()->xAxis->tickLabelFont();
+  const QMargins screenMargins = chart.Plot()->axisRect()->margins();
+
+  const struct {
+    bool marker;
+    bool red;
+  } cases[] = {{false, false}, {true, true}};
+  for (const auto& c : cases) {
+    const QString png = folder.filePath(c.marker ? "with.png" : "without.png");
+    ASSERT_EQ(SaveChartPicture(chart, png, {QSize(800, 400), c.marker}), "");
+    EXPECT_EQ(RedPixels(QImage(png)) > 0, c.red) << c.marker;
+    EXPECT_EQ(chart.MarkedRecord(), 40);
+    EXPECT_EQ(chart.Plot()->xAxis->tickLabelFont(), screenFont);
+    EXPECT_EQ(chart.Plot()->axisRect()->margins(), screenMargins);
+  }
+}
+
+// Each kind of saved file starts where that kind went last, while the
+// folder is there.
+TEST(SavedChartPicture, SaveDialogsStartInTheFolderLastUsedForTheKind) {
+  QTemporaryDir dir;
+  QSettings settings(dir.filePath("window.ini"), QSettings::IniFormat);
+  EXPECT_EQ(SaveStartPath(settings, "chartPicture", "chart.png"), "chart.png") << "the working folder at first";
+  ASSERT_TRUE(QDir(dir.path()).mkpath("pictures"));
+  RememberSaveFolder(settings, "chartPicture", dir.filePath("pictures/pass.svg"));
+  EXPECT_EQ(SaveStartPath(settings, "chartPicture", "chart.png"), dir.filePath("pictures/chart.png"));
+  EXPECT_EQ(SaveStartPath(settings, "chartData", "chart.csv"), "chart.csv") << "another kind keeps its own";
+  ASSERT_TRUE(QDir(dir.filePath("pictures")).removeRecursively());
+  EXPECT_EQ(SaveStartPath(settings, "chartPicture", "chart.png"), "chart.png") << "a folder gone since";
 }
 
 TEST(ChartAnalysis, XyPlotPairsTwoChannelsAndLeavesOutNonFinitePairs) {

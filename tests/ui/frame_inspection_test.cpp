@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QScreen>
 #include <QTableView>
 
 #include "inspection/frame_bytes_window.h"
@@ -73,7 +74,9 @@ TEST_F(FrameInspectionTest, TheListFiltersByReason) {
 
 TEST_F(FrameInspectionTest, ThePaneFollowsTheShownRecordAndTheChosenChannel) {
   FrameBytesWindow& pane = w_->Inspection().ShowFrameBytes();
-  EXPECT_FALSE(pane.geometry().intersects(w_->geometry()));
+  // The test screen has no room beside the centred window for the pane, which
+  // then goes over the window's edge, fully on the screen.
+  EXPECT_TRUE(w_->screen()->availableGeometry().contains(pane.frameGeometry()));
   w_->SelectChannel(33);
   EXPECT_TRUE(pane.InfoText().startsWith(QString::fromUtf8("Batt0 Volt (channel 33): positions 167\u2013168")))
       << pane.InfoText().toStdString();

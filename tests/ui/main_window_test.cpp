@@ -38,8 +38,8 @@ TEST(MainWindow, BeforeTheFirstOpen) {
   EXPECT_EQ(w->windowTitle(), "CORVANE Telemetry Decoder (ORVELL)");
   EXPECT_EQ(w->centralWidget()->size(), QSize(903, 722));
   EXPECT_EQ(w->centralWidget()->palette().color(QPalette::Window), QColor(240, 240, 240));
-  EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "the user cannot resize the window";
-  EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_LT(w->minimumSize().height(), w->maximumSize().height()) << "the user can resize the window";
+  EXPECT_TRUE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
   // The icon is drawn from the SVG the library carries: its middle is opaque.
   const QImage icon = w->windowIcon().pixmap(48, 48).toImage();
   EXPECT_EQ(qAlpha(icon.pixel(24, 24)), 255);

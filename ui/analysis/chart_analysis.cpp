@@ -11,6 +11,7 @@
 #include "analysis/chart_saving.h"
 #include "analysis/xy_plot_dialog.h"
 #include "chart/chart_panel.h"
+#include "common/screen_placement.h"
 #include "open/open_session.h"
 #include "window/channel_grid.h"
 #include "window/navigator.h"
@@ -70,6 +71,7 @@ void ChartAnalysis::FitValuesToView() { needs_.chart.FitValuesToView(); }
 
 void ChartAnalysis::ShowChooser() {
   ChannelChooser& chooser = Chooser();
+  if (!chooser.isVisible()) PlaceOnScreenOf(chooser, needs_.window);
   chooser.show();
   chooser.raise();
   chooser.activateWindow();
@@ -81,6 +83,7 @@ XyPlotDialog* ChartAnalysis::ShowXyPlot() {
   const auto& store = needs_.session.Store();
   auto* dialog = new XyPlotDialog(store, store->RecordCount(), &needs_.window);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  PlaceOnScreenOf(*dialog, needs_.window);
   dialog->show();
   return dialog;
 }

@@ -3,6 +3,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "common/screen_placement.h"
 #include "inspection/frame_bytes_window.h"
 #include "inspection/rejected_frames_dialog.h"
 #include "open/open_session.h"
@@ -12,9 +13,9 @@ namespace corvane::ui {
 
 namespace {
 
-// Beside the main window, never over it (its client area has a fixed
-// size): to its right, else to its left; on a screen too narrow for either,
-// on the side with more room, partly off the screen.
+// Beside the main window where the screen has room: to its right, else to
+// its left; on a screen too narrow for either, over the window's edge on the
+// side with more room, always fully on the screen.
 void PlaceBeside(QWidget& pane, const QWidget& window) {
   const QRect main = window.frameGeometry();
   const QScreen* screen = window.screen();
@@ -25,6 +26,7 @@ void PlaceBeside(QWidget& pane, const QWidget& window) {
   const bool leftFits = left >= room.left();
   const bool moreRoomRight = room.right() - main.right() >= main.left() - room.left();
   pane.move(rightFits || (!leftFits && moreRoomRight) ? right : left, main.top());
+  PlaceOnScreenOf(pane, window);
 }
 
 }  // namespace
@@ -57,6 +59,7 @@ RejectedFramesDialog* FrameInspection::ShowRejectedFrames() {
   if (rejected_) rejected_->close();  // a fresh list: the decode may have reported more
   rejected_ = new RejectedFramesDialog(needs_.session.Rejected(), &needs_.window);
   rejected_->setAttribute(Qt::WA_DeleteOnClose);
+  PlaceOnScreenOf(*rejected_, needs_.window);
   rejected_->show();
   return rejected_;
 }

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "common/screen_placement.h"
+
 namespace corvane::ui {
 
 std::optional<TncChoice> QtLiveDialogs::AskTnc(QWidget* parent, const TncChoice& last) {
@@ -33,6 +35,7 @@ std::optional<TncChoice> QtLiveDialogs::AskTnc(QWidget* parent, const TncChoice&
     buttons->button(QDialogButtonBox::Ok)->setEnabled(!text.trimmed().isEmpty());
   });
   buttons->button(QDialogButtonBox::Ok)->setEnabled(!last.host.trimmed().isEmpty());
+  if (parent) PlaceOnScreenOf(dialog, *parent);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return TncChoice{host->text().trimmed(), port->value()};
 }
@@ -51,6 +54,7 @@ SessionStart QtLiveDialogs::AskContinue(QWidget* parent, std::int64_t records) {
   QPushButton* keep = box.addButton(QStringLiteral("&Continue Session"), QMessageBox::AcceptRole);
   QPushButton* fresh = box.addButton(QStringLiteral("Start &New Session"), QMessageBox::DestructiveRole);
   box.setDefaultButton(keep);
+  if (parent) PlaceOnScreenOf(box, *parent);
   box.exec();
   if (box.clickedButton() == keep) return SessionStart::Continue;
   if (box.clickedButton() == fresh) return SessionStart::New;

@@ -183,6 +183,11 @@ void ChannelGrid::ShowSelection(int channel) {
   PlaceSelectionFrame();
 }
 
+void ChannelGrid::FocusSelector(int channel) {
+  if (!HasRow(channel)) return;
+  if (QRadioButton* selector = widgets_[static_cast<std::size_t>(channel)].selector) selector->setFocus();
+}
+
 void ChannelGrid::ShowLimitLevels(const std::array<LimitLevel, kChannelSlots>& levels) {
   if (levels == levels_) return;
   levels_ = levels;

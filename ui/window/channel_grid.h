@@ -61,6 +61,10 @@ class ChannelGrid : public QWidget {
   // "name (unit)", or the name alone when the unit is empty.
   QString Caption(int index) const;
 
+  // Gives the keyboard focus to the selector of `channel`, where Up and Down
+  // move to the next channel; nothing for a channel without a row.
+  void FocusSelector(int channel);
+
   // Leaves no text of a value box selected, so that a snapshot shows none.
   void ClearTextSelections();
 

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "common/screen_placement.h"
+
 namespace corvane::ui {
 
 GoToRecordDialog::GoToRecordDialog(Finder find, QWidget* parent) : QDialog(parent), find_(std::move(find)) {
@@ -49,6 +51,7 @@ GoToRecordDialog* ShowGoToRecordDialog(QWidget* parent, GoToRecordDialog::Finder
   auto* dialog = new GoToRecordDialog(std::move(find), parent);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   QObject::connect(dialog, &GoToRecordDialog::RecordChosen, dialog, std::move(go));
+  if (parent) PlaceOnScreenOf(*dialog, *parent);
   dialog->open();
   return dialog;
 }

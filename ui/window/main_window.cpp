@@ -10,6 +10,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSettings>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
@@ -19,6 +21,8 @@
 #include "chart/chart_panel.h"
 #include "common/program_pictures.h"
 #include "common/program_settings.h"
+#include "common/screen_placement.h"
+#include "common/user_settings.h"
 #include "common/window_activity.h"
 #include "exports/exports_feature.h"
 #include "inspection/frame_inspection.h"
@@ -31,6 +35,7 @@
 #include "snapshot/snapshot_feature.h"
 #include "window/about_box.h"
 #include "window/channel_grid.h"
+#include "window/client_area.h"
 #include "window/go_to_record_dialog.h"
 #include "window/menu_table.h"
 #include "window/navigator.h"
@@ -39,16 +44,17 @@
 #include "window/record_search.h"
 #include "window/window_fonts.h"
 #include "window/window_layout.h"
+#include "window/window_place.h"
 
 namespace corvane::ui {
 
 MainWindow::MainWindow(Seams seams, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                              Qt::MSWindowsFixedSizeDialogHint),
+                              Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       dialog_(seams.dialog ? std::move(seams.dialog) : std::make_unique<QtLogFileDialog>()),
       messages_(seams.messages ? std::move(seams.messages) : std::make_unique<QtMessageBoxes>()),
       liveDialogs_(seams.liveDialogs ? std::move(seams.liveDialogs) : std::make_unique<QtLiveDialogs>()),
+      windowSettings_(UserWindowSettings()),
       activity_(new WindowActivity(this)) {
   setObjectName("Form1");
   setWindowTitle(kWindowTitle);
@@ -60,17 +66,33 @@ MainWindow::MainWindow(Seams seams, QWidget* parent)
   BuildMenus();
   connect(activity_, &WindowActivity::Changed, this, &MainWindow::UpdateCommandStates);
   UpdateCommandStates();
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
-  adjustSize();
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  PlaceAtStart();
+  FocusChartedSelector();
 }
 
 MainWindow::~MainWindow() { ShowBusyPointer(false); }
 
+// The size and place of the last run when they lie on a screen; else the
+// default size centred on the main screen, as far as the screen holds it.
+void MainWindow::PlaceAtStart() {
+  resize(sizeHint());  // not adjustSize(), which keeps within two thirds of the screen
+  layout()->activate();  // the client area has its size before the window is shown
+  if (RestoreWindowPlace(*windowSettings_, *this)) return;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  // On a screen lower than the window the chart gives way, down to its least height.
+  const QMargins frame = LikelyFrame(*this);
+  QRect place = rect().marginsAdded(frame);
+  place.moveCenter(screen->availableGeometry().center());
+  setGeometry(FitInside(place, screen->availableGeometry()).marginsRemoved(frame));
+}
+
+// Up and Down choose the charted channel, Left and Right the record, from
+// the start and after "S": the focus rests on the charted channel's selector.
+void MainWindow::FocusChartedSelector() { grid_->FocusSelector(display_->SelectedChannel()); }
+
 void MainWindow::BuildClientArea() {
-  auto* client = new QWidget(this);
-  client->setFixedSize(Px(kClientWidthTwips), Px(kClientHeightTwips));
+  auto* client = new ClientArea(this);
   client->setFont(DefaultFont());
   QPalette palette = client->palette();
   palette.setColor(QPalette::Window, kWindowGrey);
@@ -78,13 +100,26 @@ void MainWindow::BuildClientArea() {
   client->setAutoFillBackground(true);
   setCentralWidget(client);
 
-  grid_ = new ChannelGrid(client);
-  grid_->setGeometry(0, 0, client->width(), Px(kChartFrame[1]));
+  gridView_ = new QScrollArea(client);
+  gridView_->setFrameShape(QFrame::NoFrame);
+  gridView_->setFocusPolicy(Qt::NoFocus);
+  gridView_->viewport()->setAutoFillBackground(false);
+  // The window is never narrower than the grid, whose right margin takes the vertical bar.
+  gridView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid_ = new ChannelGrid;
+  grid_->resize(DefaultClientSize().width(), Px(kChartFrame[1]));
+  gridView_->setWidget(grid_);  // the grid keeps its size; the view scrolls only when it is smaller
   chart_ = new ChartPanel(client);
   navigator_ = new Navigator(client);
   snapshotButton_ = new QPushButton("S", client);
   snapshotButton_->setObjectName("Command1");
-  snapshotButton_->setGeometry(PxRect(kSnapshotButton));
+  // A selector reached by the keyboard is scrolled into view in a low window.
+  connect(qApp, &QApplication::focusChanged, gridView_, [this](QWidget*, QWidget* now) {
+    if (now && gridView_->isVisible() && grid_->isAncestorOf(now)) gridView_->ensureWidgetVisible(now, 0, 0);
+  });
+  // A click leaves the focus where it is; Tab still reaches "S".
+  snapshotButton_->setFocusPolicy(Qt::TabFocus);
+  client->SetWidgets(gridView_, chart_, navigator_, snapshotButton_);
   navigator_->SetRecordDescriber([this](int position) {
     if (position < 1 || position > RecordCount()) return QString();
     return QString::fromStdString(Store().At(position).Utc().substr(0, 27));
@@ -148,7 +183,10 @@ void MainWindow::BuildFeatures(Seams& seams) {
   limits_ = new LimitsCommands({*grid_, *chart_, *navigator_, session_, programFolder}, this);
 
   connect(snapshotButton_, &QPushButton::clicked, this, &MainWindow::TakeSnapshot);
-  connect(open_, &OpenFeature::DecodeFinished, this, &MainWindow::DecodeFinished);
+  connect(open_, &OpenFeature::DecodeFinished, this, [this] {
+    if (!FocusOutsideClient()) FocusChartedSelector();
+    emit DecodeFinished();
+  });
   connect(exports_, &ExportsFeature::CsvExportEnded, this, &MainWindow::CsvExportEnded);
   connect(grid_, &ChannelGrid::ChannelClicked, analysis_, &ChartAnalysis::OnSelectorClicked);
   connect(chart_, &ChartPanel::BarsClicked, this, [this] {
@@ -215,7 +253,7 @@ std::vector<MenuItem> MainWindow::MenuItems() {
        [this](bool) { limits_->PreviousAnomaly(); }},
       {View, "MenuEditLimits", "&Edit Limits…", {}, [this](bool) { limits_->EditLimits(); }},
       Separator(View),
-      {View, "MenuMessages", "&Messages", {}, [this](bool on) { messageLog_->setVisible(on); }, true},
+      {View, "MenuMessages", "&Messages", {}, [this](bool on) { ShowMessageLog(on); }, true},
 
       {Bar, "MnuInfo", "&Info", {}, [this](bool) { ShowAbout(); }},
   };
@@ -253,6 +291,12 @@ void MainWindow::ChangeMergeDuplicates(bool merge) {
   if (messages_->Ask(this, QStringLiteral("Merge Duplicate Frames"), question)) OpenFiles(logs);
 }
 
+// A floating log opens fully on the window's screen.
+void MainWindow::ShowMessageLog(bool shown) {
+  if (shown && messageLog_->isFloating() && messageLog_->isHidden()) PlaceOnScreenOf(*messageLog_, *this);
+  messageLog_->setVisible(shown);
+}
+
 void MainWindow::ShowGoToRecord() {
   ShowGoToRecordDialog(
       this, [this](const QString& text) { return FindRecord(Store(), RecordCount(), text, navigator_->Position()); },
@@ -277,7 +321,18 @@ void MainWindow::SelectChannel(int index) { display_->SelectChannel(index); }
 void MainWindow::ShowRecord(std::int64_t position) { display_->ShowRecord(position); }
 void MainWindow::WriteCsvFile() { navigator_->NoteUserAction(); exports_->WriteCsvFile(); }
 void MainWindow::WriteTlmFile() { navigator_->NoteUserAction(); exports_->WriteTlmFile(); }
-void MainWindow::TakeSnapshot() { navigator_->NoteUserAction(); snapshot_->TakeSnapshot(); }
+void MainWindow::TakeSnapshot() {
+  navigator_->NoteUserAction();
+  const QWidget* before = QApplication::focusWidget();
+  snapshot_->TakeSnapshot();
+  if (!before || before == snapshotButton_ || QApplication::focusWidget() != before) FocusChartedSelector();
+}
+
+// The user works in another window or a dialog: the focus stays there.
+bool MainWindow::FocusOutsideClient() const {
+  const QWidget* focus = QApplication::focusWidget();
+  return focus && !centralWidget()->isAncestorOf(focus);
+}
 void MainWindow::ConnectToTnc() { navigator_->NoteUserAction(); live_->ConnectToTnc(); }
 void MainWindow::FollowLog() { navigator_->NoteUserAction(); live_->FollowLog(); }
 void MainWindow::Disconnect() { navigator_->NoteUserAction(); live_->Disconnect(); }
@@ -294,6 +349,8 @@ void MainWindow::UpdateCommandStates() {
   if (activity_->Live() && indicator_->isHidden()) {
     statusBar()->addPermanentWidget(indicator_, 1);
     indicator_->show();
+    // The window grows by the bar, as long as the user has not maximised it: the chart keeps its height.
+    if (windowState() == Qt::WindowNoState) resize(width(), height() + statusBar()->sizeHint().height());
   }
   tlmFileMenu_->menuAction()->setEnabled(!busy && !session_.CurrentFile().isEmpty() && RecordCount() > 0);
   snapshotButton_->setEnabled(!busy);
@@ -321,8 +378,7 @@ void MainWindow::ShowAbout() {
     return;
   }
   about_ = new AboutBox(this);
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    about_->move(screen->availableGeometry().center() - about_->rect().center());
+  PlaceOnScreenOf(*about_, *this);
   about_->show();
 }
 
@@ -334,6 +390,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   exports_->Abandon();
   ShowBusyPointer(false);
   if (about_) about_->close();
+  SaveWindowPlace(*windowSettings_, *this);
   event->accept();
 }
 

@@ -28,6 +28,8 @@
 class QAction;
 class QMenu;
 class QPushButton;
+class QSettings;
+class QScrollArea;
 
 namespace corvane::ui {
 
@@ -139,16 +141,22 @@ class MainWindow : public QMainWindow {
   void UpdateCommandStates();
   void ShowBusyPointer(bool busy);
   void ShowGoToRecord();
+  void ShowMessageLog(bool shown);
   void ChangeMergeDuplicates(bool merge);
   void BuildMessageLog();
+  void PlaceAtStart();
+  void FocusChartedSelector();
+  bool FocusOutsideClient() const;
 
   std::unique_ptr<LogFileDialog> dialog_;
   std::unique_ptr<MessageBoxes> messages_;
   std::unique_ptr<LiveDialogs> liveDialogs_;
+  std::unique_ptr<QSettings> windowSettings_;  // the user's window.ini
   OpenSession session_;
   WindowActivity* activity_ = nullptr;
 
   ChannelGrid* grid_ = nullptr;            // Option1, Label1, Text1, Label2: the channel rows
+  QScrollArea* gridView_ = nullptr;        // scrolls the grid in a window too low for it
   ChartPanel* chart_ = nullptr;            // Frame1 with the chart and "B" (Check1)
   Navigator* navigator_ = nullptr;         // status line, counter, scroll bar, time stamp, link summary
   QPushButton* snapshotButton_ = nullptr;  // Command1, "S"
