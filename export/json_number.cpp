@@ -3,11 +3,14 @@
 // of them, so they are most of an export's time: whole numbers are written
 // from their integer digits, the others from the digits of Dragonbox (in
 // libfmt), about three times as fast as std::to_chars.
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fmt/format.h>
+#include <optional>
 #include <string_view>
 
 #include "decimal_digits.h"
@@ -17,30 +20,24 @@ namespace corvane {
 
 namespace {
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+// The `count` (1 to 17) lowest decimal digits of x, leading zeros included,
+// at the end of the first 24 bytes of a block, put as words of eight digits
+// from the lowest up. The block's room beyond them lets callers copy digits
+// in pieces of a fixed size (a move or two, no call), what they copy too
+// much to be overwritten or left beyond the text's end.
+constexpr int kBlockDigits = 24;
+struct DigitBlock {
+  char text[2 * kBlockDigits] = {};
+};
 
-void PutPair(char* at, std::uint32_t twoDigits) { std::memcpy(at, kDigitPairs + twoDigits * 2, 2); }
-
-// The decimal digits of x, written backwards from `end`: eight at a time
-// from one word of them, then the first few in pairs.
-void PutDigitsBefore(char* end, std::uint64_t x) {
-  while (x >= 100'000'000) {
+const char* PutDigits(DigitBlock& block, std::uint64_t x, int count) {
+  for (int word = kBlockDigits / 8 - 1;; --word) {
     const std::uint64_t eight = EightDigits(static_cast<std::uint32_t>(x % 100'000'000)) + kDigitCharacters;
+    std::memcpy(block.text + 8 * word, &eight, sizeof eight);
+    if (word == 0 || 8 * (kBlockDigits / 8 - word) >= count) break;
     x /= 100'000'000;
-    end -= 8;
-    std::memcpy(end, &eight, sizeof eight);
   }
-  auto rest = static_cast<std::uint32_t>(x);
-  while (rest >= 100) {
-    end -= 2;
-    PutPair(end, rest % 100);
-    rest /= 100;
-  }
-  if (rest >= 10) PutPair(end - 2, rest);
-  else end[-1] = static_cast<char>('0' + rest);
+  return block.text + kBlockDigits - count;
 }
 
 char* PutLiteral(char* out, std::string_view text) {
@@ -53,42 +50,48 @@ char* PutZeros(char* out, int count) {
   return out + count;
 }
 
-// digits * 10^exponent (digits without trailing zeros; with exponent >= 0 a
-// whole number below 2^53, so that the digits are exact) in the shorter of
-// printf's forms "%f" and "%e", "%f" when both are as long: the choice
-// std::to_chars makes for its shortest text.
+// digits * 10^exponent (digits without trailing zeros, at most 17 of them;
+// with exponent >= 0 a whole number below 10^15, so that the digits are
+// exact) in the shorter of printf's forms "%f" and "%e", "%f" when both are
+// as long: the choice std::to_chars makes for its shortest text. Writes up
+// to 34 bytes at `out` whatever the text's length.
 char* PutDecimal(char* out, std::uint64_t digits, int exponent) {
   const int count = DecimalDigits(digits);
   const int scientific = count - 1 + exponent;  // d.ddd * 10^scientific
   const int absScientific = scientific < 0 ? -scientific : scientific;
   const int exponentLength = count + (count > 1 ? 1 : 0) + 2 + (absScientific >= 100 ? 3 : 2);
   const int fixedLength = exponent >= 0 ? count + exponent : scientific >= 0 ? count + 1 : count + 1 - scientific;
+  DigitBlock block;
+  const char* const first = PutDigits(block, digits, count);
+  constexpr std::size_t kPiece = 16;  // at least the digits on either side of a point
   if (fixedLength <= exponentLength) {
     if (exponent >= 0) {  // digits and zeros
-      PutDigitsBefore(out + count, digits);
+      std::memcpy(out, first, kPiece);
       return PutZeros(out + count, exponent);
     }
     if (scientific >= 0) {  // digits with the point among them
       const int whole = scientific + 1;
-      PutDigitsBefore(out + count + 1, digits);
-      for (int i = 0; i < whole; ++i) out[i] = out[i + 1];  // a few characters: no call
+      std::memcpy(out, first, kPiece);
       out[whole] = '.';
+      std::memcpy(out + whole + 1, first + whole, kPiece);
       return out + count + 1;
     }
-    out = PutZeros(PutLiteral(out, "0."), -scientific - 1);  // "0.00ddd"
-    PutDigitsBefore(out + count, digits);
-    return out + count;
+    // "0.ddd" with at most three zeros after the point: with more, the
+    // exponent form is shorter.
+    std::memcpy(out, "0.000", 5);
+    std::memcpy(out + 1 - scientific, first, kBlockDigits);
+    return out + 1 - scientific + count;
   }
-  PutDigitsBefore(out + count + (count > 1 ? 1 : 0), digits);
+  *out = *first;
   if (count > 1) {  // the point after the first digit
-    out[0] = out[1];
     out[1] = '.';
+    std::memcpy(out + 2, first + 1, kPiece);
   }
   out += count + (count > 1 ? 1 : 0);
   out = PutLiteral(out, scientific < 0 ? "e-" : "e+");
   const int width = absScientific >= 100 ? 3 : 2;
-  PutDigitsBefore(out + width, static_cast<std::uint64_t>(absScientific));
-  if (absScientific < 10) out[0] = '0';
+  const char* const exponentDigits = PutDigits(block, static_cast<std::uint64_t>(absScientific), width);
+  std::memcpy(out, exponentDigits, 3);
   return out + width;
 }
 
@@ -102,9 +105,57 @@ char* PutWholeNumber(char* out, double value) {
   if (std::signbit(value)) *out++ = '-';  // -0 too, as to_chars writes it
   std::uint64_t magnitude = whole < 0 ? 0 - static_cast<std::uint64_t>(whole) : static_cast<std::uint64_t>(whole);
   if (magnitude == 0) return PutLiteral(out, "0");
+  if (magnitude < 100'000) {  // never shorter as "de+NN": the digits as they are
+    const int count = DecimalDigits(magnitude);
+    // The eight digits with the leading zeros shifted out.
+    const std::uint64_t eight = (EightDigits(static_cast<std::uint32_t>(magnitude)) + kDigitCharacters) >> (8 * (8 - count));
+    std::memcpy(out, &eight, sizeof eight);
+    return out + count;
+  }
   int exponent = 0;
   for (; magnitude % 10 == 0; magnitude /= 10) ++exponent;
   return PutDecimal(out, magnitude, exponent);
+}
+
+// The exact decimal digits of a positive double that is m / 2^places with
+// m odd (a raw reading over a power of two: 430.60546875 = 110235 / 2^8),
+// when m * 5^places has at most 15 digits. Those are then its shortest
+// digits: every other decimal of as many digits or fewer is a multiple of
+// 10^-places too and lies at least 10^-places from it, more than ten times
+// the half step between doubles there. Nothing for other values.
+constexpr int kMostPlaces = 21;  // 5^22 alone has 16 digits
+constexpr std::uint64_t kFifteenDigits = 1'000'000'000'000'000;
+struct PowerOfFive {
+  std::uint64_t power, oddBelow;  // 5^places, and the m with m * 5^places < 10^15
+};
+constexpr auto kPowersOfFive = [] {
+  std::array<PowerOfFive, kMostPlaces + 1> powers{};
+  std::uint64_t power = 1;
+  for (auto& entry : powers) {
+    entry = {power, (kFifteenDigits - 1) / power + 1};
+    power *= 5;
+  }
+  return powers;
+}();
+
+struct Decimal {
+  std::uint64_t digits;
+  int exponent;
+};
+
+std::optional<Decimal> FewBinaryPlaces(double magnitude) {
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  constexpr std::uint64_t kFraction = (std::uint64_t{1} << 52) - 1;
+  const int biased = static_cast<int>(bits >> 52);
+  if (biased == 0) return std::nullopt;  // subnormal
+  const std::uint64_t significand = (bits & kFraction) | (kFraction + 1);
+  const int zeros = std::countr_zero(significand);
+  const int places = 1075 - biased - zeros;
+  if (places <= 0 || places > kMostPlaces) return std::nullopt;
+  const std::uint64_t odd = significand >> zeros;
+  const PowerOfFive& five = kPowersOfFive[static_cast<std::size_t>(places)];
+  if (odd >= five.oddBelow) return std::nullopt;
+  return Decimal{odd * five.power, -places};
 }
 
 }  // namespace
@@ -112,10 +163,15 @@ char* PutWholeNumber(char* out, double value) {
 char* PutJsonNumber(char* out, double value) {
   if (!std::isfinite(value)) return PutLiteral(out, "null");
   if (char* const end = PutWholeNumber(out, value)) return end;
+  const double magnitude = std::fabs(value);
+  if (const std::optional<Decimal> exact = FewBinaryPlaces(magnitude)) {
+    if (std::signbit(value)) *out++ = '-';
+    return PutDecimal(out, exact->digits, exact->exponent);
+  }
   // Dragonbox gives the shortest digits that read back as the value, the
   // nearest of them to it, as std::to_chars chooses them; its interface
   // lies in libfmt's detail namespace, which libfmt exports for its own use.
-  const auto decimal = fmt::detail::dragonbox::to_decimal(std::fabs(value));
+  const auto decimal = fmt::detail::dragonbox::to_decimal(magnitude);
   std::uint64_t digits = decimal.significand;
   int exponent = decimal.exponent;
   for (; digits % 10 == 0; digits /= 10) ++exponent;

@@ -64,6 +64,21 @@ TEST(JsonNumber, WritesTheTextOfToCharsForAnyDouble) {
     const double decimal = static_cast<double>(digits) * std::pow(10.0, static_cast<int>(random() % 40) - 30);
     check(decimal), check(std::nextafter(decimal, 0.0)), check(std::nextafter(decimal, 1e308));
   }
+  // Odd numbers over powers of two (raw readings scaled by 2^-places), whose
+  // exact digits are written without a search when there are at most 15:
+  // every number of places, about 15 and 16 exact digits, and neighbours.
+  for (int places = 1; places <= 30; ++places) {
+    for (int i = 0; i < 20'000; ++i) {
+      const int bits = 1 + static_cast<int>(random() % 53);
+      const auto odd = static_cast<double>((random() >> (64 - bits)) | 1);
+      const double value = std::ldexp(odd, -places);
+      check(value), check(-value), check(std::nextafter(value, 0.0)), check(std::nextafter(value, 1e308));
+    }
+    for (const double exact : {999'999'999'999'999.0, 1'000'000'000'000'001.0, 123'456'789'012'345.0}) {
+      const double odd = std::round(exact / std::pow(5.0, places));
+      check(std::ldexp(odd, -places)), check(std::ldexp(odd + 2, -places)), check(std::ldexp(odd - 2, -places));
+    }
+  }
   for (const double v : {0.0, -0.0, std::numeric_limits<double>::min(), std::numeric_limits<double>::max(),
                          std::numeric_limits<double>::lowest(), std::numeric_limits<double>::denorm_min(),
                          std::numeric_limits<double>::epsilon(), 0.1, 1e15, 1e15 - 1, 9007199254740993.0}) {
