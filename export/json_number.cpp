@@ -20,24 +20,41 @@ namespace corvane {
 
 namespace {
 
-// The `count` (1 to 17) lowest decimal digits of x, leading zeros included,
-// at the end of the first 24 bytes of a block, put as words of eight digits
-// from the lowest up. The block's room beyond them lets callers copy digits
-// in pieces of a fixed size (a move or two, no call), what they copy too
-// much to be overwritten or left beyond the text's end.
-constexpr int kBlockDigits = 24;
-struct DigitBlock {
-  char text[2 * kBlockDigits] = {};
-};
+constexpr auto kPowersOfTen = [] {
+  std::array<std::uint64_t, 18> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+  return powers;
+}();
 
-const char* PutDigits(DigitBlock& block, std::uint64_t x, int count) {
-  for (int word = kBlockDigits / 8 - 1;; --word) {
-    const std::uint64_t eight = EightDigits(static_cast<std::uint32_t>(x % 100'000'000)) + kDigitCharacters;
-    std::memcpy(block.text + 8 * word, &eight, sizeof eight);
-    if (word == 0 || 8 * (kBlockDigits / 8 - word) >= count) break;
-    x /= 100'000'000;
+// The `count` (1 to 8) lowest digits of x (below 10^8) at `out`, leading
+// zeros included, as one store of eight bytes: the bytes after them are
+// overwritten.
+void PutWord(char* out, std::uint64_t x, int count) {
+  const std::uint64_t eight =
+      (EightDigits(static_cast<std::uint32_t>(x)) + kDigitCharacters) >> (8 * (8 - count));
+  std::memcpy(out, &eight, sizeof eight);
+}
+
+// The `count` (1 to 17) lowest digits of x at `out`, leading zeros
+// included; up to 8 - count bytes after them are overwritten. Digits go
+// straight to their place in words: no copy of them is read back, which
+// would wait on the stores that made it.
+char* PutDigits(char* out, std::uint64_t x, int count) {
+  if (count > 16) {
+    *out++ = static_cast<char>('0' + x / kPowersOfTen[16]);
+    x %= kPowersOfTen[16];
+    count = 16;
   }
-  return block.text + kBlockDigits - count;
+  if (count > 8) {
+    const std::uint64_t high = x / 100'000'000;
+    PutWord(out, high, count - 8);
+    out += count - 8;
+    x -= high * 100'000'000;
+    count = 8;
+  }
+  PutWord(out, x, count);
+  return out + count;
 }
 
 char* PutLiteral(char* out, std::string_view text) {
@@ -50,49 +67,42 @@ char* PutZeros(char* out, int count) {
   return out + count;
 }
 
-// digits * 10^exponent (digits without trailing zeros, at most 17 of them;
-// with exponent >= 0 a whole number below 10^15, so that the digits are
-// exact) in the shorter of printf's forms "%f" and "%e", "%f" when both are
-// as long: the choice std::to_chars makes for its shortest text. Writes up
-// to 34 bytes at `out` whatever the text's length.
-char* PutDecimal(char* out, std::uint64_t digits, int exponent) {
+// magnitude = digits * 10^exponent (digits without trailing zeros, at most
+// 17 of them; with exponent >= 0 a whole number below 10^15, so that the
+// digits are exact) in the shorter of printf's forms "%f" and "%e", "%f"
+// when both are as long: the choice std::to_chars makes for its shortest
+// text. Writes up to 34 bytes at `out` whatever the text's length.
+char* PutDecimal(char* out, std::uint64_t digits, int exponent, double magnitude) {
   const int count = DecimalDigits(digits);
   const int scientific = count - 1 + exponent;  // d.ddd * 10^scientific
   const int absScientific = scientific < 0 ? -scientific : scientific;
   const int exponentLength = count + (count > 1 ? 1 : 0) + 2 + (absScientific >= 100 ? 3 : 2);
   const int fixedLength = exponent >= 0 ? count + exponent : scientific >= 0 ? count + 1 : count + 1 - scientific;
-  DigitBlock block;
-  const char* const first = PutDigits(block, digits, count);
-  constexpr std::size_t kPiece = 16;  // at least the digits on either side of a point
   if (fixedLength <= exponentLength) {
-    if (exponent >= 0) {  // digits and zeros
-      std::memcpy(out, first, kPiece);
-      return PutZeros(out + count, exponent);
-    }
+    if (exponent >= 0) return PutZeros(PutDigits(out, digits, count), exponent);  // digits and zeros
     if (scientific >= 0) {  // digits with the point among them
-      const int whole = scientific + 1;
-      std::memcpy(out, first, kPiece);
-      out[whole] = '.';
-      std::memcpy(out + whole + 1, first + whole, kPiece);
-      return out + count + 1;
+      // The whole part is the value's: shortest digits of a value below
+      // 2^53 never reach the next whole number, which is a double itself.
+      const auto whole = static_cast<std::uint64_t>(magnitude);
+      out = PutDigits(out, whole, scientific + 1);
+      *out++ = '.';
+      return PutDigits(out, digits - whole * kPowersOfTen[static_cast<std::size_t>(-exponent)], -exponent);
     }
     // "0.ddd" with at most three zeros after the point: with more, the
     // exponent form is shorter.
     std::memcpy(out, "0.000", 5);
-    std::memcpy(out + 1 - scientific, first, kBlockDigits);
-    return out + 1 - scientific + count;
+    return PutDigits(out + 1 - scientific, digits, count);
   }
-  *out = *first;
   if (count > 1) {  // the point after the first digit
-    out[1] = '.';
-    std::memcpy(out + 2, first + 1, kPiece);
+    const std::uint64_t first = digits / kPowersOfTen[static_cast<std::size_t>(count - 1)];
+    *out++ = static_cast<char>('0' + first);
+    *out++ = '.';
+    out = PutDigits(out, digits - first * kPowersOfTen[static_cast<std::size_t>(count - 1)], count - 1);
+  } else {
+    *out++ = static_cast<char>('0' + digits);
   }
-  out += count + (count > 1 ? 1 : 0);
   out = PutLiteral(out, scientific < 0 ? "e-" : "e+");
-  const int width = absScientific >= 100 ? 3 : 2;
-  const char* const exponentDigits = PutDigits(block, static_cast<std::uint64_t>(absScientific), width);
-  std::memcpy(out, exponentDigits, 3);
-  return out + width;
+  return PutDigits(out, static_cast<std::uint64_t>(absScientific), absScientific >= 100 ? 3 : 2);
 }
 
 // Whole numbers below 10^15 are most of a record's values (counts, raw
@@ -107,14 +117,12 @@ char* PutWholeNumber(char* out, double value) {
   if (magnitude == 0) return PutLiteral(out, "0");
   if (magnitude < 100'000) {  // never shorter as "de+NN": the digits as they are
     const int count = DecimalDigits(magnitude);
-    // The eight digits with the leading zeros shifted out.
-    const std::uint64_t eight = (EightDigits(static_cast<std::uint32_t>(magnitude)) + kDigitCharacters) >> (8 * (8 - count));
-    std::memcpy(out, &eight, sizeof eight);
+    PutWord(out, magnitude, count);
     return out + count;
   }
   int exponent = 0;
   for (; magnitude % 10 == 0; magnitude /= 10) ++exponent;
-  return PutDecimal(out, magnitude, exponent);
+  return PutDecimal(out, magnitude, exponent, std::fabs(value));
 }
 
 // The exact decimal digits of a positive double that is m / 2^places with
@@ -166,7 +174,7 @@ char* PutJsonNumber(char* out, double value) {
   const double magnitude = std::fabs(value);
   if (const std::optional<Decimal> exact = FewBinaryPlaces(magnitude)) {
     if (std::signbit(value)) *out++ = '-';
-    return PutDecimal(out, exact->digits, exact->exponent);
+    return PutDecimal(out, exact->digits, exact->exponent, magnitude);
   }
   // Dragonbox gives the shortest digits that read back as the value, the
   // nearest of them to it, as std::to_chars chooses them; its interface
@@ -179,7 +187,7 @@ char* PutJsonNumber(char* out, double value) {
   // writes their exact digits, not the shortest ones and zeros.
   if (exponent >= 0) return std::to_chars(out, out + kJsonNumberRoom, value).ptr;
   if (std::signbit(value)) *out++ = '-';
-  return PutDecimal(out, digits, exponent);
+  return PutDecimal(out, digits, exponent, magnitude);
 }
 
 }  // namespace corvane
