@@ -36,11 +36,25 @@ void PutWord(char* out, std::uint64_t x, int count) {
   std::memcpy(out, &eight, sizeof eight);
 }
 
+// The same for x below 10^4 and a `count` of 1 to 4, in half the steps:
+// the hundreds and the rest in two lanes, then their tens and ones.
+void PutFourDigits(char* out, std::uint32_t x, int count) {
+  const std::uint32_t hundreds = (x * 10486) >> 20;
+  const std::uint32_t pairs = hundreds | (x - 100 * hundreds) << 16;
+  const std::uint32_t tens = ((pairs * 103) >> 10) & 0x000F000Fu;
+  const std::uint32_t four = ((tens | (pairs - 10 * tens) << 8) + 0x30303030u) >> (8 * (4 - count));
+  std::memcpy(out, &four, sizeof four);
+}
+
 // The `count` (1 to 17) lowest digits of x at `out`, leading zeros
 // included; up to 8 - count bytes after them are overwritten. Digits go
 // straight to their place in words: no copy of them is read back, which
 // would wait on the stores that made it.
 char* PutDigits(char* out, std::uint64_t x, int count) {
+  if (count <= 4) {  // whole parts, exponents
+    PutFourDigits(out, static_cast<std::uint32_t>(x), count);
+    return out + count;
+  }
   if (count > 16) {
     *out++ = static_cast<char>('0' + x / kPowersOfTen[16]);
     x %= kPowersOfTen[16];
@@ -116,9 +130,7 @@ char* PutWholeNumber(char* out, double value) {
   std::uint64_t magnitude = whole < 0 ? 0 - static_cast<std::uint64_t>(whole) : static_cast<std::uint64_t>(whole);
   if (magnitude == 0) return PutLiteral(out, "0");
   if (magnitude < 100'000) {  // never shorter as "de+NN": the digits as they are
-    const int count = DecimalDigits(magnitude);
-    PutWord(out, magnitude, count);
-    return out + count;
+    return PutDigits(out, magnitude, DecimalDigits(magnitude));
   }
   int exponent = 0;
   for (; magnitude % 10 == 0; magnitude /= 10) ++exponent;
