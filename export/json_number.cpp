@@ -1,8 +1,9 @@
 // The numbers of the JSON lines: the shortest digits that read back as the
 // same double, laid out as std::to_chars lays them out. A record holds 103
 // of them, so they are most of an export's time: whole numbers are written
-// from their integer digits, the others from the digits of Dragonbox (in
-// libfmt), about three times as fast as std::to_chars.
+// from their integer digits, values of a few binary places from their exact
+// digits, the others from the digits of Dragonbox (in libfmt); all about
+// three times as fast as std::to_chars.
 #include <array>
 #include <bit>
 #include <charconv>
