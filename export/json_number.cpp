@@ -120,30 +120,12 @@ char* PutDecimal(char* out, std::uint64_t digits, int exponent, double magnitude
   return PutDigits(out, static_cast<std::uint64_t>(absScientific), absScientific >= 100 ? 3 : 2);
 }
 
-// Whole numbers below 10^15 are most of a record's values (counts, raw
-// readings, unused slots): their digits come without a search. Null for
-// the others.
-char* PutWholeNumber(char* out, double value) {
-  if (!(std::fabs(value) < 1e15)) return nullptr;
-  const auto whole = static_cast<std::int64_t>(value);
-  if (static_cast<double>(whole) != value) return nullptr;
-  if (std::signbit(value)) *out++ = '-';  // -0 too, as to_chars writes it
-  std::uint64_t magnitude = whole < 0 ? 0 - static_cast<std::uint64_t>(whole) : static_cast<std::uint64_t>(whole);
-  if (magnitude == 0) return PutLiteral(out, "0");
-  if (magnitude < 100'000) {  // never shorter as "de+NN": the digits as they are
-    return PutDigits(out, magnitude, DecimalDigits(magnitude));
-  }
-  int exponent = 0;
-  for (; magnitude % 10 == 0; magnitude /= 10) ++exponent;
-  return PutDecimal(out, magnitude, exponent, std::fabs(value));
-}
-
-// The exact decimal digits of a positive double that is m / 2^places with
-// m odd (a raw reading over a power of two: 430.60546875 = 110235 / 2^8),
-// when m * 5^places has at most 15 digits. Those are then its shortest
+// A double that is m / 2^places with m odd (a raw reading over a power of
+// two: 430.60546875 = 110235 / 2^8) has the exact decimal digits
+// m * 5^places. When there are at most 15 of them, they are its shortest
 // digits: every other decimal of as many digits or fewer is a multiple of
 // 10^-places too and lies at least 10^-places from it, more than ten times
-// the half step between doubles there. Nothing for other values.
+// the half step between doubles there.
 constexpr int kMostPlaces = 21;  // 5^22 alone has 16 digits
 constexpr std::uint64_t kFifteenDigits = 1'000'000'000'000'000;
 struct PowerOfFive {
@@ -159,35 +141,38 @@ constexpr auto kPowersOfFive = [] {
   return powers;
 }();
 
-struct Decimal {
-  std::uint64_t digits;
-  int exponent;
-};
-
-std::optional<Decimal> FewBinaryPlaces(double magnitude) {
-  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
-  constexpr std::uint64_t kFraction = (std::uint64_t{1} << 52) - 1;
-  const int biased = static_cast<int>(bits >> 52);
-  if (biased == 0) return std::nullopt;  // subnormal
-  const std::uint64_t significand = (bits & kFraction) | (kFraction + 1);
-  const int zeros = std::countr_zero(significand);
-  const int places = 1075 - biased - zeros;
-  if (places <= 0 || places > kMostPlaces) return std::nullopt;
-  const std::uint64_t odd = significand >> zeros;
-  const PowerOfFive& five = kPowersOfFive[static_cast<std::size_t>(places)];
-  if (odd >= five.oddBelow) return std::nullopt;
-  return Decimal{odd * five.power, -places};
-}
-
 }  // namespace
 
+// The value's bits are looked at once: whole numbers below 10^15 (counts,
+// raw readings, unused slots: most of a record's values) and values of a
+// few binary places get their digits without a search.
 char* PutJsonNumber(char* out, double value) {
-  if (!std::isfinite(value)) return PutLiteral(out, "null");
-  if (char* const end = PutWholeNumber(out, value)) return end;
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  constexpr std::uint64_t kFraction = (std::uint64_t{1} << 52) - 1;
+  const int biased = static_cast<int>(bits >> 52) & 0x7FF;
+  if (biased == 0x7FF) return PutLiteral(out, "null");
+  *out = '-';  // kept for negative values, -0 too, as to_chars writes it
+  out += bits >> 63;
   const double magnitude = std::fabs(value);
-  if (const std::optional<Decimal> exact = FewBinaryPlaces(magnitude)) {
-    if (std::signbit(value)) *out++ = '-';
-    return PutDecimal(out, exact->digits, exact->exponent, magnitude);
+  if (biased != 0) {  // not zero nor subnormal
+    const std::uint64_t significand = (bits & kFraction) | (kFraction + 1);
+    const int zeros = std::countr_zero(significand);
+    const std::uint64_t odd = significand >> zeros;
+    const int twos = biased - 1075 + zeros;  // magnitude = odd * 2^twos
+    if (twos >= 0 && biased < 1023 + 50) {  // a whole number below 2^50
+      std::uint64_t whole = odd << twos;
+      if (whole < 100'000) return PutDigits(out, whole, DecimalDigits(whole));  // never shorter as "de+NN"
+      if (whole < kFifteenDigits) {
+        int exponent = 0;
+        for (; whole % 10 == 0; whole /= 10) ++exponent;
+        return PutDecimal(out, whole, exponent, magnitude);
+      }
+    } else if (twos < 0 && twos >= -kMostPlaces) {
+      const PowerOfFive& five = kPowersOfFive[static_cast<std::size_t>(-twos)];
+      if (odd < five.oddBelow) return PutDecimal(out, odd * five.power, twos, magnitude);
+    }
+  } else if (magnitude == 0) {
+    return PutLiteral(out, "0");
   }
   // Dragonbox gives the shortest digits that read back as the value, the
   // nearest of them to it, as std::to_chars chooses them; its interface
@@ -198,8 +183,7 @@ char* PutJsonNumber(char* out, double value) {
   for (; digits % 10 == 0; digits /= 10) ++exponent;
   // Whole numbers from 10^15 on: where to_chars writes them in full, it
   // writes their exact digits, not the shortest ones and zeros.
-  if (exponent >= 0) return std::to_chars(out, out + kJsonNumberRoom, value).ptr;
-  if (std::signbit(value)) *out++ = '-';
+  if (exponent >= 0) return std::to_chars(out - (bits >> 63), out + kJsonNumberRoom, value).ptr;
   return PutDecimal(out, digits, exponent, magnitude);
 }
 
