@@ -52,7 +52,7 @@ void PutFourDigits(char* out, std::uint32_t x, int count) {
 // straight to their place in words: no copy of them is read back, which
 // would wait on the stores that made it.
 char* PutDigits(char* out, std::uint64_t x, int count) {
-  if (count <= 4) {  // whole parts, exponents
+  if (count <= 4) {  // digits before a point, exponents
     PutFourDigits(out, static_cast<std::uint32_t>(x), count);
     return out + count;
   }

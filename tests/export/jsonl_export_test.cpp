@@ -123,15 +123,15 @@ TEST(JsonStrings, EscapeWhatJsonNeedsAndNothingElse) {
 // what is plain.
 TEST(JsonStrings, EveryByteIsSeenWhereverItIs) {
   const std::string plain = "abcdefghijklmnopqrstuvwxyz 0123456789~";  // ' ' and '~' are the plain edges
-  for (const char special : {'"', '\\', '\0', '\x1F', '\x7F', '\x80', '\xC3', '\xFF', ' '}) {
-    const std::string alone = JsonLatin1String(std::string(1, special));
+  for (const char unusual : {'"', '\\', '\0', '\x1F', '\x7F', '\x80', '\xC3', '\xFF', ' '}) {
+    const std::string alone = JsonLatin1String(std::string(1, unusual));
     for (std::size_t place = 0; place <= plain.size(); ++place) {
       std::string text = plain;
-      text.insert(place, 1, special);
+      text.insert(place, 1, unusual);
       std::string want = alone;  // the quotes and the byte's text in them
       want.insert(want.size() - 1, plain, place);
       want.insert(1, plain, 0, place);
-      const int byte = static_cast<unsigned char>(special);
+      const int byte = static_cast<unsigned char>(unusual);
       EXPECT_EQ(JsonLatin1String(text), want) << "byte " << byte << " at " << place;
       EXPECT_EQ(JsonPathString(text), want) << "byte " << byte << " at " << place;
     }
