@@ -1,13 +1,17 @@
 // The numbers of the JSON lines: the shortest digits that read back as the
 // same double, laid out as std::to_chars lays them out. A record holds 103
 // of them, so they are most of an export's time: whole numbers are written
-// from their integer digits, the others from the digits of Dragonbox (in
-// libfmt), about three times as fast as std::to_chars.
+// from their integer digits, values of a few binary places from their exact
+// digits, the others from the digits of Dragonbox (in libfmt); all about
+// three times as fast as std::to_chars.
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fmt/format.h>
+#include <optional>
 #include <string_view>
 
 #include "decimal_digits.h"
@@ -17,30 +21,55 @@ namespace corvane {
 
 namespace {
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+constexpr auto kPowersOfTen = [] {
+  std::array<std::uint64_t, 18> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+  return powers;
+}();
 
-void PutPair(char* at, std::uint32_t twoDigits) { std::memcpy(at, kDigitPairs + twoDigits * 2, 2); }
+// The `count` (1 to 8) lowest digits of x (below 10^8) at `out`, leading
+// zeros included, as one store of eight bytes: the bytes after them are
+// overwritten.
+void PutWord(char* out, std::uint64_t x, int count) {
+  const std::uint64_t eight =
+      (EightDigits(static_cast<std::uint32_t>(x)) + kDigitCharacters) >> (8 * (8 - count));
+  std::memcpy(out, &eight, sizeof eight);
+}
 
-// The decimal digits of x, written backwards from `end`: eight at a time
-// from one word of them, then the first few in pairs.
-void PutDigitsBefore(char* end, std::uint64_t x) {
-  while (x >= 100'000'000) {
-    const std::uint64_t eight = EightDigits(static_cast<std::uint32_t>(x % 100'000'000)) + kDigitCharacters;
-    x /= 100'000'000;
-    end -= 8;
-    std::memcpy(end, &eight, sizeof eight);
+// The same for x below 10^4 and a `count` of 1 to 4, in half the steps:
+// the hundreds and the rest in two lanes, then their tens and ones.
+void PutFourDigits(char* out, std::uint32_t x, int count) {
+  const std::uint32_t hundreds = (x * 10486) >> 20;
+  const std::uint32_t pairs = hundreds | (x - 100 * hundreds) << 16;
+  const std::uint32_t tens = ((pairs * 103) >> 10) & 0x000F000Fu;
+  const std::uint32_t four = ((tens | (pairs - 10 * tens) << 8) + 0x30303030u) >> (8 * (4 - count));
+  std::memcpy(out, &four, sizeof four);
+}
+
+// The `count` (1 to 17) lowest digits of x at `out`, leading zeros
+// included; up to 8 - count bytes after them are overwritten. Digits go
+// straight to their place in words: no copy of them is read back, which
+// would wait on the stores that made it.
+char* PutDigits(char* out, std::uint64_t x, int count) {
+  if (count <= 4) {  // digits before a point, exponents
+    PutFourDigits(out, static_cast<std::uint32_t>(x), count);
+    return out + count;
   }
-  auto rest = static_cast<std::uint32_t>(x);
-  while (rest >= 100) {
-    end -= 2;
-    PutPair(end, rest % 100);
-    rest /= 100;
+  if (count > 16) {
+    *out++ = static_cast<char>('0' + x / kPowersOfTen[16]);
+    x %= kPowersOfTen[16];
+    count = 16;
   }
-  if (rest >= 10) PutPair(end - 2, rest);
-  else end[-1] = static_cast<char>('0' + rest);
+  if (count > 8) {
+    const std::uint64_t high = x / 100'000'000;
+    PutWord(out, high, count - 8);
+    out += count - 8;
+    x -= high * 100'000'000;
+    count = 8;
+  }
+  PutWord(out, x, count);
+  return out + count;
 }
 
 char* PutLiteral(char* out, std::string_view text) {
@@ -53,77 +82,109 @@ char* PutZeros(char* out, int count) {
   return out + count;
 }
 
-// digits * 10^exponent (digits without trailing zeros; with exponent >= 0 a
-// whole number below 2^53, so that the digits are exact) in the shorter of
-// printf's forms "%f" and "%e", "%f" when both are as long: the choice
-// std::to_chars makes for its shortest text.
-char* PutDecimal(char* out, std::uint64_t digits, int exponent) {
+// magnitude = digits * 10^exponent (digits without trailing zeros, at most
+// 17 of them; with exponent >= 0 a whole number below 10^15, so that the
+// digits are exact) in the shorter of printf's forms "%f" and "%e", "%f"
+// when both are as long: the choice std::to_chars makes for its shortest
+// text. Writes up to 34 bytes at `out` whatever the text's length.
+char* PutDecimal(char* out, std::uint64_t digits, int exponent, double magnitude) {
   const int count = DecimalDigits(digits);
   const int scientific = count - 1 + exponent;  // d.ddd * 10^scientific
   const int absScientific = scientific < 0 ? -scientific : scientific;
   const int exponentLength = count + (count > 1 ? 1 : 0) + 2 + (absScientific >= 100 ? 3 : 2);
   const int fixedLength = exponent >= 0 ? count + exponent : scientific >= 0 ? count + 1 : count + 1 - scientific;
   if (fixedLength <= exponentLength) {
-    if (exponent >= 0) {  // digits and zeros
-      PutDigitsBefore(out + count, digits);
-      return PutZeros(out + count, exponent);
-    }
+    if (exponent >= 0) return PutZeros(PutDigits(out, digits, count), exponent);  // digits and zeros
     if (scientific >= 0) {  // digits with the point among them
-      const int whole = scientific + 1;
-      PutDigitsBefore(out + count + 1, digits);
-      for (int i = 0; i < whole; ++i) out[i] = out[i + 1];  // a few characters: no call
-      out[whole] = '.';
-      return out + count + 1;
+      // The whole part is the value's: shortest digits of a value below
+      // 2^53 never reach the next whole number, which is a double itself.
+      const auto whole = static_cast<std::uint64_t>(magnitude);
+      out = PutDigits(out, whole, scientific + 1);
+      *out++ = '.';
+      return PutDigits(out, digits - whole * kPowersOfTen[static_cast<std::size_t>(-exponent)], -exponent);
     }
-    out = PutZeros(PutLiteral(out, "0."), -scientific - 1);  // "0.00ddd"
-    PutDigitsBefore(out + count, digits);
-    return out + count;
+    // "0.ddd" with at most three zeros after the point: with more, the
+    // exponent form is shorter.
+    std::memcpy(out, "0.000", 5);
+    return PutDigits(out + 1 - scientific, digits, count);
   }
-  PutDigitsBefore(out + count + (count > 1 ? 1 : 0), digits);
   if (count > 1) {  // the point after the first digit
-    out[0] = out[1];
-    out[1] = '.';
+    const std::uint64_t first = digits / kPowersOfTen[static_cast<std::size_t>(count - 1)];
+    *out++ = static_cast<char>('0' + first);
+    *out++ = '.';
+    out = PutDigits(out, digits - first * kPowersOfTen[static_cast<std::size_t>(count - 1)], count - 1);
+  } else {
+    *out++ = static_cast<char>('0' + digits);
   }
-  out += count + (count > 1 ? 1 : 0);
   out = PutLiteral(out, scientific < 0 ? "e-" : "e+");
-  const int width = absScientific >= 100 ? 3 : 2;
-  PutDigitsBefore(out + width, static_cast<std::uint64_t>(absScientific));
-  if (absScientific < 10) out[0] = '0';
-  return out + width;
+  return PutDigits(out, static_cast<std::uint64_t>(absScientific), absScientific >= 100 ? 3 : 2);
 }
 
-// Whole numbers below 10^15 are most of a record's values (counts, raw
-// readings, unused slots): their digits come without a search. Null for
-// the others.
-char* PutWholeNumber(char* out, double value) {
-  if (!(std::fabs(value) < 1e15)) return nullptr;
-  const auto whole = static_cast<std::int64_t>(value);
-  if (static_cast<double>(whole) != value) return nullptr;
-  if (std::signbit(value)) *out++ = '-';  // -0 too, as to_chars writes it
-  std::uint64_t magnitude = whole < 0 ? 0 - static_cast<std::uint64_t>(whole) : static_cast<std::uint64_t>(whole);
-  if (magnitude == 0) return PutLiteral(out, "0");
-  int exponent = 0;
-  for (; magnitude % 10 == 0; magnitude /= 10) ++exponent;
-  return PutDecimal(out, magnitude, exponent);
-}
+// A double that is m / 2^places with m odd (a raw reading over a power of
+// two: 430.60546875 = 110235 / 2^8) has the exact decimal digits
+// m * 5^places. When there are at most 15 of them, they are its shortest
+// digits: every other decimal of as many digits or fewer is a multiple of
+// 10^-places too and lies at least 10^-places from it, more than ten times
+// the half step between doubles there.
+constexpr int kMostPlaces = 21;  // 5^22 alone has 16 digits
+constexpr std::uint64_t kFifteenDigits = 1'000'000'000'000'000;
+struct PowerOfFive {
+  std::uint64_t power, oddBelow;  // 5^places, and the m with m * 5^places < 10^15
+};
+constexpr auto kPowersOfFive = [] {
+  std::array<PowerOfFive, kMostPlaces + 1> powers{};
+  std::uint64_t power = 1;
+  for (auto& entry : powers) {
+    entry = {power, (kFifteenDigits - 1) / power + 1};
+    power *= 5;
+  }
+  return powers;
+}();
 
 }  // namespace
 
+// The value's bits are looked at once: whole numbers below 10^15 (counts,
+// raw readings, unused slots: most of a record's values) and values of a
+// few binary places get their digits without a search.
 char* PutJsonNumber(char* out, double value) {
-  if (!std::isfinite(value)) return PutLiteral(out, "null");
-  if (char* const end = PutWholeNumber(out, value)) return end;
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  constexpr std::uint64_t kFraction = (std::uint64_t{1} << 52) - 1;
+  const int biased = static_cast<int>(bits >> 52) & 0x7FF;
+  if (biased == 0x7FF) return PutLiteral(out, "null");
+  *out = '-';  // kept for negative values, -0 too, as to_chars writes it
+  out += bits >> 63;
+  const double magnitude = std::fabs(value);
+  if (biased != 0) {  // not zero nor subnormal
+    const std::uint64_t significand = (bits & kFraction) | (kFraction + 1);
+    const int zeros = std::countr_zero(significand);
+    const std::uint64_t odd = significand >> zeros;
+    const int twos = biased - 1075 + zeros;  // magnitude = odd * 2^twos
+    if (twos >= 0 && biased < 1023 + 50) {  // a whole number below 2^50
+      std::uint64_t whole = odd << twos;
+      if (whole < 100'000) return PutDigits(out, whole, DecimalDigits(whole));  // never shorter as "de+NN"
+      if (whole < kFifteenDigits) {
+        int exponent = 0;
+        for (; whole % 10 == 0; whole /= 10) ++exponent;
+        return PutDecimal(out, whole, exponent, magnitude);
+      }
+    } else if (twos < 0 && twos >= -kMostPlaces) {
+      const PowerOfFive& five = kPowersOfFive[static_cast<std::size_t>(-twos)];
+      if (odd < five.oddBelow) return PutDecimal(out, odd * five.power, twos, magnitude);
+    }
+  } else if (magnitude == 0) {
+    return PutLiteral(out, "0");
+  }
   // Dragonbox gives the shortest digits that read back as the value, the
   // nearest of them to it, as std::to_chars chooses them; its interface
   // lies in libfmt's detail namespace, which libfmt exports for its own use.
-  const auto decimal = fmt::detail::dragonbox::to_decimal(std::fabs(value));
+  const auto decimal = fmt::detail::dragonbox::to_decimal(magnitude);
   std::uint64_t digits = decimal.significand;
   int exponent = decimal.exponent;
   for (; digits % 10 == 0; digits /= 10) ++exponent;
   // Whole numbers from 10^15 on: where to_chars writes them in full, it
   // writes their exact digits, not the shortest ones and zeros.
-  if (exponent >= 0) return std::to_chars(out, out + kJsonNumberRoom, value).ptr;
-  if (std::signbit(value)) *out++ = '-';
-  return PutDecimal(out, digits, exponent);
+  if (exponent >= 0) return std::to_chars(out - (bits >> 63), out + kJsonNumberRoom, value).ptr;
+  return PutDecimal(out, digits, exponent, magnitude);
 }
 
 }  // namespace corvane

@@ -1,6 +1,8 @@
 #include "jsonl_export.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <charconv>
 #include <cstring>
 
@@ -89,13 +91,21 @@ char* PutLiteral(char* out, std::string_view text) {
 // The hex dump as TelemetryRecord::HexDump() gives it ("C0 " and every
 // stored byte as two upper-case digits and a blank), written in place: no
 // byte of it needs escaping in a JSON string.
-constexpr std::size_t kHexDumpRoom = 3 * (kFrameCapacity + 1);
+// Every byte's "HH " as a word of four bytes: one store a byte, the fourth
+// byte overwritten by the next.
+constexpr auto kHexTriples = [] {
+  std::array<std::uint32_t, 256> triples{};
+  for (unsigned byte = 0; byte < 256; ++byte)
+    triples[byte] = static_cast<std::uint32_t>(kUpperHexDigits[byte >> 4]) |
+                    static_cast<std::uint32_t>(kUpperHexDigits[byte & 0x0F]) << 8 | std::uint32_t{' '} << 16;
+  return triples;
+}();
+constexpr std::size_t kHexDumpRoom = 3 * (kFrameCapacity + 1) + 1;
 char* PutHexDump(char* out, FrameBytes frame) {
+  static_assert(std::endian::native == std::endian::little, "the first character is the lowest byte");
   out = PutLiteral(out, "C0 ");
   for (const std::uint8_t byte : frame) {
-    out[0] = kUpperHexDigits[byte >> 4];
-    out[1] = kUpperHexDigits[byte & 0x0F];
-    out[2] = ' ';
+    std::memcpy(out, &kHexTriples[byte], sizeof(std::uint32_t));
     out += 3;
   }
   return out;

@@ -23,8 +23,9 @@ std::string JsonPathString(std::string_view text);
 // std::to_chars lays it out; null when not finite.
 std::string JsonNumber(double value);
 // The same text written at `out`, which has room for kJsonNumberRoom
-// characters: the end of the text.
-inline constexpr std::size_t kJsonNumberRoom = 32;
+// characters: the end of the text. The bytes after the text within that
+// room may be overwritten (digits are copied in pieces of a fixed size).
+inline constexpr std::size_t kJsonNumberRoom = 40;
 char* PutJsonNumber(char* out, double value);
 
 std::string JsonlLine(const TelemetryRecord& record, std::int64_t number,

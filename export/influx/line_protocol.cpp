@@ -4,6 +4,8 @@
 #include <charconv>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <stdexcept>
 
 #include "channel_table.h"
 #include "jsonl_export.h"
@@ -75,12 +77,15 @@ std::string InfluxFieldKey(std::string_view channelName) {
 PointWriter::PointWriter(std::string_view measurement) {
   AppendEscaped(measurement_, measurement, ",");
   // Slots that hold no field (RTC among them) read 0 in every record: no field.
-  for (const Channel& channel : ChannelTable)
-    if (channel.HoldsField() && !channel.name.empty())
-      fields_.push_back({channel.index, InfluxFieldKey(channel.name) + "=", HoldsWholeNumbers(channel)});
-  std::size_t room = 0;
-  for (const Field& field : fields_) room += 1 + field.keyAndEquals.size() + kJsonNumberRoom + 1;
-  fieldText_.resize(room);
+  for (const Channel& channel : ChannelTable) {
+    if (!channel.HoldsField() || channel.name.empty()) continue;
+    const std::string key = InfluxFieldKey(channel.name) + "=";
+    if (key.size() > kKeyRoom) throw std::logic_error("field key " + key + " longer than the room for it");
+    Field& field = fields_.emplace_back(Field{channel.index, {}, key.size(), HoldsWholeNumbers(channel)});
+    std::copy(key.begin(), key.end(), field.keyAndEquals.begin());
+  }
+  // A separator, a key copied whole and a number each.
+  fieldText_.resize(fields_.size() * (1 + kKeyRoom + kJsonNumberRoom));
 }
 
 std::uint32_t PointWriter::NextPosition(std::int64_t ms, const std::string& station) {
@@ -94,26 +99,10 @@ std::uint32_t PointWriter::NextPosition(std::int64_t ms, const std::string& stat
   return 0;
 }
 
-void PointWriter::Append(std::string& text, const TelemetryRecord& record, std::string_view source) {
-  const std::optional<std::int64_t> ms = ParseUtcMilliseconds(record.Utc());
-  if (!ms) {
-    ++tally_.withoutTime;
-    return;
-  }
-  const std::string& station = record.Station();
-  const std::uint32_t position = NextPosition(*ms, station);
-  text += measurement_;
-  text += ",source=";
-  AppendTagValue(text, source);
-  if (!station.empty()) {
-    text += ",station=";
-    AppendTagValue(text, station);
-  }
-  // The fields are laid out in a buffer with room for all of them: one
-  // append instead of four for each of some 80 fields.
-  char* const start = fieldText_.data();
-  char* at = start;
-  const std::array<double, kChannelSlots> values = record.Values();
+// The fields are laid out in a buffer with room for all of them: one
+// append instead of four for each of some 80 fields.
+char* PointWriter::PutFields(char* at, const std::array<double, kChannelSlots>& values) {
+  char* const start = at;
   for (const Field& field : fields_) {
     const double value = values[static_cast<std::size_t>(field.channel)];
     if (!std::isfinite(value)) {
@@ -122,7 +111,8 @@ void PointWriter::Append(std::string& text, const TelemetryRecord& record, std::
     }
     const char separator = at == start ? ' ' : ',';
     *at++ = separator;
-    at = std::copy(field.keyAndEquals.begin(), field.keyAndEquals.end(), at);
+    std::memcpy(at, field.keyAndEquals.data(), kKeyRoom);
+    at += field.keySize;
     if (field.whole) {
       at = std::to_chars(at, at + kJsonNumberRoom, static_cast<std::int64_t>(value)).ptr;
       *at++ = 'i';
@@ -132,13 +122,50 @@ void PointWriter::Append(std::string& text, const TelemetryRecord& record, std::
       at = PutJsonNumber(at, value);
     }
   }
+  return at;
+}
+
+void PointWriter::Append(std::string& text, const TelemetryRecord& record, std::string_view source) {
+  // Records of one run share its time stamp, station and file: their texts
+  // are made once.
+  if (!started_ || record.Utc() != lastUtc_) {
+    lastUtc_ = record.Utc();
+    lastMs_ = ParseUtcMilliseconds(lastUtc_);
+  }
+  if (!lastMs_) {
+    ++tally_.withoutTime;
+    started_ = true;
+    return;
+  }
+  const std::string& station = record.Station();
+  if (!started_ || source != headSource_ || station != headStation_) {
+    headSource_ = source;
+    headStation_ = station;
+    head_ = measurement_;
+    head_ += ",source=";
+    AppendTagValue(head_, source);
+    if (!station.empty()) {
+      head_ += ",station=";
+      AppendTagValue(head_, station);
+    }
+  }
+  if (!started_ || record.File() != lastFile_) {
+    lastFile_ = record.File();
+    fileField_ = "record_file=";
+    AppendStringField(fileField_, lastFile_);
+    fileField_ += ' ';
+  }
+  started_ = true;
+  const std::int64_t ms = *lastMs_;
+  const std::uint32_t position = NextPosition(ms, station);
+  text += head_;
+  char* const start = fieldText_.data();
+  char* at = PutFields(start, record.Values());
+  const char separator = at == start ? ' ' : ',';  // before the file field
+  *at++ = separator;
   text.append(start, at);
-  const char separator = at == start ? ' ' : ',';
-  text += separator;
-  text += "record_file=";
-  AppendStringField(text, record.File());
-  text += ' ';
-  AppendNumber(text, *ms * 1000000 + position);
+  text += fileField_;
+  AppendNumber(text, ms * 1000000 + position);
   text += '\n';
   ++tally_.points;
 }

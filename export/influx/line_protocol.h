@@ -5,9 +5,11 @@
 // record's file as a string field, and the record's UTC time in ns.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,17 +44,27 @@ class PointWriter {
   const PointTally& Tally() const { return tally_; }
 
  private:
+  static constexpr std::size_t kKeyRoom = 32;
   struct Field {
     int channel;
-    std::string keyAndEquals;  // "batt0_volt="
+    std::array<char, kKeyRoom> keyAndEquals;  // "batt0_volt=", copied whole
+    std::size_t keySize;
     bool whole;  // written as an integer
   };
   std::uint32_t NextPosition(std::int64_t ms, const std::string& station);
+  char* PutFields(char* at, const std::array<double, kChannelSlots>& values);
 
   std::string measurement_;  // escaped for the line protocol
   std::vector<Field> fields_;
   std::vector<char> fieldText_;  // room for every field of a point
   PointTally tally_;
+  // The texts of the last record's run, which the next record most often
+  // shares: its time stamp, the point's head and the file field.
+  std::string lastUtc_;
+  std::optional<std::int64_t> lastMs_;
+  std::string headSource_, headStation_, head_;  // "qt7orb1,source=log"
+  std::string lastFile_, fileField_;  // "record_file=\"…\" "
+  bool started_ = false;
   // The positions handed out for recent time stamps: records of one time
   // stamp come close together, so only the latest keys are remembered and
   // memory stays bounded on logs of millions of records.

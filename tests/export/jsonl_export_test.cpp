@@ -64,6 +64,21 @@ TEST(JsonNumber, WritesTheTextOfToCharsForAnyDouble) {
     const double decimal = static_cast<double>(digits) * std::pow(10.0, static_cast<int>(random() % 40) - 30);
     check(decimal), check(std::nextafter(decimal, 0.0)), check(std::nextafter(decimal, 1e308));
   }
+  // Odd numbers over powers of two (raw readings scaled by 2^-places), whose
+  // exact digits are written without a search when there are at most 15:
+  // every number of places, about 15 and 16 exact digits, and neighbours.
+  for (int places = 1; places <= 30; ++places) {
+    for (int i = 0; i < 20'000; ++i) {
+      const int bits = 1 + static_cast<int>(random() % 53);
+      const auto odd = static_cast<double>((random() >> (64 - bits)) | 1);
+      const double value = std::ldexp(odd, -places);
+      check(value), check(-value), check(std::nextafter(value, 0.0)), check(std::nextafter(value, 1e308));
+    }
+    for (const double exact : {999'999'999'999'999.0, 1'000'000'000'000'001.0, 123'456'789'012'345.0}) {
+      const double odd = std::round(exact / std::pow(5.0, places));
+      check(std::ldexp(odd, -places)), check(std::ldexp(odd + 2, -places)), check(std::ldexp(odd - 2, -places));
+    }
+  }
   for (const double v : {0.0, -0.0, std::numeric_limits<double>::min(), std::numeric_limits<double>::max(),
                          std::numeric_limits<double>::lowest(), std::numeric_limits<double>::denorm_min(),
                          std::numeric_limits<double>::epsilon(), 0.1, 1e15, 1e15 - 1, 9007199254740993.0}) {
@@ -100,6 +115,26 @@ TEST(JsonStrings, EscapeWhatJsonNeedsAndNothingElse) {
   for (const Case& c : cases) {
     EXPECT_EQ(JsonLatin1String(c.text), c.latin1) << c.text;
     EXPECT_EQ(JsonPathString(c.text), c.path) << c.text;
+  }
+}
+
+// Runs of plain text are copied whole: a byte to escape or convert is found
+// at every place of a longer text, beside the plain bytes at the edges of
+// what is plain.
+TEST(JsonStrings, EveryByteIsSeenWhereverItIs) {
+  const std::string plain = "abcdefghijklmnopqrstuvwxyz 0123456789~";  // ' ' and '~' are the plain edges
+  for (const char unusual : {'"', '\\', '\0', '\x1F', '\x7F', '\x80', '\xC3', '\xFF', ' '}) {
+    const std::string alone = JsonLatin1String(std::string(1, unusual));
+    for (std::size_t place = 0; place <= plain.size(); ++place) {
+      std::string text = plain;
+      text.insert(place, 1, unusual);
+      std::string want = alone;  // the quotes and the byte's text in them
+      want.insert(want.size() - 1, plain, place);
+      want.insert(1, plain, 0, place);
+      const int byte = static_cast<unsigned char>(unusual);
+      EXPECT_EQ(JsonLatin1String(text), want) << "byte " << byte << " at " << place;
+      EXPECT_EQ(JsonPathString(text), want) << "byte " << byte << " at " << place;
+    }
   }
 }
 

@@ -85,6 +85,51 @@ TEST(InfluxPoints, RecordsBecomePointsKeptApartByPosition) {
   EXPECT_EQ(writer.Tally().nonFiniteValues, 4u);
 }
 
+// The writer keeps the texts of the last run: records whose file, station,
+// time stamp or source differ from the one before get their own.
+TEST(InfluxPoints, EveryPointTellsItsOwnRun) {
+  struct Run {
+    std::string file, station, utc, source, head, fileField, time;
+  };
+  const Run runs[] = {
+      {"a.kss", "", " 2026-12-13 01:42:06.444 UTC", "log", "qt7orb1,source=log ", "record_file=\"a.kss\"",
+       " 1797126126444000000"},
+      {"b.kss", "", " 2026-12-13 01:42:06.444 UTC", "log", "qt7orb1,source=log ", "record_file=\"b.kss\"",
+       " 1797126126444000001"},
+      {"b.kss", "S", " 2026-12-13 01:42:06.444 UTC", "log", "qt7orb1,source=log,station=S ",
+       "record_file=\"b.kss\"", " 1797126126444000000"},
+      {"b.kss", "S", " 2026-12-13 01:42:07.000 UTC", "tnc", "qt7orb1,source=tnc,station=S ",
+       "record_file=\"b.kss\"", " 1797126127000000000"},
+      {"b.kss", "S", "", "tnc", "", "", ""},  // no time stamp: no point
+      {"a.kss", "", " 2026-12-13 01:42:07.000 UTC", "log", "qt7orb1,source=log ", "record_file=\"a.kss\"",
+       " 1797126127000000000"},
+  };
+  Records records;
+  const std::uint8_t frame[] = {0};
+  const std::array<double, kChannelSlots> values{};
+  for (const Run& run : runs) {
+    records.BeginFile(run.file);
+    records.SetStation(run.station);
+    records.SetUtc(run.utc);
+    records.Append(frame, values);
+  }
+  PointWriter writer;
+  std::string text;
+  for (std::int64_t n = 1; n <= records.RecordCount(); ++n) {
+    const std::string source = runs[n - 1].source;
+    writer.Append(text, records.At(n), source);
+  }
+  const std::vector<std::string> lines = Lines(text);
+  ASSERT_EQ(lines.size(), 5u) << text;
+  std::size_t line = 0;
+  for (const Run& run : runs) {
+    if (run.utc.empty()) continue;
+    const std::string& point = lines[line++];
+    EXPECT_TRUE(point.starts_with(run.head)) << point;
+    EXPECT_TRUE(point.ends_with("," + run.fileField + run.time)) << point;
+  }
+}
+
 class InfluxTargetTest : public ::testing::Test {
  protected:
   void SetUp() override {
