@@ -424,10 +424,15 @@ void ChartPanel::FinishRubberBand(QPoint point) {
   const Lane& lane = lanes_[static_cast<std::size_t>(bandPlot_)];
   const QRect band = QRect(bandOrigin_, point).normalized().intersected(lane.rect->rect());
   if (band.width() < 2 || band.height() < 2) return;
+  // Every range is read off the plot as it stands before any is set: a new
+  // record range relabels the axis, which may change the plot's margins.
   QCPAxis* records = lane.rect->axis(QCPAxis::atBottom);
-  records->setRange(records->pixelToCoord(band.left()), records->pixelToCoord(band.right()));
+  const QCPRange recordRange(records->pixelToCoord(band.left()), records->pixelToCoord(band.right()));
+  std::vector<std::pair<QCPAxis*, QCPRange>> valueRanges;
   for (QCPAxis* axis : lane.axes->InUse())
-    axis->setRange(axis->pixelToCoord(band.bottom()), axis->pixelToCoord(band.top()));
+    valueRanges.emplace_back(axis, QCPRange(axis->pixelToCoord(band.bottom()), axis->pixelToCoord(band.top())));
+  records->setRange(recordRange);
+  for (const auto& [axis, range] : valueRanges) axis->setRange(range);
   plot_->replot();
 }
 
