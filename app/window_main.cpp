@@ -60,6 +60,6 @@ int main(int argc, char* argv[]) {
     QObject::connect(&window, &corvane::ui::MainWindow::DecodeFinished, &app, [&window] { PrintAndQuit(window); });
     if (logs.isEmpty()) QTimer::singleShot(0, &app, [&window] { PrintAndQuit(window); });
   }
-  if (!logs.isEmpty()) window.OpenFiles(logs);
+  if (!logs.isEmpty()) window.OpenFilesNamedAtStart(logs);
   return QApplication::exec();
 }

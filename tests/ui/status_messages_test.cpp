@@ -117,6 +117,10 @@ TEST(StatusMessages, BadLimitsLinesAreWarningsOfTheirOwn) {
     EXPECT_TRUE(text.startsWith(program.filePath("limits.ini") + ":")) << text.toStdString();
   }
   EXPECT_EQ(warnings, 2);
+  // A log named at start is no action of the user's: its counts wait
+  // behind the warning, which the user has not seen yet.
+  ASSERT_TRUE(DecodeAndWait(*w, [&] { w->OpenFilesNamedAtStart({CORVANE_DEMO_LOG}); }));
+  EXPECT_EQ(w->RecordCount(), 300);
   EXPECT_EQ(w->Nav().StatusKindShown(), StatusKind::Warning);
   EXPECT_TRUE(w->Nav().StatusText().contains(":1: Batt0 Volt")) << w->Nav().StatusText().toStdString();
 }

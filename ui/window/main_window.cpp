@@ -317,6 +317,7 @@ void MainWindow::Open() {
   UpdateCommandStates();  // a refused Open leaves no record to export
 }
 void MainWindow::OpenFiles(const QStringList& paths) { navigator_->NoteUserAction(); open_->OpenFiles(paths); }
+void MainWindow::OpenFilesNamedAtStart(const QStringList& paths) { open_->OpenFiles(paths); }
 void MainWindow::SelectChannel(int index) { display_->SelectChannel(index); }
 void MainWindow::ShowRecord(std::int64_t position) { display_->ShowRecord(position); }
 void MainWindow::WriteCsvFile() { navigator_->NoteUserAction(); exports_->WriteCsvFile(); }

@@ -109,6 +109,9 @@ class MainWindow : public QMainWindow {
   // The commands, as their menu items and buttons give them.
   void Open();
   void OpenFiles(const QStringList& paths);
+  // Opens the logs named when the program was started: no user action yet,
+  // so a warning already in the status line (a bad limits.ini line) stays.
+  void OpenFilesNamedAtStart(const QStringList& paths);
   void SelectChannel(int index);
   void ShowRecord(std::int64_t position);
   void WriteCsvFile();
