@@ -261,7 +261,7 @@ void LogDecoder::AcceptRecord(const Frame& frame) {
   records_->SetPointing({lastAzimuth_, lastElevation_, lastIllumination_});
   records_->Append(frame.bytes);
   ++summary_.records;
-  if (merger_) merger_->Remember(frame, lastUtc_, records_->RecordCount());
+  if (merger_) merger_->Remember(frame, records_->RecordCount());
   if (observer_) {
     const std::int64_t number = records_->RecordCount();
     observer_->OnRecordAccepted(records_->At(number), number);
