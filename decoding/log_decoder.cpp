@@ -126,7 +126,10 @@ void LogDecoder::InterpretFrame(const Frame& frame) {
   }
   if (command == kPointingCommand) {
     ++summary_.pointingRecords;
-    TakePointingRecord(frame);
+    // A decode that keeps nothing and tells no one only counts: the time
+    // stamp and numbers would go unread, and reading them was a fifth of
+    // the summary's work.
+    if (records_ || observer_) TakePointingRecord(frame);
   } else if (frame.cutOff) {
     Reject(frame, RejectReason::CutOff);
   } else {

@@ -80,7 +80,9 @@ class LogDecoder : public InputHandler {
   explicit LogDecoder(Records& records, DecodeObserver* observer = nullptr);
   // A decode that keeps no records: its observer sees each record during
   // OnRecordAccepted only, numbered on from one input to the next. Merging
-  // duplicates needs a store and is off.
+  // duplicates needs a store and is off. Without an observer it only
+  // counts, and leaves the pointing records' texts unread (LastUtc and the
+  // pointing numbers stay empty).
   explicit LogDecoder(DecodeObserver* observer);
   // Views handed to observers point into the decoder.
   LogDecoder(const LogDecoder&) = delete;
