@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "duplicate_merger.h"
 #include "leading_number.h"
@@ -144,7 +145,11 @@ void LogDecoder::InterpretFrame(const Frame& frame) {
 // built, into a reused buffer, only for a frame whose address bytes differ.
 void LogDecoder::TellAddressPair(FrameBytes frame) {
   std::array<std::uint8_t, kAddressBytes> addresses;
-  for (std::size_t i = 0; i < kAddressBytes; ++i) addresses[i] = FrameByte(frame, 2 + static_cast<int>(i));
+  if (frame.size() > kAddressBytes) {  // position 2 is frame[1]
+    std::memcpy(addresses.data(), frame.data() + 1, kAddressBytes);
+  } else {
+    for (std::size_t i = 0; i < kAddressBytes; ++i) addresses[i] = FrameByte(frame, 2 + static_cast<int>(i));
+  }
   if (pairTold_ && addresses == toldAddresses_) return;
   toldAddresses_ = addresses;
   pairTold_ = true;
