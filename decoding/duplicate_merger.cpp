@@ -1,9 +1,13 @@
 #include "duplicate_merger.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -48,18 +52,17 @@ std::uint64_t HashBytes(FrameBytes bytes) {
 
 }  // namespace
 
-std::int64_t DuplicateMerger::TimeOf(std::string_view utc) {
-  if (utc != cachedUtc_) {
-    cachedUtc_.assign(utc);
-    cachedMs_ = FindUtc(utc).value_or(kNoTime);
-  }
-  return cachedMs_;
-}
+void DuplicateMerger::FreeTable::operator()(std::uint64_t* slots) const { std::free(slots); }
 
-std::int64_t DuplicateMerger::TimeOfRecord(std::int64_t record) const {
-  const auto after = std::upper_bound(times_.begin(), times_.end(), record,
-                                      [](std::int64_t r, const TimeRun& run) { return r < run.first; });
-  return after == times_.begin() ? kNoTime : std::prev(after)->ms;
+DuplicateMerger::DuplicateMerger() = default;
+DuplicateMerger::~DuplicateMerger() = default;
+
+std::int64_t DuplicateMerger::TimeOfText::Of(std::string_view utc) {
+  if (utc != text) {
+    text.assign(utc);
+    ms = FindUtc(utc).value_or(kNoTime);
+  }
+  return ms;
 }
 
 std::uint64_t DuplicateMerger::Hash(const Whole& frame) {
@@ -74,19 +77,29 @@ bool DuplicateMerger::SameWhole(const Records& records, std::int64_t record, con
   return rest->second.length == frame.length && rest->second.beyondHash == frame.beyondHash;
 }
 
+// The frames of a decode lie one after the other in the deframer's buffer:
+// a frame is known by its place only from the Find of it to the Remember
+// that follows.
+std::uint64_t DuplicateMerger::HashOf(const Whole& frame) {
+  const bool known = found_.bytes == frame.stored.data() && found_.size == frame.stored.size() &&
+                     found_.length == frame.length && found_.beyondHash == frame.beyondHash && found_.bytes != nullptr;
+  if (!known) found_ = {frame.stored.data(), frame.stored.size(), frame.length, frame.beyondHash, Hash(frame)};
+  return found_.hash;
+}
+
 std::int64_t DuplicateMerger::Find(const Records& records, const Whole& frame, std::string_view utc) {
-  const std::uint64_t hash = Hash(frame);
-  found_ = {frame.stored.data(), frame.stored.size(), frame.length, frame.beyondHash, hash};
+  found_ = {};
+  const std::uint64_t hash = HashOf(frame);
   if (used_ == 0) return 0;
   const auto tag = static_cast<std::uint32_t>(hash >> 32);
-  const std::size_t mask = slots_.size() - 1;
+  const std::size_t mask = slotCount_ - 1;
   std::int64_t ms = kNoTime;
   bool timed = false;  // the frame's time is read at its first candidate
   for (std::size_t i = tag >> (32 - slotBits_); slots_[i] != 0; i = (i + 1) & mask) {
     if (slots_[i] >> 32 != tag) continue;
     const auto record = static_cast<std::int64_t>(slots_[i] & 0xFFFFFFFFu);
-    if (!timed) ms = TimeOf(utc), timed = true;
-    const std::int64_t seenMs = TimeOfRecord(record);
+    if (!timed) ms = frameTime_.Of(utc), timed = true;
+    const std::int64_t seenMs = recordTime_.Of(records.At(record).Utc());
     const bool near = ms == kNoTime || seenMs == kNoTime || (ms > seenMs ? ms - seenMs : seenMs - ms) <= kWindowMs;
     if (near && SameWhole(records, record, frame)) return record;
   }
@@ -94,7 +107,7 @@ std::int64_t DuplicateMerger::Find(const Records& records, const Whole& frame, s
 }
 
 void DuplicateMerger::Place(std::uint64_t slot) {
-  const std::size_t mask = slots_.size() - 1;
+  const std::size_t mask = slotCount_ - 1;
   std::size_t i = static_cast<std::size_t>(slot >> 32) >> (32 - slotBits_);
   while (slots_[i] != 0) i = (i + 1) & mask;
   slots_[i] = slot;
@@ -102,28 +115,34 @@ void DuplicateMerger::Place(std::uint64_t slot) {
 
 // Doubles the table: its slots tell where they go, the store is not read.
 void DuplicateMerger::Grow() {
-  std::vector<std::uint64_t> old(std::size_t{1} << (slotBits_ == 0 ? 10 : slotBits_ + 1), 0);
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  const std::size_t count = slotCount_ == 0 ? 1024 : 2 * slotCount_;
+  const std::size_t bytes = count * sizeof(std::uint64_t);
+  const bool huge = bytes >= kHugePage;
+  void* memory = huge ? std::aligned_alloc(kHugePage, bytes) : std::malloc(bytes);
+  if (memory == nullptr) throw std::bad_alloc();
+  if (huge) static_cast<void>(::madvise(memory, bytes, MADV_HUGEPAGE));
+  std::memset(memory, 0, bytes);
+  std::unique_ptr<std::uint64_t[], FreeTable> old(static_cast<std::uint64_t*>(memory));
   old.swap(slots_);
-  slotBits_ = std::countr_zero(slots_.size());
-  for (const std::uint64_t slot : old)
-    if (slot != 0) Place(slot);
+  const std::size_t oldCount = slotCount_;
+  slotCount_ = count;
+  slotBits_ = std::countr_zero(count);
+  for (std::size_t i = 0; i < oldCount; ++i)
+    if (old[i] != 0) Place(old[i]);
 }
 
-void DuplicateMerger::Remember(const Whole& frame, std::string_view utc, std::int64_t record) {
+void DuplicateMerger::Remember(const Whole& frame, std::int64_t record) {
   if (record <= lastRecord_ || record > 0xFFFFFFFF)
     throw std::invalid_argument("duplicate index: record " + std::to_string(record) +
                                 " is not the next one (records 1 to 4294967295, in order)");
   lastRecord_ = record;
-  const std::int64_t ms = TimeOf(utc);
-  if (times_.empty() || times_.back().ms != ms) times_.push_back({record, ms});
   if (!frame.StoresAll()) rests_.emplace(record, Rest{frame.length, frame.beyondHash});
   // At most 85 % full: probes stay within a few cache lines, and the table
   // takes 8 to 19 bytes a record.
-  if (20 * (used_ + 1) > 17 * slots_.size()) Grow();
+  if (20 * (used_ + 1) > 17 * slotCount_) Grow();
   // A decode remembers the frame it just looked for: its hash is known.
-  const bool looked = found_.bytes == frame.stored.data() && found_.size == frame.stored.size() &&
-                      found_.length == frame.length && found_.beyondHash == frame.beyondHash;
-  const std::uint64_t hash = looked ? found_.hash : Hash(frame);
+  const std::uint64_t hash = HashOf(frame);
   found_ = {};
   Place((hash >> 32) << 32 | static_cast<std::uint64_t>(record));
   ++used_;
@@ -133,16 +152,16 @@ std::int64_t DuplicateMerger::Find(const Records& records, const Frame& frame, s
   return Find(records, Whole{frame.bytes, frame.length, frame.beyondHash}, utc);
 }
 
-void DuplicateMerger::Remember(const Frame& frame, std::string_view utc, std::int64_t record) {
-  Remember(Whole{frame.bytes, frame.length, frame.beyondHash}, utc, record);
+void DuplicateMerger::Remember(const Frame& frame, std::int64_t record) {
+  Remember(Whole{frame.bytes, frame.length, frame.beyondHash}, record);
 }
 
 std::int64_t DuplicateMerger::Find(const Records& records, FrameBytes frame, std::string_view utc) {
   return Find(records, Whole{frame, static_cast<std::int64_t>(frame.size()), 0}, utc);
 }
 
-void DuplicateMerger::Remember(FrameBytes frame, std::string_view utc, std::int64_t record) {
-  Remember(Whole{frame, static_cast<std::int64_t>(frame.size()), 0}, utc, record);
+void DuplicateMerger::Remember(FrameBytes frame, std::int64_t record) {
+  Remember(Whole{frame, static_cast<std::int64_t>(frame.size()), 0}, record);
 }
 
 }  // namespace corvane

@@ -8,11 +8,12 @@
 // Frames are compared whole: by a hash of all their positions and their
 // length, then by the positions the records store. The index takes a few
 // bytes a record: an open-addressing table of record numbers, grown by
-// doubling, and the time of each run of records; nothing is allocated per
-// record.
+// doubling; a record's time is read from its time stamp in the store when a
+// frame's hash matches it. Nothing is allocated per record.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,16 +30,22 @@ class DuplicateMerger {
  public:
   static constexpr std::int64_t kWindowMs = 30000;
 
+  DuplicateMerger();
+  ~DuplicateMerger();
+  DuplicateMerger(const DuplicateMerger&) = delete;
+  DuplicateMerger& operator=(const DuplicateMerger&) = delete;
+
   // The record that `frame`, stamped `utc` (a record's time stamp text),
   // repeats; 0 when it repeats none.
   std::int64_t Find(const Records& records, const Frame& frame, std::string_view utc);
-  // `record` was just stored from `frame` stamped `utc`. Records are
-  // remembered in the order of their numbers, as a decode stores them; the
-  // frame's bytes are as they were at a Find of it just before, if any.
-  void Remember(const Frame& frame, std::string_view utc, std::int64_t record);
+  // `record` was just stored from `frame`, with the time stamp it was found
+  // with. Records are remembered in the order of their numbers, as a decode
+  // stores them; the frame's bytes are as they were at a Find of it just
+  // before, if any.
+  void Remember(const Frame& frame, std::int64_t record);
   // The same for a frame whose positions are all stored (`frame`).
   std::int64_t Find(const Records& records, FrameBytes frame, std::string_view utc);
-  void Remember(FrameBytes frame, std::string_view utc, std::int64_t record);
+  void Remember(FrameBytes frame, std::int64_t record);
 
  private:
   // What tells a frame apart beyond its stored positions.
@@ -52,16 +59,21 @@ class DuplicateMerger {
     std::int64_t length;
     std::uint64_t beyondHash;
   };
-  struct TimeRun {  // records from `first` on have the time `ms`
-    std::int64_t first;
-    std::int64_t ms;
-  };
   static constexpr std::int64_t kNoTime = INT64_MIN;
+  // Time stamps repeat for many frames: each is read once.
+  struct TimeOfText {
+    std::string text;
+    std::int64_t ms = kNoTime;  // of "", which holds no time
+    std::int64_t Of(std::string_view utc);
+  };
+  struct FreeTable {
+    void operator()(std::uint64_t* slots) const;
+  };
 
   std::int64_t Find(const Records& records, const Whole& frame, std::string_view utc);
-  void Remember(const Whole& frame, std::string_view utc, std::int64_t record);
-  std::int64_t TimeOf(std::string_view utc);
-  std::int64_t TimeOfRecord(std::int64_t record) const;
+  void Remember(const Whole& frame, std::int64_t record);
+  // The hash of `frame`, kept for the Find and Remember of it that follow.
+  std::uint64_t HashOf(const Whole& frame);
   bool SameWhole(const Records& records, std::int64_t record, const Whole& frame) const;
   static std::uint64_t Hash(const Whole& frame);
   void Place(std::uint64_t slot);
@@ -71,7 +83,10 @@ class DuplicateMerger {
   // half of its frame's hash in the high one: most slots of other frames are
   // passed over without reading the store, and the table grows without it.
   // A frame's first slot to try is given by the top bits of its hash.
-  std::vector<std::uint64_t> slots_;
+  // The table lies in huge pages once it is large: a slot is a random place
+  // in it, and ordinary pages would miss the address cache as well.
+  std::unique_ptr<std::uint64_t[], FreeTable> slots_;
+  std::size_t slotCount_ = 0;
   int slotBits_ = 0;  // slots_ holds 2^slotBits_ slots
   std::size_t used_ = 0;
   std::int64_t lastRecord_ = 0;
@@ -81,10 +96,8 @@ class DuplicateMerger {
     std::int64_t length = 0;
     std::uint64_t beyondHash = 0, hash = 0;
   } found_;
-  std::vector<TimeRun> times_;
   std::unordered_map<std::int64_t, Rest> rests_;  // frames longer than the store keeps: rare
-  std::string cachedUtc_;  // time stamps repeat for many frames: read each once
-  std::int64_t cachedMs_ = kNoTime;  // of "", which holds no time
+  TimeOfText frameTime_, recordTime_;
 };
 
 }  // namespace corvane

@@ -9,7 +9,10 @@ namespace corvane {
 
 namespace {
 
-constexpr std::size_t kReadBlock = 1u << 20;
+// Large enough that a read costs little against the decode of its bytes,
+// small enough to stay in the processor's cache between the read and the
+// deframer, and to add little to the memory of a decode.
+constexpr std::size_t kReadBlock = std::size_t{256} << 10;
 
 }  // namespace
 

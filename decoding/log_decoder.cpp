@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "duplicate_merger.h"
 #include "leading_number.h"
@@ -81,6 +82,7 @@ void LogDecoder::BeginInput(std::string_view name) {
   lastUtc_.clear();
   lastAzimuth_ = lastElevation_ = lastIllumination_ = 0;
   pointingSinceData_ = false;
+  pairTold_ = false;
   file_.assign(name);
   station_.clear();
   if (records_) records_->BeginFile(name);
@@ -116,17 +118,13 @@ void LogDecoder::InterpretFrame(const Frame& frame) {
   if (observer_) observer_->OnFrame(frame);
   ++summary_.frames;
   if (frame.cutOff) ++summary_.cutOffFrames;
-  if (command == 0 && observer_) {
-    // Built in a reused buffer: a fresh string would cost a heap allocation
-    // for every data frame of a log.
-    addressPair_.assign(CallText(frame.bytes, 2).View());
-    addressPair_ += " | ";
-    addressPair_ += CallText(frame.bytes, 9).View();
-    observer_->OnAddressPair(addressPair_);
-  }
+  if (command == 0 && observer_) TellAddressPair(frame.bytes);
   if (command == kPointingCommand) {
     ++summary_.pointingRecords;
-    TakePointingRecord(frame);
+    // A decode that keeps nothing and tells no one only counts: the time
+    // stamp and numbers would go unread, and reading them was a fifth of
+    // the summary's work.
+    if (records_ || observer_) TakePointingRecord(frame);
   } else if (frame.cutOff) {
     Reject(frame, RejectReason::CutOff);
   } else {
@@ -141,6 +139,24 @@ void LogDecoder::InterpretFrame(const Frame& frame) {
     }
   }
   if (observer_) observer_->OnBetweenFrames(bytesRead_, inputSize_);
+}
+
+// Most data frames of a log come from one pair of stations: the text is
+// built, into a reused buffer, only for a frame whose address bytes differ.
+void LogDecoder::TellAddressPair(FrameBytes frame) {
+  std::array<std::uint8_t, kAddressBytes> addresses;
+  if (frame.size() > kAddressBytes) {  // position 2 is frame[1]
+    std::memcpy(addresses.data(), frame.data() + 1, kAddressBytes);
+  } else {
+    for (std::size_t i = 0; i < kAddressBytes; ++i) addresses[i] = FrameByte(frame, 2 + static_cast<int>(i));
+  }
+  if (pairTold_ && addresses == toldAddresses_) return;
+  toldAddresses_ = addresses;
+  pairTold_ = true;
+  addressPair_.assign(CallText(frame, 2).View());
+  addressPair_ += " | ";
+  addressPair_ += CallText(frame, 9).View();
+  observer_->OnAddressPair(addressPair_);
 }
 
 void LogDecoder::StampReception(std::uint8_t command) {
@@ -261,7 +277,7 @@ void LogDecoder::AcceptRecord(const Frame& frame) {
   records_->SetPointing({lastAzimuth_, lastElevation_, lastIllumination_});
   records_->Append(frame.bytes);
   ++summary_.records;
-  if (merger_) merger_->Remember(frame, lastUtc_, records_->RecordCount());
+  if (merger_) merger_->Remember(frame, records_->RecordCount());
   if (observer_) {
     const std::int64_t number = records_->RecordCount();
     observer_->OnRecordAccepted(records_->At(number), number);

@@ -7,6 +7,7 @@
 // the store it fills), so a caller can run it on any thread.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -50,7 +51,9 @@ struct RejectedFrame {
 class DecodeObserver {
  public:
   virtual ~DecodeObserver() = default;
-  // "destination | source" of every data frame with command byte 0.
+  // "destination | source" of a data frame with command byte 0: of an
+  // input's first such frame and of every one whose addresses differ from
+  // the previous one's (a repeated pair is not told again).
   virtual void OnAddressPair(std::string_view /*pair*/) {}
   // The time stamp of a pointing record that held "UTC", or of a time record
   // (a binary time stamp, an export frame's time).
@@ -80,7 +83,9 @@ class LogDecoder : public InputHandler {
   explicit LogDecoder(Records& records, DecodeObserver* observer = nullptr);
   // A decode that keeps no records: its observer sees each record during
   // OnRecordAccepted only, numbered on from one input to the next. Merging
-  // duplicates needs a store and is off.
+  // duplicates needs a store and is off. Without an observer it only
+  // counts, and leaves the pointing records' texts unread (LastUtc and the
+  // pointing numbers stay empty).
   explicit LogDecoder(DecodeObserver* observer);
   // Views handed to observers point into the decoder.
   LogDecoder(const LogDecoder&) = delete;
@@ -151,7 +156,12 @@ class LogDecoder : public InputHandler {
   double lastAzimuth_ = 0;
   double lastElevation_ = 0;
   double lastIllumination_ = 0;
+  // Positions 2 to 15: the destination and source addresses.
+  static constexpr std::size_t kAddressBytes = 14;
+  void TellAddressPair(FrameBytes frame);
   std::string addressPair_;  // reused: one data frame's "destination | source"
+  std::array<std::uint8_t, kAddressBytes> toldAddresses_{};  // of the pair told last
+  bool pairTold_ = false;  // in this input
   DuplicateMerger* merger_ = nullptr;
   std::uint64_t entryLine_ = 0;  // 0: the frames come from KISS input
   ReceptionClock receptionTime_;

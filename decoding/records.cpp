@@ -73,32 +73,57 @@ double* GivenValuesAfter(const std::uint8_t* frameEnd) {
 }
 }  // namespace
 
-void Records::BlockDeleter::operator()(void* block) const { ::munmap(block, kBlockBytes); }
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+void* MapOrThrow(std::size_t bytes) {
+  void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  return mapped;
+}
 
 // Fresh memory is much of a decode's cost. Blocks lie on 2 MiB borders and
 // ask for transparent huge pages, so the kernel supplies two pages where it
-// would supply 1024, and are populated at once rather than by a page fault
-// for every page the decoder fills. Where huge pages are off, the block gets
-// ordinary pages.
-Records::Block Records::AllocateBlock() {
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  static_assert(kBlockBytes % kHugePage == 0);
-  void* mapped = ::mmap(nullptr, kBlockBytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) throw std::bad_alloc();
+// would supply 1024 (ordinary pages where huge pages are off). They are made
+// resident 2 MiB at a time as they fill (MakeResident), rather than by a page
+// fault for every page, and no sooner: a block barely begun holds 2 MiB, not 4.
+void* MapBlock(std::size_t blockBytes) {
+  void* mapped = MapOrThrow(blockBytes + kHugePage);
   const auto start = reinterpret_cast<std::uintptr_t>(mapped);
   const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
   if (aligned > start) ::munmap(mapped, aligned - start);
   const std::uintptr_t tail = start + kHugePage - aligned;
-  if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + kBlockBytes), tail);
+  if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + blockBytes), tail);
   void* block = reinterpret_cast<void*>(aligned);
-  static_cast<void>(::madvise(block, kBlockBytes, MADV_HUGEPAGE));
-#ifdef MADV_POPULATE_WRITE
-  static_cast<void>(::madvise(block, kBlockBytes, MADV_POPULATE_WRITE));
-#endif
-  return Block(block);
+  static_cast<void>(::madvise(block, blockBytes, MADV_HUGEPAGE));
+  return block;
 }
 
-Records::Records() : chunks_(std::make_unique<Block[]>(kMaxChunks)) { Reset(); }
+void MakeResident([[maybe_unused]] void* at, [[maybe_unused]] std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  static_cast<void>(::madvise(at, bytes, MADV_POPULATE_WRITE));
+#endif
+}
+
+}  // namespace
+
+void Records::Unmapper::operator()(const void* mapped) const { ::munmap(const_cast<void*>(mapped), bytes); }
+
+// A table written at few places: ordinary pages, resident only where written.
+template <typename T>
+Records::Table<T> Records::MapTable(std::size_t count) {
+  void* mapped = MapOrThrow(count * sizeof(T));
+  static_cast<void>(::madvise(mapped, count * sizeof(T), MADV_NOHUGEPAGE));
+  return Table<T>(static_cast<T*>(mapped), Unmapper{count * sizeof(T)});
+}
+
+Records::Records()
+    : chunks_(MapTable<IndexEntry*>(kMaxChunks)),
+      chunkRuns_(MapTable<const RecordRun**>(kMaxChunks)),
+      arenas_(MapTable<std::uint8_t*>(kMaxArenas)) {
+  Reset();
+}
 
 void Records::Reset() {
   currentFile_ = &texts_.emplace_back();
@@ -127,20 +152,36 @@ void Records::UseOrigin(const std::string* file, const std::string* station) {
   originIndex_.emplace(key, currentOrigin_);
 }
 
-Records::~Records() = default;
+Records::~Records() { ReleaseBlocks(); }
 
-TelemetryRecord Records::View(const StoredRecord& stored) {
+void Records::ReleaseBlocks() {
+  for (std::size_t i = 0; i < chunkCount_; ++i) {
+    ::munmap(chunks_[i], kBlockBytes);
+    ::munmap(chunkRuns_[i], kChunkRecords * sizeof(const RecordRun*));
+  }
+  for (std::size_t i = 0; i < arenaCount_; ++i) ::munmap(arenas_[i], kBlockBytes);
+  chunkCount_ = arenaCount_ = 0;
+  arenaUsed_ = kBlockBytes;
+  arenaResident_ = 0;
+  chunkRunCount_ = 0;
+  runSlot_ = kNoRunSlot;
+}
+
+TelemetryRecord Records::View(std::size_t index) const {
+  const std::size_t chunk = index / kChunkRecords;
+  const IndexEntry entry = chunks_[chunk][index % kChunkRecords];
+  const std::uint8_t* stored = FrameAt(entry);
+  const RecordRun& run = *chunkRuns_[chunk][entry >> kRunShift];
   std::uint16_t size;
-  std::memcpy(&size, stored.frame - sizeof size, sizeof size);
-  const FrameBytes frame(stored.frame, size & ~kGivenValues);
-  if ((size & kGivenValues) == 0) return TelemetryRecord(frame, *stored.run);
-  return TelemetryRecord(frame, *stored.run, GivenValuesAfter(stored.frame + frame.size()));
+  std::memcpy(&size, stored, sizeof size);
+  const FrameBytes frame(stored + sizeof size, size & ~kGivenValues);
+  if ((size & kGivenValues) == 0) return TelemetryRecord(frame, run);
+  return TelemetryRecord(frame, run, GivenValuesAfter(frame.data() + frame.size()));
 }
 
 TelemetryRecord Records::At(std::int64_t n) const {
   if (n < 1 || n > RecordCount()) throw std::out_of_range("no record " + std::to_string(n));
-  const auto i = static_cast<std::size_t>(n - 1);
-  return View(ChunkAt(i / kChunkRecords)[i % kChunkRecords]);
+  return View(static_cast<std::size_t>(n - 1));
 }
 
 // The frames lie one after the other in the arena, so the hardware fetches
@@ -153,14 +194,17 @@ void Records::CopyChannel(int channel, std::int64_t first, std::span<double> out
   const Channel& row = ChannelTable[static_cast<std::size_t>(channel)];
   auto next = static_cast<std::size_t>(first - 1);
   for (std::size_t done = 0; done < out.size();) {
-    const StoredRecord* records = ChunkAt(next / kChunkRecords) + next % kChunkRecords;
+    const std::size_t chunk = next / kChunkRecords;
+    const IndexEntry* entries = chunks_[chunk] + next % kChunkRecords;
+    const RecordRun* const* runs = chunkRuns_[chunk];
     const std::size_t n = std::min(kChunkRecords - next % kChunkRecords, out.size() - done);
     for (std::size_t k = 0; k < n; ++k) {
+      const std::uint8_t* stored = FrameAt(entries[k]);
       std::uint16_t size;
-      std::memcpy(&size, records[k].frame - sizeof size, sizeof size);
+      std::memcpy(&size, stored, sizeof size);
       out[done + k] = (size & kGivenValues) == 0
-                          ? DecodeChannel(FrameBytes(records[k].frame, size), row, records[k].run->pointing)
-                          : View(records[k]).Value(channel);
+                          ? DecodeChannel(FrameBytes(stored + sizeof size, size), row, runs[entries[k] >> kRunShift]->pointing)
+                          : View(next + k).Value(channel);
     }
     done += n;
     next += n;
@@ -218,69 +262,84 @@ void Records::SetPointing(const PointingNumbers& pointing) {
   run_ = nullptr;
 }
 
-const RecordRun* Records::CurrentRun() {
-  if (run_ == nullptr) run_ = &runs_.emplace_back(RecordRun{currentUtc_, currentOrigin_, currentPointing_});
-  return run_;
-}
-
 std::uint8_t* Records::ArenaSpace(std::size_t bytes) {
-  arenaUsed_ = (arenaUsed_ + 7) & ~std::size_t{7};
   if (arenaUsed_ + bytes > kBlockBytes) {
-    arenas_.push_back(AllocateBlock());
-    arenaUsed_ = 0;
+    if (arenaCount_ == kMaxArenas) throw std::length_error("the record store is full");
+    arenas_[arenaCount_] = static_cast<std::uint8_t*>(MapBlock(kBlockBytes));
+    ++arenaCount_;
+    arenaUsed_ = arenaResident_ = 0;
   }
-  std::uint8_t* space = static_cast<std::uint8_t*>(arenas_.back().get()) + arenaUsed_;
+  std::uint8_t* block = arenas_[arenaCount_ - 1];
+  for (; arenaUsed_ + bytes > arenaResident_; arenaResident_ += kHugePage) MakeResident(block + arenaResident_, kHugePage);
+  std::uint8_t* space = block + arenaUsed_;
   arenaUsed_ += bytes;
   return space;
 }
 
 // The size goes in the two bytes before the frame; given values after it,
 // aligned for doubles.
-std::uint8_t* Records::StoreFrame(FrameBytes frame, bool givenValues) {
+Records::IndexEntry Records::StoreFrame(FrameBytes frame, bool givenValues) {
   static_assert(kFrameCapacity < kGivenValues);
-  const std::size_t valueBytes = givenValues ? 8 + kChannelSlots * sizeof(double) : 0;
+  const std::size_t valueBytes = givenValues ? alignof(double) - 1 + kChannelSlots * sizeof(double) : 0;
   std::uint8_t* space = ArenaSpace(sizeof(std::uint16_t) + frame.size() + valueBytes);
   const auto size = static_cast<std::uint16_t>(frame.size() | (givenValues ? kGivenValues : 0));
   std::memcpy(space, &size, sizeof size);
   if (!frame.empty()) std::memcpy(space + sizeof size, frame.data(), frame.size());
-  return space + sizeof size;
+  return static_cast<IndexEntry>(arenaCount_ - 1) << kOffsetBits |
+         static_cast<IndexEntry>(space - arenas_[arenaCount_ - 1]);
 }
 
 // The next record's slot, its chunk allocated when it is the first there.
-Records::StoredRecord& Records::NextSlot() {
+Records::IndexEntry& Records::NextSlot() {
+  static_assert(kBlockBytes % kHugePage == 0);
   AssertSingleWriter();
   const auto n = static_cast<std::size_t>(count_.load(std::memory_order_relaxed));
   const std::size_t chunk = n / kChunkRecords;
+  const std::size_t at = n % kChunkRecords;
   if (chunk >= kMaxChunks) throw std::length_error("the record store is full");
   if (chunk == chunkCount_) {
-    chunks_[chunk] = AllocateBlock();
+    Table<const RecordRun*> runs = MapTable<const RecordRun*>(kChunkRecords);
+    chunks_[chunk] = static_cast<IndexEntry*>(MapBlock(kBlockBytes));
+    chunkRuns_[chunk] = runs.release();
     ++chunkCount_;
+    chunkRunCount_ = 0;
+    runSlot_ = kNoRunSlot;  // the run in force is one of the new chunk's too
   }
-  return ChunkAt(chunk)[n % kChunkRecords];
+  if (at % (kHugePage / sizeof(IndexEntry)) == 0) MakeResident(chunks_[chunk] + at, kHugePage);
+  return chunks_[chunk][at];
+}
+
+void Records::Publish(IndexEntry& slot, IndexEntry entry) {
+  if (run_ == nullptr) {
+    run_ = &runs_.emplace_back(RecordRun{currentUtc_, currentOrigin_, currentPointing_});
+    runSlot_ = kNoRunSlot;
+  }
+  if (runSlot_ == kNoRunSlot) {
+    chunkRuns_[chunkCount_ - 1][chunkRunCount_] = run_;
+    runSlot_ = chunkRunCount_++;
+  }
+  slot = entry | static_cast<IndexEntry>(runSlot_) << kRunShift;
+  count_.store(count_.load(std::memory_order_relaxed) + 1, std::memory_order_release);  // one writer
 }
 
 void Records::Append(FrameBytes frame) {
-  StoredRecord& slot = NextSlot();
+  IndexEntry& slot = NextSlot();
   frame = frame.first(std::min(frame.size(), kFrameCapacity));
-  slot = StoredRecord{StoreFrame(frame, false), CurrentRun()};
-  count_.store(count_.load(std::memory_order_relaxed) + 1, std::memory_order_release);  // one writer
+  Publish(slot, StoreFrame(frame, false));
 }
 
 void Records::Append(FrameBytes frame, std::span<const double, kChannelSlots> values) {
-  StoredRecord& slot = NextSlot();
+  IndexEntry& slot = NextSlot();
   frame = frame.first(std::min(frame.size(), kFrameCapacity));
-  const std::uint8_t* stored = StoreFrame(frame, true);
+  const IndexEntry entry = StoreFrame(frame, true);
+  const std::uint8_t* stored = FrameAt(entry) + sizeof(std::uint16_t);
   std::memcpy(GivenValuesAfter(stored + frame.size()), values.data(), values.size_bytes());
-  slot = StoredRecord{stored, CurrentRun()};
-  count_.store(count_.load(std::memory_order_relaxed) + 1, std::memory_order_release);  // one writer
+  Publish(slot, entry);
 }
 
 void Records::Clear() {
   AssertSingleWriter();
-  for (std::size_t i = 0; i < chunkCount_; ++i) chunks_[i].reset();
-  chunkCount_ = 0;
-  arenas_.clear();
-  arenaUsed_ = kBlockBytes;
+  ReleaseBlocks();
   runs_.clear();
   texts_.clear();
   stations_.clear();
@@ -295,7 +354,15 @@ void Records::Clear() {
 }
 
 std::uint64_t Records::MemoryBytes() const {
-  std::uint64_t bytes = (chunkCount_ + arenas_.size()) * kBlockBytes + kMaxChunks * sizeof(Block);
+  // What is resident: blocks are made so 2 MiB at a time, a chunk's runs and
+  // the tables of blocks a page at a time where written.
+  constexpr std::uint64_t kPage = 4096;
+  const auto count = static_cast<std::uint64_t>(RecordCount());
+  const std::uint64_t indexBytes = count * sizeof(IndexEntry);
+  std::uint64_t bytes = (indexBytes + kHugePage - 1) / kHugePage * kHugePage;
+  if (arenaCount_ > 0) bytes += (arenaCount_ - 1) * kBlockBytes + arenaResident_;
+  bytes += runs_.size() * sizeof(const RecordRun*) + chunkCount_ * kPage;
+  bytes += 3 * ((std::max(chunkCount_, arenaCount_) * sizeof(void*) + kPage - 1) / kPage * kPage);
   for (const std::string& text : texts_) bytes += sizeof(std::string) + text.capacity();
   bytes += origins_.size() * sizeof(RecordOrigin) + runs_.size() * sizeof(RecordRun);
   return bytes;

@@ -134,36 +134,55 @@ class Records {
   std::uint64_t MemoryBytes() const;
 
  private:
-  // One record of the index; the frame's size lies in the two bytes before
-  // its stored bytes, and values given with the frame follow them.
-  struct StoredRecord {
-    const std::uint8_t* frame;
-    const RecordRun* run;
-  };
+  // One record of the index, 8 bytes: where its frame lies in the arena
+  // (block and offset) and which of its chunk's runs it belongs to. The
+  // frame's size lies in the two bytes at that place and its stored bytes
+  // follow; values given with the frame follow them.
+  using IndexEntry = std::uint64_t;
+  static constexpr int kOffsetBits = 22;  // within an arena block of kBlockBytes
+  static constexpr int kArenaBits = 16;
+  static constexpr int kRunShift = kOffsetBits + kArenaBits;
   static constexpr std::uint16_t kGivenValues = 0x8000;  // size flag: values follow the frame
-  static TelemetryRecord View(const StoredRecord& stored);
+  TelemetryRecord View(std::size_t index) const;
+  const std::uint8_t* FrameAt(IndexEntry entry) const {
+    return arenas_[(entry >> kOffsetBits) & (kMaxArenas - 1)] + (entry & (kBlockBytes - 1));
+  }
 
   // The index, frames and runs live in large blocks that never move once
-  // records point into them.
+  // records point into them. The tables of blocks are fixed in size and
+  // take memory only where they are written.
   static constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
-  static constexpr std::size_t kChunkRecords = kBlockBytes / sizeof(StoredRecord);
+  static constexpr std::size_t kChunkRecords = kBlockBytes / sizeof(IndexEntry);
   static constexpr std::size_t kMaxChunks = 1u << 16;
-  struct BlockDeleter {
-    void operator()(void* block) const;
+  static constexpr std::size_t kMaxArenas = std::size_t{1} << kArenaBits;
+  static_assert(kBlockBytes == std::size_t{1} << kOffsetBits);
+  static_assert(kChunkRecords <= (std::uint64_t{1} << (64 - kRunShift)), "a chunk's run fits its entry");
+  struct Unmapper {
+    std::size_t bytes;
+    void operator()(const void* mapped) const;
   };
-  using Block = std::unique_ptr<void, BlockDeleter>;
-  static Block AllocateBlock();
-  StoredRecord* ChunkAt(std::size_t chunk) const { return static_cast<StoredRecord*>(chunks_[chunk].get()); }
-  // `bytes` bytes aligned to 8 in the arena, in a fresh block when needed.
+  template <typename T>
+  using Table = std::unique_ptr<T[], Unmapper>;
+  template <typename T>
+  static Table<T> MapTable(std::size_t count);
+  // `bytes` bytes in the arena, in a fresh block when needed.
   std::uint8_t* ArenaSpace(std::size_t bytes);
-  StoredRecord& NextSlot();
-  std::uint8_t* StoreFrame(FrameBytes frame, bool givenValues);
-  const RecordRun* CurrentRun();
+  IndexEntry& NextSlot();
+  IndexEntry StoreFrame(FrameBytes frame, bool givenValues);
+  // Fills `slot` with `entry` and the current run, and counts the record.
+  void Publish(IndexEntry& slot, IndexEntry entry);
+  void ReleaseBlocks();
   void Reset();
 
-  std::unique_ptr<Block[]> chunks_;
-  std::vector<Block> arenas_;
+  Table<IndexEntry*> chunks_;
+  Table<const RecordRun**> chunkRuns_;  // per chunk: the runs its records use, in their order
+  Table<std::uint8_t*> arenas_;
+  std::size_t arenaCount_ = 0;
   std::size_t arenaUsed_ = kBlockBytes;
+  std::size_t arenaResident_ = 0;  // of the newest arena block: bytes made resident so far
+  std::size_t chunkRunCount_ = 0;  // runs of the newest chunk
+  static constexpr std::size_t kNoRunSlot = SIZE_MAX;
+  std::size_t runSlot_ = kNoRunSlot;  // of run_ in the newest chunk's runs
   const std::string* Intern(std::string_view text);
   void UseOrigin(const std::string* file, const std::string* station);
 

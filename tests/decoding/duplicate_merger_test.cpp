@@ -80,7 +80,7 @@ TEST(DuplicateMerger, RepeatsOnlyWholeFramesWithinThirtySeconds) {
     EXPECT_EQ(merger.Find(records, frames.frames[0], c.firstUtc), 0) << c.what;
     records.SetUtc(c.firstUtc);
     records.Append(frames.frames[0].bytes);
-    merger.Remember(frames.frames[0], c.firstUtc, 1);
+    merger.Remember(frames.frames[0], 1);
     EXPECT_EQ(merger.Find(records, frames.frames[1], c.secondUtc), c.repeats ? 1 : 0) << c.what;
   }
 }
@@ -103,7 +103,7 @@ TEST(DuplicateMerger, FindsEveryFrameAsTheIndexGrows) {
     const Frame& frame = frames.frames[static_cast<std::size_t>(i % kDistinct)];
     records.SetUtc(hours[i / kDistinct]);
     records.Append(frame.bytes);
-    merger.Remember(frame, hours[i / kDistinct], i + 1);
+    merger.Remember(frame, i + 1);
   }
   for (int i = 0; i < kDistinct; ++i) {
     const Frame& frame = frames.frames[static_cast<std::size_t>(i)];
@@ -113,7 +113,7 @@ TEST(DuplicateMerger, FindsEveryFrameAsTheIndexGrows) {
   }
   const std::int64_t anywhere = merger.Find(records, frames.frames[7], "");  // no time: either record of it
   EXPECT_TRUE(anywhere == 8 || anywhere == 8 + kDistinct) << anywhere;
-  EXPECT_THROW(merger.Remember(frames.frames[0], "", 3), std::invalid_argument);  // not the next record
+  EXPECT_THROW(merger.Remember(frames.frames[0], 3), std::invalid_argument);  // not the next record
 }
 
 }  // namespace

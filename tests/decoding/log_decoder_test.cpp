@@ -156,10 +156,23 @@ TEST(AddressTexts, TrimmedCallSignsAndSsidSuffix) {
   EXPECT_EQ(AddressText(inner, 2), "A B");  // only the ends are trimmed
 }
 
-TEST(AddressTexts, PairOfEveryFrameWithCommandZero) {
-  const auto d = DecodeFrames({DataFrame("QT7ORB", 0x62, 0, 259, "QA2G", 0x64), DataFrame("QB1XYZ", 0x60),
-                               DataFrame("QT7ORB", 0x62, 0x10), PointingFrame("x UTC;1;2;3")});
-  EXPECT_EQ(d->seen.pairs, (std::vector<std::string>{"QA2G-2 | QT7ORB-1", "QA2G | QB1XYZ"}));
+// The pair of frames with command byte 0, told when it changes: a repeated
+// pair is not told again, one that comes back after another is, and so is
+// the first pair of the next input.
+TEST(AddressTexts, PairOfFramesWithCommandZeroWhenItChanges) {
+  const Bytes spacecraft = DataFrame("QT7ORB", 0x62, 0, 259, "QA2G", 0x64);
+  const auto d = DecodeFrames({spacecraft, spacecraft, DataFrame("QB1XYZ", 0x60), DataFrame("QT7ORB", 0x62, 0x10),
+                               PointingFrame("x UTC;1;2;3"), spacecraft, spacecraft});
+  EXPECT_EQ(d->seen.pairs, (std::vector<std::string>{"QA2G-2 | QT7ORB-1", "QA2G | QB1XYZ", "QA2G-2 | QT7ORB-1"}));
+
+  Recorder seen;
+  LogDecoder decoder(&seen);
+  for (const char* name : {"a.kss", "b.kss"}) {
+    InputFeed feed(decoder, name, InputForm::Kiss);
+    feed.Feed(test::Concat({Kiss(spacecraft), Kiss(spacecraft)}));
+    feed.End();
+  }
+  EXPECT_EQ(seen.pairs, (std::vector<std::string>{"QA2G-2 | QT7ORB-1", "QA2G-2 | QT7ORB-1"}));
 }
 
 TEST(RecordTexts, HexDumpAndLinkSummary) {

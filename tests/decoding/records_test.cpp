@@ -44,7 +44,7 @@ TEST(RecordsTest, KeepsFramesTimeStampsAndFilesPerRecord) {
 // given values among decoded ones, and nothing beyond the records there are.
 TEST(RecordsTest, CopyChannelReadsOneValuePerRecordAcrossBlocks) {
   Records records;
-  constexpr int kRecords = 270'000;  // past the first block of the index
+  constexpr int kRecords = 530'000;  // past the first block of the index (524,288 records), a run across its border
   test::Bytes frame(106, 0);  // up to the field of channel 1
   for (int i = 1; i <= kRecords; ++i) {
     if (i % 7 == 0) records.SetPointing({static_cast<double>(i), 0, 0});
@@ -61,7 +61,7 @@ TEST(RecordsTest, CopyChannelReadsOneValuePerRecordAcrossBlocks) {
     int channel;
     std::int64_t first;
     std::size_t count;
-  } cases[] = {{1, 1, kRecords}, {kAzimuthChannel, 4000, 260'001}, {1, kRecords, 1}, {0, 7, 0}, {0, 990, 20}};
+  } cases[] = {{1, 1, kRecords}, {kAzimuthChannel, 4000, 526'001}, {1, kRecords, 1}, {0, 7, 0}, {0, 990, 20}};
   for (const auto& c : cases) {
     std::vector<double> out(c.count, 0.5);
     records.CopyChannel(c.channel, c.first, out);
