@@ -424,10 +424,12 @@ void ChartPanel::FinishRubberBand(QPoint point) {
   const Lane& lane = lanes_[static_cast<std::size_t>(bandPlot_)];
   const QRect band = QRect(bandOrigin_, point).normalized().intersected(lane.rect->rect());
   if (band.width() < 2 || band.height() < 2) return;
-  QCPAxis* records = lane.rect->axis(QCPAxis::atBottom);
-  records->setRange(records->pixelToCoord(band.left()), records->pixelToCoord(band.right()));
+  // The values first: the records' new range can change the labels' room
+  // and with it the plot's height, which the band's pixels no longer match.
   for (QCPAxis* axis : lane.axes->InUse())
     axis->setRange(axis->pixelToCoord(band.bottom()), axis->pixelToCoord(band.top()));
+  QCPAxis* records = lane.rect->axis(QCPAxis::atBottom);
+  records->setRange(records->pixelToCoord(band.left()), records->pixelToCoord(band.right()));
   plot_->replot();
 }
 
