@@ -7,7 +7,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QTest>
-#include <QTimer>
+#include <QLocale>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include "chart/chart_readout.h"
 #include "chart/time_ticker.h"
 #include "records.h"
+#include "ui_fixture.h"
 #include "utc_time.h"
 
 namespace corvane::ui::test {
@@ -119,31 +120,50 @@ TEST(ChartReadout, HoverShowsTheNearestRecordAndHidesOnLeaveAndDrag) {
   EXPECT_TRUE(readout.Text().startsWith("Record 3\n"));
 }
 
-// "Copy Values" in the plot's context menu copies the read-out's text of
-// the record under the pointer; outside the records it is disabled.
-TEST(ChartReadout, CopyValuesPutsTheReadoutOnTheClipboard) {
-  const std::shared_ptr<const Records> records = FourRecords();
-  ShownChart shown(records);
-  const auto chooseCopy = [&shown](QPoint at) {
+// "Copy Values" in the chart's menu, opened by a click of the right button
+// without a drag, copies the read-out of the record clicked; outside the
+// plots it is there but disabled.
+TEST(ChartReadout, CopyValuesInTheChartMenuPutsTheReadoutOnTheClipboard) {
+  LogFolder folder;
+  TestWindow test = MakeWindow();
+  ASSERT_TRUE(DecodeAndWait(*test, [&] { test->OpenFiles({folder.WriteLog("a.kss", 30)}); }));
+  test->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(test.window.get()));
+  ChartPanel& chart = test->Chart();
+  QCustomPlot* plot = chart.Plot();
+  plot->replot();
+  // Whether the menu's "Copy Values" was enabled; it is chosen when it is.
+  const auto copyFromMenu = [plot](QPoint at) {
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent click(type, at, plot->mapToGlobal(at), Qt::RightButton,
+                        type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(plot, &click);
+    }
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    EXPECT_NE(menu, nullptr) << "the chart's menu is open";
+    if (!menu) return false;
+    EXPECT_EQ(menu->objectName(), "ChartMenu");
     bool enabled = false;
-    QTimer::singleShot(0, [&enabled] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      ASSERT_NE(menu, nullptr);
-      for (QAction* action : menu->actions())
-        if (action->text() == "Copy Values") {
-          enabled = action->isEnabled();
-          if (enabled) action->trigger();
-        }
-      menu->close();
-    });
-    emit shown.plot->customContextMenuRequested(at);
+    for (QAction* action : menu->actions())
+      if (action->text() == "Copy Values") {
+        enabled = action->isEnabled();
+        if (enabled) action->trigger();
+      }
+    menu->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return enabled;
   };
+  const QRect area = plot->axisRect()->rect();
+  const QPoint third = {static_cast<int>(plot->xAxis->coordToPixel(3)), area.center().y()};
+  ASSERT_EQ(chart.RecordAt(third), 3);
   QGuiApplication::clipboard()->setText("before");
-  EXPECT_TRUE(chooseCopy(shown.At(3)));
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), RecordReadoutText(*records, 3, {33}));
+  EXPECT_TRUE(copyFromMenu(third));
+  const QString copied = QGuiApplication::clipboard()->text();
+  EXPECT_TRUE(copied.startsWith("Record 3\n")) << copied.toStdString();
+  EXPECT_EQ(copied, RecordReadoutText(*chart.ChartedRecords(), 3, chart.ChartedChannels(), QLocale().decimalPoint()));
+
   QGuiApplication::clipboard()->setText("before");
-  EXPECT_FALSE(chooseCopy(shown.plot->axisRect()->rect().bottomRight() + QPoint(5, 5)));
+  EXPECT_FALSE(copyFromMenu(area.bottomLeft() + QPoint(5, 5))) << "under the plot, among the labels";
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
 }
 

@@ -442,7 +442,7 @@ void ChartPanel::OnMouseRelease(QPoint point, Qt::MouseButton button) {
     plot_->setInteraction(QCP::iRangeDrag, true);
     if (dragged) FinishRubberBand(point);
     rubberBand_->hide();
-    if (!dragged && button == Qt::RightButton) emit ContextMenuRequested(plot_->mapToGlobal(point), PlotAt(point));
+    if (!dragged && button == Qt::RightButton) emit ContextMenuRequested(point, PlotAt(point));
     return;
   }
   if (doubleClicked_) {  // the release of a double click's second press

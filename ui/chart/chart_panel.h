@@ -159,8 +159,9 @@ class ChartPanel : public QGroupBox {
   void RecordClicked(std::int64_t position);
   // "T" was switched, by the user or SetTimeAxis.
   void TimeAxisChanged(bool on);
-  // A click of the right button without dragging, over plot `plot`.
-  void ContextMenuRequested(QPoint globalPosition, int plot);
+  // A click of the right button without dragging at `point` of Plot(),
+  // over plot `plot` (-1: outside the plots).
+  void ContextMenuRequested(QPoint point, int plot);
   // The plots were added, removed or given other channels.
   void PlotsChanged();
 
