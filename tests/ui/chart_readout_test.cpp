@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QMenu>
 #include <QTest>
 #include <QLocale>
@@ -118,6 +119,43 @@ TEST(ChartReadout, HoverShowsTheNearestRecordAndHidesOnLeaveAndDrag) {
   ASSERT_TRUE(readout.Shown());
   EXPECT_DOUBLE_EQ(readout.Key(), third);
   EXPECT_TRUE(readout.Text().startsWith("Record 3\n"));
+}
+
+// Over the second of two plots the read-out names the channels of both,
+// each once, and its lines cross both: the vertical one on the nearest
+// record, the horizontal one at the pointer. Below the plots it hides.
+TEST(ChartReadout, HoverOverAnyPlotShowsEveryPlotsChannelsAcrossThePlots) {
+  const std::shared_ptr<const Records> records = FourRecords();
+  ShownChart shown(records);
+  ChartPanel& chart = shown.chart;
+  ASSERT_TRUE(chart.AddPlot());
+  ASSERT_TRUE(chart.SetPlotChannel(1, 1));
+  ASSERT_TRUE(chart.AddChannel(1, 33));  // charted in the first plot as well
+  shown.plot->replot();
+  const QRect upper = chart.PlotArea(0)->rect();
+  const QRect lower = chart.PlotArea(1)->rect();
+  const QPoint pointer(static_cast<int>(shown.plot->xAxis->coordToPixel(2.2)), lower.top() + lower.height() / 3);
+  MoveOver(shown.plot, pointer);
+  ChartReadout& readout = chart.Readout();
+  ASSERT_TRUE(readout.Shown());
+  EXPECT_EQ(readout.Key(), 2);
+  EXPECT_EQ(readout.Text(), RecordReadoutText(*records, 2, {33, 1}));
+
+  const QImage drawn = shown.plot->grab().toImage();
+  const int lineX = qRound(shown.plot->xAxis->coordToPixel(2));
+  const struct {
+    const char* what;
+    QPoint at;
+  } onLines[] = {
+      {"vertical, over the first plot", {lineX, upper.center().y()}},
+      {"vertical, over the second plot", {lineX, lower.top() + lower.height() * 3 / 4}},
+      {"horizontal, at the left", {lower.left() + lower.width() / 10, pointer.y()}},
+      {"horizontal, at the right", {lower.right() - lower.width() / 10, pointer.y()}},
+  };
+  for (const auto& on : onLines) EXPECT_EQ(drawn.pixelColor(on.at), QColor(Qt::black)) << on.what;
+
+  MoveOver(shown.plot, lower.bottomLeft() + QPoint(lower.width() / 2, 5));
+  EXPECT_FALSE(readout.Shown()) << "among the record axis's labels";
 }
 
 // "Copy Values" in the chart's menu, opened by a click of the right button
