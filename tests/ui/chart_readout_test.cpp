@@ -28,7 +28,8 @@ double Seconds(const char* utc) { return static_cast<double>(*ParseUtcMillisecon
 
 // Record i: channel 33 (Batt0 Volt, V) holds i + 0.25 and channel 1
 // (UserTime, no unit) 1000 + i; records 1 to 3 come from station "DL0ABC"
-// with time stamps a second apart, record 4 from no station and without one.
+// with time stamps a second apart, record 2 heard by "KO04" as well (a
+// merged duplicate), record 4 from no station and without a time stamp.
 std::shared_ptr<const Records> FourRecords() {
   auto records = std::make_shared<Records>();
   const std::vector<std::uint8_t> frame(260, 0);
@@ -38,7 +39,12 @@ std::shared_ptr<const Records> FourRecords() {
   for (int i = 1; i <= 4; ++i) {
     char utc[40] = "";
     if (i < 4) std::snprintf(utc, sizeof utc, " 2015-06-09 18:47:%02d.125 UTC", 20 + i);
-    if (i == 4) records->SetStation("");
+    if (i == 4) {
+      records->BeginFile("b.kss");
+      records->SetStation("KO04");
+      records->NoteOrigin(2);
+      records->SetStation("");
+    }
     records->SetUtc(utc);
     values[33] = i + 0.25;
     values[1] = 1000 + i;
@@ -50,7 +56,9 @@ std::shared_ptr<const Records> FourRecords() {
 TEST(ChartReadout, TextGivesRecordTimeStationAndEveryChartedValue) {
   const std::shared_ptr<const Records> records = FourRecords();
   EXPECT_EQ(RecordReadoutText(*records, 2, {33, 1}),
-            "Record 2\n2015-06-09 18:47:22.125 UTC\nStation: DL0ABC\nBatt0 Volt: 2.25 V\nUserTime: 1002");
+            "Record 2\n2015-06-09 18:47:22.125 UTC\nheard by DL0ABC, KO04\nBatt0 Volt: 2.25 V\nUserTime: 1002")
+      << "every station that heard it, as the time-stamp line names them";
+  EXPECT_TRUE(RecordReadoutText(*records, 1, {}).endsWith("\nheard by DL0ABC"));
   EXPECT_EQ(RecordReadoutText(*records, 4, {33}, ","), "Record 4\nNo time stamp\nBatt0 Volt: 4,25 V")
       << "no station line where the store knows none; the user's decimal separator";
 }

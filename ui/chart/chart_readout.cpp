@@ -9,6 +9,7 @@
 #include <qcustomplot.h>
 
 #include "channel_table.h"
+#include "record_stations.h"
 #include "value_text.h"
 
 namespace corvane::ui {
@@ -39,7 +40,10 @@ QString RecordReadoutText(const Records& records, std::int64_t position, const s
   QStringList lines{QStringLiteral("Record %1").arg(position)};
   const QString time = TimeStampText(record.Utc());
   lines << (time.isEmpty() ? QStringLiteral("No time stamp") : time);
-  if (!record.Station().empty()) lines << QStringLiteral("Station: ") + QString::fromStdString(record.Station());
+  // Every station that heard it, merged duplicates' too, as the time-stamp
+  // line and Frame Bytes name them.
+  if (const std::string heardBy = HeardByText(records, position); !heardBy.empty())
+    lines << QString::fromStdString(heardBy);
   for (const int index : channels) {
     if (index < 0 || index >= kChannelSlots) continue;
     const Channel& channel = ChannelTable[static_cast<std::size_t>(index)];

@@ -39,7 +39,8 @@ using ReadoutAt = std::function<std::optional<ReadoutPoint>(double key)>;
 using ReadoutArea = std::function<QRect()>;
 
 // The read-out's text of record `position`: its number, its time stamp (as
-// the navigator shows it), its station when the store knows it, and the
+// the navigator shows it), the stations that heard it as HeardByText names
+// them (none when the store knows none), and the
 // value and unit of each of `channels`, one to a line, values written as the
 // grid writes them with `decimalPoint`.
 QString RecordReadoutText(const Records& records, std::int64_t position, const std::vector<int>& channels,
