@@ -5,9 +5,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QMenu>
 #include <QTest>
-#include <QTimer>
+#include <QLocale>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "chart/chart_readout.h"
 #include "chart/time_ticker.h"
 #include "records.h"
+#include "ui_fixture.h"
 #include "utc_time.h"
 
 namespace corvane::ui::test {
@@ -26,7 +28,8 @@ double Seconds(const char* utc) { return static_cast<double>(*ParseUtcMillisecon
 
 // Record i: channel 33 (Batt0 Volt, V) holds i + 0.25 and channel 1
 // (UserTime, no unit) 1000 + i; records 1 to 3 come from station "DL0ABC"
-// with time stamps a second apart, record 4 from no station and without one.
+// with time stamps a second apart, record 2 heard by "KO04" as well (a
+// merged duplicate), record 4 from no station and without a time stamp.
 std::shared_ptr<const Records> FourRecords() {
   auto records = std::make_shared<Records>();
   const std::vector<std::uint8_t> frame(260, 0);
@@ -36,7 +39,12 @@ std::shared_ptr<const Records> FourRecords() {
   for (int i = 1; i <= 4; ++i) {
     char utc[40] = "";
     if (i < 4) std::snprintf(utc, sizeof utc, " 2015-06-09 18:47:%02d.125 UTC", 20 + i);
-    if (i == 4) records->SetStation("");
+    if (i == 4) {
+      records->BeginFile("b.kss");
+      records->SetStation("KO04");
+      records->NoteOrigin(2);
+      records->SetStation("");
+    }
     records->SetUtc(utc);
     values[33] = i + 0.25;
     values[1] = 1000 + i;
@@ -48,7 +56,9 @@ std::shared_ptr<const Records> FourRecords() {
 TEST(ChartReadout, TextGivesRecordTimeStationAndEveryChartedValue) {
   const std::shared_ptr<const Records> records = FourRecords();
   EXPECT_EQ(RecordReadoutText(*records, 2, {33, 1}),
-            "Record 2\n2015-06-09 18:47:22.125 UTC\nStation: DL0ABC\nBatt0 Volt: 2.25 V\nUserTime: 1002");
+            "Record 2\n2015-06-09 18:47:22.125 UTC\nheard by DL0ABC, KO04\nBatt0 Volt: 2.25 V\nUserTime: 1002")
+      << "every station that heard it, as the time-stamp line names them";
+  EXPECT_TRUE(RecordReadoutText(*records, 1, {}).endsWith("\nheard by DL0ABC"));
   EXPECT_EQ(RecordReadoutText(*records, 4, {33}, ","), "Record 4\nNo time stamp\nBatt0 Volt: 4,25 V")
       << "no station line where the store knows none; the user's decimal separator";
 }
@@ -119,31 +129,87 @@ TEST(ChartReadout, HoverShowsTheNearestRecordAndHidesOnLeaveAndDrag) {
   EXPECT_TRUE(readout.Text().startsWith("Record 3\n"));
 }
 
-// "Copy Values" in the plot's context menu copies the read-out's text of
-// the record under the pointer; outside the records it is disabled.
-TEST(ChartReadout, CopyValuesPutsTheReadoutOnTheClipboard) {
+// Over the second of two plots the read-out names the channels of both,
+// each once, and its lines cross both: the vertical one on the nearest
+// record, the horizontal one at the pointer. Below the plots it hides.
+TEST(ChartReadout, HoverOverAnyPlotShowsEveryPlotsChannelsAcrossThePlots) {
   const std::shared_ptr<const Records> records = FourRecords();
   ShownChart shown(records);
-  const auto chooseCopy = [&shown](QPoint at) {
+  ChartPanel& chart = shown.chart;
+  ASSERT_TRUE(chart.AddPlot());
+  ASSERT_TRUE(chart.SetPlotChannel(1, 1));
+  ASSERT_TRUE(chart.AddChannel(1, 33));  // charted in the first plot as well
+  shown.plot->replot();
+  const QRect upper = chart.PlotArea(0)->rect();
+  const QRect lower = chart.PlotArea(1)->rect();
+  const QPoint pointer(static_cast<int>(shown.plot->xAxis->coordToPixel(2.2)), lower.top() + lower.height() / 3);
+  MoveOver(shown.plot, pointer);
+  ChartReadout& readout = chart.Readout();
+  ASSERT_TRUE(readout.Shown());
+  EXPECT_EQ(readout.Key(), 2);
+  EXPECT_EQ(readout.Text(), RecordReadoutText(*records, 2, {33, 1}));
+
+  const QImage drawn = shown.plot->grab().toImage();
+  const int lineX = qRound(shown.plot->xAxis->coordToPixel(2));
+  const struct {
+    const char* what;
+    QPoint at;
+  } onLines[] = {
+      {"vertical, over the first plot", {lineX, upper.center().y()}},
+      {"vertical, over the second plot", {lineX, lower.top() + lower.height() * 3 / 4}},
+      {"horizontal, at the left", {lower.left() + lower.width() / 10, pointer.y()}},
+      {"horizontal, at the right", {lower.right() - lower.width() / 10, pointer.y()}},
+  };
+  for (const auto& on : onLines) EXPECT_EQ(drawn.pixelColor(on.at), QColor(Qt::black)) << on.what;
+
+  MoveOver(shown.plot, lower.bottomLeft() + QPoint(lower.width() / 2, 5));
+  EXPECT_FALSE(readout.Shown()) << "among the record axis's labels";
+}
+
+// "Copy Values" in the chart's menu, opened by a click of the right button
+// without a drag, copies the read-out of the record clicked; outside the
+// plots it is there but disabled.
+TEST(ChartReadout, CopyValuesInTheChartMenuPutsTheReadoutOnTheClipboard) {
+  LogFolder folder;
+  TestWindow test = MakeWindow();
+  ASSERT_TRUE(DecodeAndWait(*test, [&] { test->OpenFiles({folder.WriteLog("a.kss", 30)}); }));
+  test->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(test.window.get()));
+  ChartPanel& chart = test->Chart();
+  QCustomPlot* plot = chart.Plot();
+  plot->replot();
+  // Whether the menu's "Copy Values" was enabled; it is chosen when it is.
+  const auto copyFromMenu = [plot](QPoint at) {
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent click(type, at, plot->mapToGlobal(at), Qt::RightButton,
+                        type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(plot, &click);
+    }
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    EXPECT_NE(menu, nullptr) << "the chart's menu is open";
+    if (!menu) return false;
+    EXPECT_EQ(menu->objectName(), "ChartMenu");
     bool enabled = false;
-    QTimer::singleShot(0, [&enabled] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      ASSERT_NE(menu, nullptr);
-      for (QAction* action : menu->actions())
-        if (action->text() == "Copy Values") {
-          enabled = action->isEnabled();
-          if (enabled) action->trigger();
-        }
-      menu->close();
-    });
-    emit shown.plot->customContextMenuRequested(at);
+    for (QAction* action : menu->actions())
+      if (action->text() == "Copy Values") {
+        enabled = action->isEnabled();
+        if (enabled) action->trigger();
+      }
+    menu->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return enabled;
   };
+  const QRect area = plot->axisRect()->rect();
+  const QPoint third = {static_cast<int>(plot->xAxis->coordToPixel(3)), area.center().y()};
+  ASSERT_EQ(chart.RecordAt(third), 3);
   QGuiApplication::clipboard()->setText("before");
-  EXPECT_TRUE(chooseCopy(shown.At(3)));
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), RecordReadoutText(*records, 3, {33}));
+  EXPECT_TRUE(copyFromMenu(third));
+  const QString copied = QGuiApplication::clipboard()->text();
+  EXPECT_TRUE(copied.startsWith("Record 3\n")) << copied.toStdString();
+  EXPECT_EQ(copied, RecordReadoutText(*chart.ChartedRecords(), 3, chart.ChartedChannels(), QLocale().decimalPoint()));
+
   QGuiApplication::clipboard()->setText("before");
-  EXPECT_FALSE(chooseCopy(shown.plot->axisRect()->rect().bottomRight() + QPoint(5, 5)));
+  EXPECT_FALSE(copyFromMenu(area.bottomLeft() + QPoint(5, 5))) << "under the plot, among the labels";
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
 }
 

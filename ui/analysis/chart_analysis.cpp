@@ -7,6 +7,8 @@
 #include <QToolTip>
 #include <algorithm>
 
+#include <qcustomplot.h>
+
 #include "analysis/channel_chooser.h"
 #include "analysis/chart_saving.h"
 #include "analysis/xy_plot_dialog.h"
@@ -30,18 +32,20 @@ QString ChannelName(int channel) {
 }  // namespace
 
 ChartAnalysis::ChartAnalysis(Needs needs, QObject* parent) : QObject(parent), needs_(std::move(needs)) {
-  connect(&needs_.chart, &ChartPanel::ContextMenuRequested, this, [this](QPoint at, int plot) {
-    QMenu* menu = ContextMenu(plot);
+  connect(&needs_.chart, &ChartPanel::ContextMenuRequested, this, [this](QPoint point, int plot) {
+    QMenu* menu = ContextMenu(plot, point);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(at);
+    menu->popup(needs_.chart.Plot()->mapToGlobal(point));
   });
 }
 
-QMenu* ChartAnalysis::ContextMenu(int plot) {
+QMenu* ChartAnalysis::ContextMenu(int plot, QPoint point) {
   ChartPanel& chart = needs_.chart;
   if (plot >= 0) chart.SetCurrentPlot(plot);
   auto* menu = new QMenu(&needs_.window);
   menu->setObjectName("ChartMenu");
+  chart.Readout().AddActions(*menu, point);
+  menu->addSeparator();
   menu->addAction("&Chart Channel…", this, &ChartAnalysis::ShowChooser);
   menu->addAction("&Fit Values to View", this, &ChartAnalysis::FitValuesToView);
   menu->addSeparator();

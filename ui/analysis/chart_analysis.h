@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 
@@ -48,8 +49,9 @@ class ChartAnalysis : public QObject {
   // "Remove Plot": the current plot, or the lowest when the first is current.
   void RemovePlot();
   void FitValuesToView();
-  // The chart's menu over plot `plot` (-1: outside the plots).
-  QMenu* ContextMenu(int plot);
+  // The chart's menu for `point` of the chart's plot widget, over plot
+  // `plot` (-1: outside the plots); "Copy Values" copies the read-out there.
+  QMenu* ContextMenu(int plot, QPoint point);
   // "Chart Channel…": the chooser, ready to filter.
   void ShowChooser();
   // Opens an X-Y plot of the records of the Open.

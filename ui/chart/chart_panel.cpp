@@ -114,7 +114,8 @@ ChartPanel::ChartPanel(QWidget* parent) : QGroupBox(parent) {
   connect(plot_->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
           [this](const QCPRange& range) { limitLines_->Place(range.lower, range.upper); });
 
-  readout_ = new ChartReadout(*plot_, *plot_->axisRect(), [this](double key) { return ReadoutAt(key); }, this);
+  readout_ = new ChartReadout(
+      *plot_, *plot_->xAxis, [this] { return AreaOfPlots(); }, [this](double key) { return ReadoutAt(key); }, this);
 
   statistics_ = new ChartStatisticsLine(this);
   statistics_->setFont(DefaultFont());
@@ -289,7 +290,15 @@ std::optional<ReadoutPoint> ChartPanel::ReadoutAt(double key) const {
     if (position == 0) return std::nullopt;
     at = placement_->keyOf[static_cast<std::size_t>(position - 1)];
   }
-  return ReadoutPoint{at, RecordReadoutText(*records_, position, ChartedChannels(), QLocale().decimalPoint())};
+  return ReadoutPoint{at, RecordReadoutText(*records_, position, ChannelsOfAllPlots(), QLocale().decimalPoint())};
+}
+
+// The plots from the top of the first to the bottom of the lowest, the gaps
+// and legends between them included.
+QRect ChartPanel::AreaOfPlots() const {
+  QRect area;
+  for (const Lane& lane : lanes_) area |= lane.rect->rect();
+  return area;
 }
 
 // The plot area keeps its size whether labels show or not: the bottom
@@ -445,7 +454,7 @@ void ChartPanel::OnMouseRelease(QPoint point, Qt::MouseButton button) {
     plot_->setInteraction(QCP::iRangeDrag, true);
     if (dragged) FinishRubberBand(point);
     rubberBand_->hide();
-    if (!dragged && button == Qt::RightButton) emit ContextMenuRequested(plot_->mapToGlobal(point), PlotAt(point));
+    if (!dragged && button == Qt::RightButton) emit ContextMenuRequested(point, PlotAt(point));
     return;
   }
   if (doubleClicked_) {  // the release of a double click's second press
@@ -573,6 +582,14 @@ std::vector<int> ChartPanel::ChartedChannels() const {
   return channels;
 }
 
+std::vector<int> ChartPanel::ChannelsOfAllPlots() const {
+  std::vector<int> channels;
+  for (int plot = 0; plot < PlotCount(); ++plot)
+    for (const int channel : PlotChannels(plot))
+      if (std::find(channels.begin(), channels.end(), channel) == channels.end()) channels.push_back(channel);
+  return channels;
+}
+
 std::vector<PositionRange> ChartPanel::ShownRuns() const {
   if (!records_ || categories_ == 0) return {};
   const QCPRange range = plot_->xAxis->range();
@@ -589,11 +606,7 @@ void ChartPanel::UpdateStatistics() {
     statistics_->Clear();
     return;
   }
-  std::vector<int> channels;
-  for (int plot = 0; plot < PlotCount(); ++plot)
-    for (const int channel : PlotChannels(plot))
-      if (std::find(channels.begin(), channels.end(), channel) == channels.end()) channels.push_back(channel);
-  statistics_->Update(*records_, channels, ShownRuns());
+  statistics_->Update(*records_, ChannelsOfAllPlots(), ShownRuns());
 }
 
 bool ChartPanel::AddChannel(int channel) { return AddChannel(0, channel); }

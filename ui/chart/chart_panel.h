@@ -96,8 +96,10 @@ class ChartPanel : public QGroupBox {
   void SetStatisticsShown(bool shown);
   bool StatisticsShown() const { return statisticsShown_; }
   ChartStatisticsLine* StatisticsLine() const { return statistics_; }
-  // The charted channels, the drawn one first.
+  // The charted channels of the first plot, the drawn one first.
   std::vector<int> ChartedChannels() const;
+  // The channels of every plot, top plot first, each once.
+  std::vector<int> ChannelsOfAllPlots() const;
   // Adds `channel` as a line beside the charted ones; false when four are
   // charted already or it is one of them.
   bool AddChannel(int channel);
@@ -148,8 +150,8 @@ class ChartPanel : public QGroupBox {
   // The records of the latest drawing; none before the first.
   std::shared_ptr<const Records> ChartedRecords() const { return records_; }
 
-  // The read-out under the pointer, whose "Copy Values" is in the plot's
-  // context menu.
+  // The read-out under the pointer over any plot, whose "Copy Values" is in
+  // the chart's menu.
   ChartReadout& Readout() const { return *readout_; }
 
  signals:
@@ -159,8 +161,9 @@ class ChartPanel : public QGroupBox {
   void RecordClicked(std::int64_t position);
   // "T" was switched, by the user or SetTimeAxis.
   void TimeAxisChanged(bool on);
-  // A click of the right button without dragging, over plot `plot`.
-  void ContextMenuRequested(QPoint globalPosition, int plot);
+  // A click of the right button without dragging at `point` of Plot(),
+  // over plot `plot` (-1: outside the plots).
+  void ContextMenuRequested(QPoint point, int plot);
   // The plots were added, removed or given other channels.
   void PlotsChanged();
 
@@ -202,6 +205,7 @@ class ChartPanel : public QGroupBox {
   void RedrawLanes();
   static QString ChannelUnit(int channel);
   std::optional<ReadoutPoint> ReadoutAt(double key) const;
+  QRect AreaOfPlots() const;
   void ApplyValueRanges();
   struct OverlayPoints;
   const OverlayPoints& PointsOf(int channel);

@@ -9,6 +9,7 @@
 #include <qcustomplot.h>
 
 #include "channel_table.h"
+#include "record_stations.h"
 #include "value_text.h"
 
 namespace corvane::ui {
@@ -39,7 +40,10 @@ QString RecordReadoutText(const Records& records, std::int64_t position, const s
   QStringList lines{QStringLiteral("Record %1").arg(position)};
   const QString time = TimeStampText(record.Utc());
   lines << (time.isEmpty() ? QStringLiteral("No time stamp") : time);
-  if (!record.Station().empty()) lines << QStringLiteral("Station: ") + QString::fromStdString(record.Station());
+  // Every station that heard it, merged duplicates' too, as the time-stamp
+  // line and Frame Bytes name them.
+  if (const std::string heardBy = HeardByText(records, position); !heardBy.empty())
+    lines << QString::fromStdString(heardBy);
   for (const int index : channels) {
     if (index < 0 || index >= kChannelSlots) continue;
     const Channel& channel = ChannelTable[static_cast<std::size_t>(index)];
@@ -54,29 +58,27 @@ QString RecordReadoutText(const Records& records, std::int64_t position, const s
   return lines.join(QLatin1Char('\n'));
 }
 
-ChartReadout::ChartReadout(QCustomPlot& plot, QCPAxisRect& rect, ReadoutAt readoutAt, QObject* parent)
-    : QObject(parent), plot_(plot), rect_(rect), readoutAt_(std::move(readoutAt)) {
-  QCPAxis* keyAxis = rect.axis(QCPAxis::atBottom);
-  QCPAxis* valueAxis = rect.axis(QCPAxis::atLeft);
+ChartReadout::ChartReadout(QCustomPlot& plot, QCPAxis& keyAxis, ReadoutArea area, ReadoutAt readoutAt, QObject* parent)
+    : QObject(parent), plot_(plot), keyAxis_(keyAxis), area_(std::move(area)), readoutAt_(std::move(readoutAt)) {
+  QCPAxis* valueAxis = keyAxis.axisRect()->axis(QCPAxis::atLeft);
   const QPen pen(kLineColour, 1);
-  vertical_ = new QCPItemStraightLine(&plot);
-  horizontal_ = new QCPItemStraightLine(&plot);
-  for (QCPItemStraightLine* line : {vertical_, horizontal_}) {
+  // Segments in pixels of the plot, not clipped to one axis rect, so that
+  // they cross every plot of the area; the vertical one stands on its key.
+  vertical_ = new QCPItemLine(&plot);
+  horizontal_ = new QCPItemLine(&plot);
+  for (QCPItemLine* line : {vertical_, horizontal_}) {
     line->setLayer(kOverlayLayer);
     line->setPen(pen);
     line->setSelectable(false);
     line->setAntialiased(false);
-    line->setClipAxisRect(&rect);
-    for (QCPItemPosition* end : {line->point1, line->point2}) {
-      end->setAxes(keyAxis, valueAxis);
-      end->setAxisRect(&rect);
+    line->setClipToAxisRect(false);
+    for (QCPItemPosition* end : {line->start, line->end}) {
+      end->setAxes(&keyAxis, valueAxis);
+      end->setType(QCPItemPosition::ptAbsolute);
     }
     line->setVisible(false);
   }
-  // The vertical line stands on a key, across the whole height of the rect;
-  // the horizontal one lies at the pointer's pixel row.
-  for (QCPItemPosition* end : {vertical_->point1, vertical_->point2}) end->setTypeY(QCPItemPosition::ptAxisRectRatio);
-  for (QCPItemPosition* end : {horizontal_->point1, horizontal_->point2}) end->setType(QCPItemPosition::ptAbsolute);
+  for (QCPItemPosition* end : {vertical_->start, vertical_->end}) end->setTypeX(QCPItemPosition::ptPlotCoords);
 
   label_ = new QCPItemText(&plot);
   label_->setLayer(kOverlayLayer);
@@ -95,7 +97,7 @@ ChartReadout::ChartReadout(QCustomPlot& plot, QCPAxisRect& rect, ReadoutAt reado
   plot.installEventFilter(this);
   // A zoom under a still pointer brings another record under it; the replot
   // that follows the zoom draws the read-out's new place.
-  connect(keyAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] {
+  connect(&keyAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] {
     if (!Shown()) return;
     if (const std::optional<ReadoutPoint> point = At(pointer_))
       Place(*point, pointer_);
@@ -105,8 +107,8 @@ ChartReadout::ChartReadout(QCustomPlot& plot, QCPAxisRect& rect, ReadoutAt reado
 }
 
 std::optional<ReadoutPoint> ChartReadout::At(QPoint point) const {
-  if (!rect_.rect().contains(point) || !readoutAt_) return std::nullopt;
-  return readoutAt_(rect_.axis(QCPAxis::atBottom)->pixelToCoord(point.x()));
+  if (!area_ || !area_().contains(point) || !readoutAt_) return std::nullopt;
+  return readoutAt_(keyAxis_.pixelToCoord(point.x()));
 }
 
 void ChartReadout::AddActions(QMenu& menu, QPoint point) const {
@@ -120,7 +122,7 @@ void ChartReadout::AddActions(QMenu& menu, QPoint point) const {
 
 bool ChartReadout::Shown() const { return vertical_->visible(); }
 QString ChartReadout::Text() const { return label_->text(); }
-double ChartReadout::Key() const { return vertical_->point1->key(); }
+double ChartReadout::Key() const { return vertical_->start->key(); }
 
 bool ChartReadout::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &plot_) {
@@ -168,18 +170,19 @@ void ChartReadout::SetVisible(bool visible) {
     item->setVisible(visible);
 }
 
-// The label stands below and right of the pointer, or on the other side
-// where the rect ends, and inside the rect as far as it fits.
+// The lines cross the whole area. The label stands below and right of the
+// pointer, or on the other side where the area ends, and inside the area as
+// far as it fits.
 void ChartReadout::Place(const ReadoutPoint& point, QPoint pointer) {
-  vertical_->point1->setCoords(point.key, 0);
-  vertical_->point2->setCoords(point.key, 1);
-  horizontal_->point1->setCoords(0, pointer.y());
-  horizontal_->point2->setCoords(1, pointer.y());
+  const QRect area = area_();
+  vertical_->start->setCoords(point.key, area.top());
+  vertical_->end->setCoords(point.key, area.bottom());
+  horizontal_->start->setCoords(area.left(), pointer.y());
+  horizontal_->end->setCoords(area.right(), pointer.y());
   if (label_->text() != point.text) label_->setText(point.text);
   const QMargins padding = label_->padding();
   const QSize size = QFontMetrics(label_->font()).boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft, point.text).size() +
                      QSize(padding.left() + padding.right() + 2, padding.top() + padding.bottom() + 2);
-  const QRect area = rect_.rect();
   int x = pointer.x() + kLabelGap;
   if (x + size.width() > area.right()) x = pointer.x() - kLabelGap - size.width();
   int y = pointer.y() + kLabelGap;

@@ -1,13 +1,15 @@
-// The read-out under the pointer: on one axis rect of a plot, a vertical line
-// at the record nearest the pointer, a horizontal line at the pointer and a
+// The read-out under the pointer: over an area of a plot (the stacked plots
+// sharing one key axis), a vertical line across the area at the record
+// nearest the pointer, a horizontal line across it at the pointer and a
 // label saying what a callback says about that record. It lives on the
 // plot's buffered "overlay" layer, so following the pointer redraws only
-// that layer. It hides when the pointer leaves the axis rect and while the
-// chart is dragged, and holds back the plot's tooltip while it shows.
+// that layer. It hides when the pointer leaves the area and while the chart
+// is dragged, and holds back the plot's tooltip while it shows.
 #pragma once
 
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -17,8 +19,8 @@
 #include "records.h"
 
 class QCustomPlot;
-class QCPAxisRect;
-class QCPItemStraightLine;
+class QCPAxis;
+class QCPItemLine;
 class QCPItemText;
 class QMenu;
 
@@ -32,9 +34,13 @@ struct ReadoutPoint {
 };
 // Nothing where no record is near (no records charted).
 using ReadoutAt = std::function<std::optional<ReadoutPoint>(double key)>;
+// The area the read-out covers, in pixels of the plot; asked for each time,
+// as plots come and go and the layout changes.
+using ReadoutArea = std::function<QRect()>;
 
 // The read-out's text of record `position`: its number, its time stamp (as
-// the navigator shows it), its station when the store knows it, and the
+// the navigator shows it), the stations that heard it as HeardByText names
+// them (none when the store knows none), and the
 // value and unit of each of `channels`, one to a line, values written as the
 // grid writes them with `decimalPoint`.
 QString RecordReadoutText(const Records& records, std::int64_t position, const std::vector<int>& channels,
@@ -44,10 +50,10 @@ class ChartReadout : public QObject {
   Q_OBJECT
 
  public:
-  ChartReadout(QCustomPlot& plot, QCPAxisRect& rect, ReadoutAt readoutAt, QObject* parent = nullptr);
+  ChartReadout(QCustomPlot& plot, QCPAxis& keyAxis, ReadoutArea area, ReadoutAt readoutAt, QObject* parent = nullptr);
 
-  // What the read-out says for `point` of the plot: nothing outside the axis
-  // rect or where no record is near.
+  // What the read-out says for `point` of the plot: nothing outside the area
+  // or where no record is near.
   std::optional<ReadoutPoint> At(QPoint point) const;
   // Adds "Copy Values" to `menu`, which puts At(point)'s text on the
   // clipboard; disabled where there is none.
@@ -68,10 +74,11 @@ class ChartReadout : public QObject {
   void Place(const ReadoutPoint& point, QPoint pointer);
 
   QCustomPlot& plot_;
-  QCPAxisRect& rect_;
+  QCPAxis& keyAxis_;
+  ReadoutArea area_;
   ReadoutAt readoutAt_;
-  QCPItemStraightLine* vertical_;
-  QCPItemStraightLine* horizontal_;
+  QCPItemLine* vertical_;
+  QCPItemLine* horizontal_;
   QCPItemText* label_;
   QPoint pointer_;  // where the pointer was last seen over the plot
 };
