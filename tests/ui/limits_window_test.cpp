@@ -43,7 +43,7 @@ QColor ExpectedColour(const MainWindow& window, std::int64_t position, int chann
     case LimitLevel::Yellow: return kLimitYellowColour;
     case LimitLevel::Within: break;
   }
-  return channel == window.SelectedChannel() ? kSelectedValueColour : kValueColour;
+  return kValueColour;  // the selection is framed instead while limits are set
 }
 
 TEST(LimitsWindow, ValueBoxesAreColouredAndF3JumpsBetweenAnomalies) {
@@ -98,12 +98,13 @@ TEST(LimitsWindow, ValueBoxesAreColouredAndF3JumpsBetweenAnomalies) {
   EXPECT_EQ(w->Nav().Position(), anomalies.front());
   EXPECT_EQ(w->Nav().StatusText(), QStringLiteral("No anomaly before record %1").arg(anomalies.front()));
 
-  // Within limits the selection keeps its light yellow and no frame.
+  // Within limits the selected box is white and framed: no light yellow
+  // that could pass for a yellow alarm.
   std::int64_t within = 1;
   while (std::binary_search(anomalies.begin(), anomalies.end(), within)) ++within;
   w->Nav().SetPosition(static_cast<int>(within));
-  EXPECT_EQ(w->Grid().ValueBackground(kBatt0Volt), kSelectedValueColour);
-  EXPECT_FALSE(w->Grid().SelectionFramed());
+  EXPECT_EQ(w->Grid().ValueBackground(kBatt0Volt), kValueColour);
+  EXPECT_TRUE(w->Grid().SelectionFramed());
 }
 
 TEST(LimitsWindow, EditLimitsWritesTheDefaultsAndASavedFileIsReadAgain) {
@@ -141,7 +142,7 @@ TEST(LimitsWindow, EditLimitsWritesTheDefaultsAndASavedFileIsReadAgain) {
 
 // A coloured box tells its exact value and the limit crossed; the chart's
 // limit lines carry their values; while limits are set the selected box is
-// bold as well as light yellow.
+// bold and framed, and light yellow only without limits.
 TEST(LimitsWindow, TooltipsAndLineLabelsGiveTheExactNumbers) {
   QTemporaryDir program;
   WriteFile(program.filePath("limits.ini"), "Batt0 Volt=3.875;3.885;4.1405;4.142\n");

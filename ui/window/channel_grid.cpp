@@ -36,8 +36,8 @@ ChannelGrid::ChannelGrid(QWidget* parent)
     valueCharWidth_ = std::max(valueCharWidth_, metrics.horizontalAdvance(c) + 1);
   backgrounds_.fill(kWindowGrey);
   for (const GridRow& row : GridRows()) BuildRow(row);
-  // The selection's mark where the box's colour tells a limit: a frame
-  // drawn over the box, letting the mouse through.
+  // The selection's mark while limits colour the boxes: a frame drawn over
+  // the box, letting the mouse through.
   selectionFrame_ = new QFrame(this);
   selectionFrame_->setObjectName("SelectionFrame");
   selectionFrame_->setStyleSheet("#SelectionFrame { border: 2px solid rgb(0, 60, 200); background: transparent; }");
@@ -154,6 +154,7 @@ QString ChannelGrid::ValueToolTip(int index) const {
 
 void ChannelGrid::SetSelectionMarked(bool marked) {
   selectionMarked_ = marked;
+  if (HasRow(selected_)) SetValueBackground(selected_, BackgroundOf(selected_));
   PlaceSelectionFrame();
 }
 
@@ -203,7 +204,9 @@ QColor ChannelGrid::BackgroundOf(int index) const {
     case LimitLevel::Within: break;
   }
   if (selected_ < 0) return kWindowGrey;
-  return index == selected_ ? kSelectedValueColour : kValueColour;
+  // While limits colour the boxes, the selection is told by its frame, so
+  // that its light yellow is never taken for a yellow alarm.
+  return index == selected_ && !selectionMarked_ ? kSelectedValueColour : kValueColour;
 }
 
 void ChannelGrid::PlaceSelectionFrame() {
@@ -218,7 +221,7 @@ void ChannelGrid::PlaceSelectionFrame() {
     font.setBold(bold);
     each->setFont(font);
   }
-  if (box == nullptr || levels_[static_cast<std::size_t>(selected_)] == LimitLevel::Within) {
+  if (box == nullptr || (!selectionMarked_ && levels_[static_cast<std::size_t>(selected_)] == LimitLevel::Within)) {
     selectionFrame_->hide();
     return;
   }
