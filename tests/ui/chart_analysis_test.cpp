@@ -334,6 +334,12 @@ TEST(SavedChartPicture, TitledWithChannelsTimeRangeAndStations) {
   EXPECT_TRUE(svgText.contains(">Batt0 Volt (V), Illum (%)<")) << "the title is text";
   EXPECT_TRUE(svgText.contains("stations DK3WN, OK0EV<"));
 
+  // A second plot's channel is named too.
+  chart.AddPlot();
+  chart.SetPlotChannel(1, ChannelIndex("Batt0 Curr"));
+  EXPECT_EQ(ChartPictureTitle(chart).value(0), "Batt0 Volt (V), Illum (%), Batt0 Curr (mA)");
+  chart.RemovePlot(1);
+
   // The default size: the title on top and the value axis's tick labels
   // left of the axis line in letters of 11 pixels or more (digits about 0.7
   // of that; the screen's are 6 pixels high).

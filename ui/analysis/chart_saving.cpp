@@ -210,7 +210,7 @@ QString ViewLine(const Records& records, const std::vector<PositionRange>& runs)
 
 QStringList ChartPictureTitle(const ChartPanel& chart) {
   QStringList channels;
-  for (const int index : chart.ChartedChannels())
+  for (const int index : chart.ChannelsOfAllPlots())
     if (const Channel* channel = FindChannel(index)) {
       const QString name = QString::fromUtf8(channel->name.data(), static_cast<qsizetype>(channel->name.size()));
       const QString unit = QString::fromUtf8(channel->unit.data(), static_cast<qsizetype>(channel->unit.size()));
@@ -242,7 +242,7 @@ QString SaveChartSeries(const ChartPanel& chart, const QString& path) {
   if (!records) return QString("nothing is charted");
   const char point = QLocale().decimalPoint().at(0).toLatin1();
   return Written(path, [&](std::ostream& out) {
-    WriteSeriesCsv(out, *records, chart.ChartedChannels(), chart.ShownRuns(), point ? point : '.');
+    WriteSeriesCsv(out, *records, chart.ChannelsOfAllPlots(), chart.ShownRuns(), point ? point : '.');
   });
 }
 
