@@ -123,6 +123,10 @@ TEST(StatusMessages, BadLimitsLinesAreWarningsOfTheirOwn) {
   EXPECT_EQ(w->RecordCount(), 300);
   EXPECT_EQ(w->Nav().StatusKindShown(), StatusKind::Warning);
   EXPECT_TRUE(w->Nav().StatusText().contains(":1: Batt0 Volt")) << w->Nav().StatusText().toStdString();
+  // A menu item, here as its shortcut F3 would choose it, is the user's
+  // action: the warning gives way.
+  w->findChild<QAction*>("MenuNextAnomaly")->trigger();
+  EXPECT_NE(w->Nav().StatusKindShown(), StatusKind::Warning) << w->Nav().StatusText().toStdString();
 }
 
 TEST(StatusMessages, AfterAJumpTheStatusLineDescribesEveryShownRecord) {

@@ -261,6 +261,11 @@ std::vector<MenuItem> MainWindow::MenuItems() {
 
 void MainWindow::BuildMenus() {
   BuildMenuBar(*menuBar(), MenuItems());
+  // A menu item chosen by its shortcut sends no key press the event filter
+  // sees; it is the user's action all the same.
+  for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+    for (QAction* action : menu->actions())
+      if (!action->isSeparator()) connect(action, &QAction::triggered, navigator_, &Navigator::NoteUserAction);
   tlmFileMenu_ = findChild<QMenu*>("MnuSettings");
   {
     const QSignalBlocker quiet(mergeAction_);  // reading the choice is no new choice
