@@ -151,6 +151,13 @@ TEST(LimitsWindow, TooltipsAndLineLabelsGiveTheExactNumbers) {
   ASSERT_TRUE(WaitForIndex(*w));
   w->SelectChannel(kBatt0Volt);
   EXPECT_EQ(w->Chart().LimitLines().Labels(), (std::array<QString, 4>{"3.875", "3.885", "4.1405", "4.142"}));
+  // Each pair lies a pixel or two apart: their labels stand on either side.
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.get()));
+  w->Chart().Plot()->replot();
+  const std::array<QRectF, 4> areas = w->Chart().LimitLines().LabelAreas();
+  EXPECT_FALSE(areas[0].intersects(areas[1])) << "the low limits' labels";
+  EXPECT_FALSE(areas[2].intersects(areas[3])) << "the high limits' labels";
   EXPECT_TRUE(w->Grid().SelectionBold());
 
   w->Nav().SetPosition(1);

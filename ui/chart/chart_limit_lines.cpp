@@ -13,6 +13,12 @@ namespace {
 const QColor kRedLine{210, 0, 0};
 const QColor kYellowLine{230, 160, 0};
 
+// Where a line's label stands, at the plot's right end, clear of the data's
+// start: a red limit's outside its line (below the low, above the high one),
+// a yellow limit's inside, so that a yellow and a red limit a few pixels
+// apart keep their labels apart.
+Qt::Alignment InLevelSide(std::size_t line) { return line == 0 || line == 2 ? Qt::AlignTop : Qt::AlignBottom; }
+
 }  // namespace
 
 ChartLimitLines::ChartLimitLines(QCustomPlot& plot) {
@@ -32,8 +38,7 @@ ChartLimitLines::ChartLimitLines(QCustomPlot& plot) {
     auto* label = new QCPItemText(&plot);
     label->setColor(red ? kRedLine : kYellowLine);
     label->setSelectable(false);
-    // Above a high line and below a low one, at the right end, clear of the data's start.
-    label->setPositionAlignment(Qt::AlignRight | (i < 2 ? Qt::AlignTop : Qt::AlignBottom));
+    label->setPositionAlignment(Qt::AlignRight | InLevelSide(i));
     label->position->setTypeX(QCPItemPosition::ptAxisRectRatio);
     label->setVisible(false);
     labels_[i] = label;
@@ -45,6 +50,13 @@ std::array<QString, 4> ChartLimitLines::Labels() const {
   for (std::size_t i = 0; i < labels_.size(); ++i)
     if (labels_[i]->visible()) texts[i] = labels_[i]->text();
   return texts;
+}
+
+std::array<QRectF, 4> ChartLimitLines::LabelAreas() const {
+  std::array<QRectF, 4> areas;
+  for (std::size_t i = 0; i < labels_.size(); ++i)
+    if (labels_[i]->visible()) areas[i] = QRectF(labels_[i]->topLeft->pixelPosition(), labels_[i]->bottomRight->pixelPosition());
+  return areas;
 }
 
 void ChartLimitLines::Show(int channel) {
@@ -80,7 +92,7 @@ void ChartLimitLines::Place(double low, double high) {
     } else {
       at->setTypeY(QCPItemPosition::ptPlotCoords);
       at->setCoords(0.995, value);
-      labels_[i]->setPositionAlignment(Qt::AlignRight | (i < 2 ? Qt::AlignTop : Qt::AlignBottom));
+      labels_[i]->setPositionAlignment(Qt::AlignRight | InLevelSide(i));
       labels_[i]->setText(texts_[i]);
     }
   }

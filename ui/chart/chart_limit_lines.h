@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 
+#include <QRectF>
 #include <QString>
 
 #include "channel_limits.h"
@@ -36,6 +37,8 @@ class ChartLimitLines {
   std::array<double, 4> Shown() const { return shown_; }
   // The labels of the lines shown, empty for those not shown, in that order.
   std::array<QString, 4> Labels() const;
+  // Where the shown labels stand in the plot's pixels, empty for the others.
+  std::array<QRectF, 4> LabelAreas() const;
 
  private:
   std::shared_ptr<const LimitSet> limits_;
