@@ -10,6 +10,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "../export/csv_fields.h"
 #include "../export/fifo_guard.h"
 #include "program_info.h"
 #include "test_frames.h"
@@ -370,19 +371,6 @@ TEST_F(CliTest, RejectedFramesAsCsv) {
   EXPECT_EQ(out_.str(), "");
 }
 
-// Fields of a comma-separated line, quotes undone.
-std::vector<std::string> TableFields(const std::string& line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') fields.back() += line[++i];
-    else if (c == '"') quoted = !quoted;
-    else if (c == ',' && !quoted) fields.emplace_back();
-    else fields.back() += c;
-  }
-  return fields;
-}
 
 std::vector<std::string> Lines(const std::string& text, const char* end) {
   std::vector<std::string> lines;
@@ -414,7 +402,7 @@ TEST_F(CliTest, TableHoldsTheCsvRecordsAtFullPrecisionWithTimeAndStations) {
     std::vector<std::string> csvNames;
     std::istringstream header(csv[0]);
     for (std::string name; std::getline(header, name, ';');) csvNames.push_back(name);
-    const std::vector<std::string> names = TableFields(table[0]);
+    const std::vector<std::string> names = test::CommaSeparatedFields(table[0]);
     ASSERT_GT(names.size(), 70u);
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
               (std::vector<std::string>{"record", "time", "file", "stations"}));
@@ -427,7 +415,7 @@ TEST_F(CliTest, TableHoldsTheCsvRecordsAtFullPrecisionWithTimeAndStations) {
 
     int multiStation = 0;
     for (std::size_t n = 1; n < table.size(); ++n) {
-      const std::vector<std::string> row = TableFields(table[n]);
+      const std::vector<std::string> row = test::CommaSeparatedFields(table[n]);
       ASSERT_EQ(row.size(), names.size()) << table[n];
       EXPECT_EQ(row[0], std::to_string(n));
       EXPECT_EQ(row[1].size(), 24u) << row[1];  // YYYY-MM-DDTHH:MM:SS.mmmZ

@@ -11,23 +11,12 @@
 #include <limits>
 #include <sstream>
 
+#include "csv_fields.h"
 #include "record_stations.h"
 
 namespace corvane {
 namespace {
 
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') fields.back() += line[++i];
-    else if (c == '"') quoted = !quoted;
-    else if (c == ',' && !quoted) fields.emplace_back();
-    else fields.back() += c;
-  }
-  return fields;
-}
 
 TEST(TableExport, RecordsWithTheirTimeFileStationsAndExactValues) {
   Records records;
@@ -60,14 +49,14 @@ TEST(TableExport, RecordsWithTheirTimeFileStationsAndExactValues) {
   std::string header, one, two, rest;
   ASSERT_TRUE(std::getline(lines, header) && std::getline(lines, one) && std::getline(lines, two));
   EXPECT_FALSE(std::getline(lines, rest));
-  const std::vector<std::string> names = Fields(header);
+  const std::vector<std::string> names = test::CommaSeparatedFields(header);
   const auto column = [&](const std::string& name) {
     return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
   };
   ASSERT_LT(column("Atmel_Curr"), names.size());
   EXPECT_EQ(std::count(names.begin(), names.end(), ""), 0) << header;
 
-  const std::vector<std::string> a = Fields(one), b = Fields(two);
+  const std::vector<std::string> a = test::CommaSeparatedFields(one), b = test::CommaSeparatedFields(two);
   ASSERT_EQ(a.size(), names.size()) << one;
   ASSERT_EQ(b.size(), names.size()) << two;
   EXPECT_EQ(std::vector<std::string>(a.begin(), a.begin() + 4),
