@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include "common/local_path.h"
+#include "settings_file.h"
+
 namespace corvane::ui {
 
 namespace {
@@ -12,9 +15,11 @@ QString FolderKey(const QString& kind) { return QStringLiteral("lastFolder/") + 
 
 }  // namespace
 
+// Beside the user's conf.ini, found anew at every call: the folder follows
+// XDG_CONFIG_HOME as it is now, not as it was at the first call.
 std::unique_ptr<QSettings> UserWindowSettings() {
-  return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("corvane"),
-                                     QStringLiteral("window"));
+  const QString conf = FromLocalPath(UserSettingsPath());
+  return std::make_unique<QSettings>(QFileInfo(conf).path() + QStringLiteral("/window.ini"), QSettings::IniFormat);
 }
 
 QString SaveStartPath(const QSettings& settings, const QString& kind, const QString& fileName) {

@@ -1,7 +1,7 @@
 // What the window remembers for the user between runs, apart from the
-// program's choices in conf.ini: the window's size and place, and the folder
-// each kind of saved file went to last. It lives in window.ini in the user's
-// configuration folder.
+// program's choices in conf.ini: the window's size and place, the folder
+// each kind of saved file went to last, and the network check items. It
+// lives in window.ini beside the user's conf.ini.
 #pragma once
 
 #include <QString>

@@ -6,6 +6,7 @@
 
 #include "common/local_path.h"
 #include "common/message_boxes.h"
+#include "common/user_settings.h"
 #include "common/window_activity.h"
 #include "influx/influx_target.h"
 #include "network/fetch_dialog.h"
@@ -24,13 +25,6 @@ constexpr const char* kInfluxKey = "network/sendToInfluxDb";
 constexpr const char* kFetchFileKey = "network/fetchFile";
 constexpr const char* kProgram = "corvane";
 
-// The user's choices of the window that conf.ini does not hold, beside the
-// user's conf.ini: ~/.config/corvane/corvane.conf (XDG_CONFIG_HOME).
-std::unique_ptr<QSettings> UserChoices() {
-  const QString conf = FromLocalPath(UserSettingsPath());
-  return std::make_unique<QSettings>(QFileInfo(conf).path() + "/corvane.conf", QSettings::IniFormat);
-}
-
 QString Plural(quint64 count, const char* one, const char* many) {
   return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
 }
@@ -42,7 +36,7 @@ NetworkFeature::NetworkFeature(Needs needs, QObject* parent)
       needs_(std::move(needs)),
       lines_(*this, [this](const QString& line) { TellOutputLine(line); }),
       context_{discarded_, lines_, kProgram, '.', true, nullptr, {}, {}, true} {
-  const std::unique_ptr<QSettings> choices = UserChoices();
+  const std::unique_ptr<QSettings> choices = UserWindowSettings();
   forward_ = choices->value(kForwardKey, false).toBool();
   influx_ = choices->value(kInfluxKey, false).toBool();
 }
@@ -71,7 +65,7 @@ bool NetworkFeature::SetForwarding(bool on) {
       on = false;
     }
   }
-  UserChoices()->setValue(kForwardKey, on);
+  UserWindowSettings()->setValue(kForwardKey, on);
   forward_ = on;
   if (on)
     needs_.navigator.Log(QStringLiteral("Forward to SatNOGS DB: on from the next Connect to TNC"), StatusKind::Note);
@@ -91,7 +85,7 @@ bool NetworkFeature::SetSendingToInflux(bool on) {
       on = false;
     }
   }
-  UserChoices()->setValue(kInfluxKey, on);
+  UserWindowSettings()->setValue(kInfluxKey, on);
   influx_ = on;
   if (on)
     needs_.navigator.Log(QStringLiteral("Send to InfluxDB: %1 from the next Open or live session").arg(needs_.influxUrl),
@@ -128,11 +122,11 @@ void NetworkFeature::FetchFromSatnogsDb() {
   const SatnogsSettings settings = ReadSatnogsSettings(SettingsFilePaths(LocalPath(needs_.programFolder + "/")));
   for (const std::string& problem : settings.problems)
     needs_.navigator.Log(QString::fromStdString(problem), StatusKind::Warning);
-  FetchDialog dialog(QString::fromStdString(settings.noradId), UserChoices()->value(kFetchFileKey).toString(),
+  FetchDialog dialog(QString::fromStdString(settings.noradId), UserWindowSettings()->value(kFetchFileKey).toString(),
                      &needs_.window);
   if (dialog.exec() != QDialog::Accepted) return;
   const FetchChoice& choice = dialog.Choice();
-  UserChoices()->setValue(kFetchFileKey, choice.file);
+  UserWindowSettings()->setValue(kFetchFileKey, choice.file);
   const SatnogsToken token = ReadSatnogsToken();
   if (!token.error.empty()) {
     Refuse(QStringLiteral("Fetch from SatNOGS DB"), QString::fromLocal8Bit(token.error));
