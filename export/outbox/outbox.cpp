@@ -167,18 +167,21 @@ bool Outbox::ReadItem(std::uint64_t offset, std::string& item, std::uint64_t& ne
 }
 
 bool Outbox::Append(std::string_view item) {
-  std::string record = std::to_string(item.size()) + '\n';
-  record.append(item).push_back('\n');
+  // Written in three parts rather than copied into one: an item can be
+  // megabytes.
+  const std::string header = std::to_string(item.size()) + '\n';
+  const std::uint64_t recordSize = header.size() + item.size() + 1;
   const std::lock_guard lock(mutex_);
   if (!error_.empty()) return false;
-  if (!WriteAll(itemsFd_, record) || ::fsync(itemsFd_) != 0) {
+  if (!WriteAll(itemsFd_, header) || !WriteAll(itemsFd_, item) || !WriteAll(itemsFd_, "\n") ||
+      ::fsync(itemsFd_) != 0) {
     const int reason = errno;
     // What was written of it would read as a torn item: cut it off again.
     if (::ftruncate(itemsFd_, static_cast<off_t>(endOffset_)) != 0) {}
     Fail(folder_ + "/items", reason);
     return false;
   }
-  endOffset_ += record.size();
+  endOffset_ += recordSize;
   ++status_.waitingItems;
   wake_.notify_all();
   return true;
