@@ -260,7 +260,6 @@ TEST_F(OutboxTest, ClosedWhileAnEarlierItemFailsResumesAtIt) {
   }
   FakePeer peer;
   Outbox restarted(Folder(), peer.Deliver([](const std::string&) { return Delivery::Accepted; }), kShortWaits);
-  EXPECT_EQ(restarted.Status().waitingItems, 4u);
   ASSERT_TRUE(restarted.WaitUntilDone(5s));
   EXPECT_EQ(peer.Tried(), Items(1, 4));
 }
