@@ -139,13 +139,17 @@ TEST_F(OutboxTest, RunKilledMidDrainResumesWithNothingLost) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << "the child should have been killed, not exit " << WEXITSTATUS(status);
 
+  // Nothing is delivered until the count left was read.
+  std::atomic<bool> counted{false};
   Outbox restarted(Folder(),
                    [&](std::string_view item, const std::atomic<bool>&) {
+                     while (!counted) std::this_thread::sleep_for(1ms);
                      logDelivery(item);
                      return DeliveryAnswer{Delivery::Accepted, ""};
                    },
                    kShortWaits);
   EXPECT_EQ(restarted.Status().waitingItems, 5u);
+  counted = true;
   ASSERT_TRUE(restarted.WaitUntilDone(5s));
   EXPECT_EQ(ReadAll(received), "item 1\nitem 2\nitem 3\nitem 4\nitem 4\nitem 5\nitem 6\nitem 7\nitem 8\n");
 }
