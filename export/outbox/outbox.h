@@ -3,11 +3,11 @@
 // that is down nor a crash loses one. Sender threads hand the items to the
 // peer in order, each thread one at a time, waiting longer after each
 // failure (1 s doubling up to 5 min). With more than one request in flight
-// an item the peer took early waits for the ones before it: the done mark
-// only ever moves past a run of items all taken. A restart resumes at the
-// first item not marked done; a crash repeats at most the items that were
-// in flight. Items the peer refuses for good are set aside with its answer
-// and not tried again.
+// an item the peer took early waits, still counted in flight, for the ones
+// before it: the done mark only ever moves past a run of items all taken
+// (or set aside). A restart resumes at the first item not marked done; a
+// crash repeats at most as many items as may be in flight. Items the peer
+// refuses for good are set aside with its answer and not tried again.
 //
 // The outbox holds the items in flight in memory, whatever the backlog: the
 // rest wait on disk. It knows nothing of what the items say or of the peer:
