@@ -30,11 +30,13 @@ namespace {
 constexpr std::size_t kPointsPerRequest = 5000;
 constexpr auto kRequestSpan = std::chrono::seconds(1);
 constexpr int kDefaultPatienceSeconds = 300;
-// influxd parses one request while the next arrives, on more than one core
-// when it has them. Each record is a point of its own (records that share a
-// time stamp are kept apart in ns), so the order in which requests arrive
-// changes nothing in the database.
-constexpr unsigned kRequestsInFlight = 2;
+// A batch run keeps two requests in flight: influxd parses one while the
+// next arrives, on more than one core when it has them. Each record is a
+// point of its own (records that share a time stamp are kept apart in ns),
+// so the order in which requests arrive changes nothing in the database. A
+// live run makes about one request a second and sends them one at a time,
+// which also keeps its messages about a server that is down to one a try.
+constexpr unsigned kBatchRequestsInFlight = 2;
 
 // $XDG_STATE_HOME/corvane/outbox/influx-PLACE (default ~/.local/state/…),
 // one outbox for each server and database.
@@ -103,7 +105,7 @@ class InfluxOutput : public Output {
                 [this, sender = InfluxSender(target)](std::string_view points, const std::atomic<bool>& stop) {
                   return Watched(sender(points, stop));
                 },
-                OutboxTimes{}, kRequestsInFlight),
+                OutboxTimes{}, context.live ? 1 : kBatchRequestsInFlight),
         flusher_(&InfluxOutput::FlushOldRequests, this) {
     if (const std::string error = outbox_.Error(); !error.empty()) Tell(error);
     ready_.store(true);
@@ -162,7 +164,7 @@ class InfluxOutput : public Output {
     context_.err << std::string(context_.program) + ": influx " + url_ + ": " + what + "\n" << std::flush;
   }
 
-  // A live run tells, from the sending threads, when the server stops taking
+  // A live run tells, from the sender's thread, when the server stops taking
   // requests, how many wait, and when it takes them again; a batch run's
   // progress line and end say so instead.
   DeliveryAnswer Watched(DeliveryAnswer answer) {
