@@ -167,8 +167,8 @@ bool Outbox::ReadItem(std::uint64_t offset, std::string& item, std::uint64_t& ne
 }
 
 bool Outbox::Append(std::string_view item) {
-  // Written in three parts rather than copied into one: an item can be
-  // megabytes.
+  // Header, bytes and end are written one after the other rather than
+  // copied into one record: an item can be megabytes.
   const std::string header = std::to_string(item.size()) + '\n';
   const std::uint64_t recordSize = header.size() + item.size() + 1;
   const std::lock_guard lock(mutex_);
