@@ -6,7 +6,7 @@ set -euo pipefail
 packages=("$@")
 [ $# -gt 0 ] || packages=(
   build-essential cmake pkg-config libicu-dev nlohmann-json3-dev libfmt-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev libssl-dev openssl zlib1g-dev influxdb
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev libssl-dev openssl zlib1g-dev libdeflate-dev influxdb
   qt6-base-dev qt6-svg-dev libqcustomplot-dev libqcustomplot2.1-qt6
   xvfb xauth imagemagick fonts-dejavu-core fonts-dejavu-extra
 )

@@ -6,11 +6,15 @@
 // Formatting: a generated log of N million bytes (default 117) is decoded
 // into the record store once, then its records are written as line
 // protocol K times (default 3), each request of 5000 points to /dev/null;
-// the median MB/s of log, by wall and by CPU time (target at least 250 MB/s).
+// the median MB/s of log, by wall and by CPU time (target at least 250 MB/s);
+// --megabytes 0 leaves it out.
 // End to end: influxd on 127.0.0.1 with its data in a temporary folder,
 // then `corvane-cli --influx URL LOG` on a log of M records (default
 // 100,000) until the server took every point; points a second from the
-// run's start to its end, checked with COUNT (target at least 20,000).
+// run's start to its end, checked with COUNT (target at least 20,000), and
+// the CPU seconds corvane-cli and influxd spent meanwhile: on a busy machine
+// their shares tell where the time goes when the wall time cannot.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -20,6 +24,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -96,8 +102,27 @@ void FormattingRate(const Options& options, const fs::path& dir) {
   fs::remove(log);
 }
 
-// Runs the program with `args` and the outbox in `state`; its exit code.
-int Run(const std::string& program, const std::vector<std::string>& args, const fs::path& state) {
+double CpuSeconds(const timeval& user, const timeval& system) {
+  return static_cast<double>(user.tv_sec + system.tv_sec) + static_cast<double>(user.tv_usec + system.tv_usec) / 1e6;
+}
+
+// User and system CPU seconds of a running process, from /proc; 0 when gone.
+double ProcessCpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  const std::size_t afterName = text.rfind(')');
+  if (afterName == std::string::npos) return 0;
+  std::istringstream fields(text.substr(afterName + 2));
+  std::string skipped;
+  for (int field = 3; field < 14; ++field) fields >> skipped;  // state .. cmajflt
+  double user = 0, system = 0;
+  fields >> user >> system;
+  return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// Runs the program with `args` and the outbox in `state`; its exit code and
+// the CPU seconds it used.
+int Run(const std::string& program, const std::vector<std::string>& args, const fs::path& state, double& cpuSeconds) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::setenv("XDG_STATE_HOME", state.c_str(), 1);
@@ -108,7 +133,9 @@ int Run(const std::string& program, const std::vector<std::string>& args, const 
     ::_exit(127);
   }
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  cpuSeconds = CpuSeconds(usage.ru_utime, usage.ru_stime);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -121,14 +148,18 @@ bool EndToEndRate(const Options& options, const fs::path& dir) {
   server.Query("CREATE DATABASE bench");
   const fs::path log = dir / "e2e.kss";
   corvane::logsynth::WriteLogFile({options.records, 0, 2}, log.string());
+  const double serverCpuStart = ProcessCpuSeconds(server.Pid());
   const auto start = Clock::now();
-  const int exitCode = Run(options.cli, {"--influx", server.Base() + "/db/bench", log.string()}, dir / "state");
+  double cliCpu = 0;
+  const int exitCode =
+      Run(options.cli, {"--influx", server.Base() + "/db/bench", log.string()}, dir / "state", cliCpu);
   const double seconds = Seconds(Clock::now() - start);
+  const double serverCpu = ProcessCpuSeconds(server.Pid()) - serverCpuStart;
   const long long count = server.Count("bench", "batt0_volt");
   std::printf("end to end: %llu records into influxd in %.2f s: %.0f points/s (exit code %d, COUNT %lld; "
-              "target >= 20000)\n",
+              "target >= 20000); CPU s: corvane-cli %.2f, influxd %.2f\n",
               static_cast<unsigned long long>(options.records), seconds,
-              static_cast<double>(options.records) / seconds, exitCode, count);
+              static_cast<double>(options.records) / seconds, exitCode, count, cliCpu, serverCpu);
   return exitCode == 0 && count == static_cast<long long>(options.records);
 }
 
@@ -154,7 +185,7 @@ int main(int argc, char** argv) {
   }
   const fs::path dir = fs::temp_directory_path() / ("corvane_influx_bench_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  FormattingRate(options, dir);
+  if (options.megabytes > 0) FormattingRate(options, dir);
   const bool ok = EndToEndRate(options, dir);
   fs::remove_all(dir);
   return ok ? 0 : 1;

@@ -1,32 +1,29 @@
 #include "influx/gzip_body.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
-#include <limits>
+#include <memory>
 
 namespace corvane {
 
 namespace {
 
-constexpr int kGzipWindowBits = 15 + 16;  // 32 KiB window, with a gzip header
-constexpr int kMemoryLevel = 8;
+constexpr int kFastestLevel = 1;
+
+using Compressor = std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)>;
 
 }  // namespace
 
 std::optional<std::string> Gzipped(std::string_view text) {
-  if (text.size() > std::numeric_limits<uInt>::max() / 2) return std::nullopt;
-  z_stream stream{};
-  if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, kGzipWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
-    return std::nullopt;
-  std::string packed(deflateBound(&stream, static_cast<uLong>(text.size())), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(packed.data());
-  stream.avail_out = static_cast<uInt>(packed.size());
-  const int result = deflate(&stream, Z_FINISH);
-  packed.resize(stream.total_out);
-  deflateEnd(&stream);
-  if (result != Z_STREAM_END) return std::nullopt;
+  // One compressor for each sending thread, made once: it holds a few
+  // hundred kilobytes of tables that need not be set up for every body.
+  thread_local const Compressor compressor(libdeflate_alloc_compressor(kFastestLevel), libdeflate_free_compressor);
+  if (!compressor) return std::nullopt;
+  std::string packed(libdeflate_gzip_compress_bound(compressor.get(), text.size()), '\0');
+  const std::size_t size =
+      libdeflate_gzip_compress(compressor.get(), text.data(), text.size(), packed.data(), packed.size());
+  if (size == 0) return std::nullopt;
+  packed.resize(size);
   return packed;
 }
 

@@ -8,7 +8,8 @@
 
 namespace corvane {
 
-// `text` as a gzip stream, fast rather than small; nothing when zlib fails.
+// `text` as a gzip stream, fast rather than small; nothing when the
+// compressor cannot be made.
 std::optional<std::string> Gzipped(std::string_view text);
 
 }  // namespace corvane

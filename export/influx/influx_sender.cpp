@@ -44,7 +44,7 @@ std::string Trimmed(std::string text) {
 InfluxSender::InfluxSender(InfluxTarget target) : target_(std::move(target)) { InitialiseCurlOnce(); }
 
 DeliveryAnswer InfluxSender::operator()(std::string_view points, const std::atomic<bool>& stop) const {
-  if (serverTakesGzip_->load()) {
+  if (target_.gzip && serverTakesGzip_->load()) {
     if (const std::optional<std::string> packed = Gzipped(points)) {
       Posted posted = Post(*packed, true, stop);
       if (posted.status != kUnsupportedMediaType) return std::move(posted.delivery);

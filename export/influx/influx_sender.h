@@ -1,8 +1,9 @@
 // Sends one request of points to InfluxDB's write endpoint over HTTP and
 // tells the outbox what became of it: taken (2xx), to be tried again (no
 // answer, 429, 5xx) or refused for good (any other answer). Bodies go
-// gzipped (InfluxDB 1.x and 2.x take "Content-Encoding: gzip"); a server
-// that answers 415 Unsupported Media Type gets plain text from then on.
+// gzipped (InfluxDB 1.x and 2.x take "Content-Encoding: gzip") unless the
+// target says not to; a server that answers 415 Unsupported Media Type gets
+// plain text from then on. One sender may post from several threads at once.
 #pragma once
 
 #include <atomic>

@@ -55,6 +55,26 @@ std::string Secret(const char* variable, std::string_view key, std::string& erro
   return {};
 }
 
+// The host of an authority "HOST[:PORT]" or "[IPV6][:PORT]".
+std::string_view Host(std::string_view authority) {
+  if (authority.starts_with('[')) return authority.substr(0, authority.find(']') + 1);
+  return authority.substr(0, authority.find(':'));
+}
+
+bool OnThisMachine(std::string_view host) {
+  std::string lower(host);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower == "localhost" || lower == "[::1]") return true;
+  // 127.0.0.0/8: four numbers, the first 127.
+  if (!lower.starts_with("127.")) return false;
+  int dots = 0;
+  for (const char c : lower) {
+    if (c == '.') ++dots;
+    else if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return dots == 3;
+}
+
 }  // namespace
 
 std::string InfluxSecretsPath() {
@@ -86,6 +106,7 @@ std::optional<InfluxTarget> ResolveInfluxTarget(const std::string& url, std::str
       return std::nullopt;
     }
   }
+  target.gzip = !OnThisMachine(Host(authority));
   // A query or fragment has no place: the names are in the path.
   const bool plain = !authority.empty() && path.find_first_of("?#") == std::string::npos;
   const std::vector<std::string> segments = PathSegments(path);

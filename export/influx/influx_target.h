@@ -22,6 +22,10 @@ struct InfluxTarget {
   std::string user;      // 1.x, empty: no authentication
   std::string password;  // 1.x
   std::string token;     // 2.x: sent as "Authorization: Token …"
+  // Bodies go gzipped except to a server on this machine (localhost,
+  // 127.0.0.0/8, [::1]): there is no link to spare, and packing and
+  // unpacking would only take CPU time from the same cores.
+  bool gzip = true;
 };
 
 // The target of `url` with its secrets; nothing and `error` when the URL is

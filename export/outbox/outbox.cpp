@@ -60,10 +60,11 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-Outbox::Outbox(std::string folder, DeliverItem deliver, OutboxTimes times)
-    : folder_(std::move(folder)), deliver_(std::move(deliver)), times_(times) {
+Outbox::Outbox(std::string folder, DeliverItem deliver, OutboxTimes times, unsigned inFlight)
+    : folder_(std::move(folder)), deliver_(std::move(deliver)), times_(times), inFlight_(std::max(inFlight, 1u)) {
   lastProgress_ = std::chrono::steady_clock::now();
-  if (Open()) sender_ = std::thread(&Outbox::Send, this);
+  if (!Open()) return;
+  for (unsigned n = 0; n < inFlight_; ++n) senders_.emplace_back(&Outbox::Send, this);
 }
 
 Outbox::~Outbox() {
@@ -72,13 +73,14 @@ Outbox::~Outbox() {
     stop_ = true;
   }
   wake_.notify_all();
-  if (sender_.joinable()) sender_.join();
+  for (std::thread& sender : senders_) sender.join();
   if (itemsFd_ >= 0) ::close(itemsFd_);
 }
 
 void Outbox::Fail(const std::string& what, int error) {
   if (error_.empty()) error_ = what + ": " + SystemReason(error);
   progressed_.notify_all();
+  wake_.notify_all();
 }
 
 std::string Outbox::Error() const {
@@ -139,36 +141,47 @@ bool Outbox::RecoverItems() {
     return false;
   }
   endOffset_ = offset;
+  claimOffset_ = doneOffset_;
   return true;
 }
 
-bool Outbox::ReadItem(std::uint64_t offset, std::string& item, std::uint64_t& next) {
+bool Outbox::ReadHeader(std::uint64_t offset, std::uint64_t& start, std::uint64_t& next) const {
   char header[kHeaderBytes];
   const std::size_t got = ReadAt(itemsFd_, header, sizeof header, offset);
   const char* newline = static_cast<const char*>(std::memchr(header, '\n', got));
   std::uint64_t length = 0;
   if (newline == nullptr || std::from_chars(header, newline, length).ptr != newline) return false;
-  const std::uint64_t start = offset + static_cast<std::uint64_t>(newline - header) + 1;
-  item.resize(length + 1);
-  if (ReadAt(itemsFd_, item.data(), item.size(), start) != item.size() || item.back() != '\n') return false;
-  item.pop_back();
+  start = offset + static_cast<std::uint64_t>(newline - header) + 1;
   next = start + length + 1;
   return true;
 }
 
+bool Outbox::ReadItem(std::uint64_t offset, std::string& item, std::uint64_t& next) const {
+  std::uint64_t start = 0;
+  if (!ReadHeader(offset, start, next)) return false;
+  const std::uint64_t length = next - start - 1;
+  item.resize(length + 1);
+  if (ReadAt(itemsFd_, item.data(), item.size(), start) != item.size() || item.back() != '\n') return false;
+  item.pop_back();
+  return true;
+}
+
 bool Outbox::Append(std::string_view item) {
-  std::string record = std::to_string(item.size()) + '\n';
-  record.append(item).push_back('\n');
+  // Header, bytes and end are written one after the other rather than
+  // copied into one record: an item can be megabytes.
+  const std::string header = std::to_string(item.size()) + '\n';
+  const std::uint64_t recordSize = header.size() + item.size() + 1;
   const std::lock_guard lock(mutex_);
   if (!error_.empty()) return false;
-  if (!WriteAll(itemsFd_, record) || ::fsync(itemsFd_) != 0) {
+  if (!WriteAll(itemsFd_, header) || !WriteAll(itemsFd_, item) || !WriteAll(itemsFd_, "\n") ||
+      ::fsync(itemsFd_) != 0) {
     const int reason = errno;
     // What was written of it would read as a torn item: cut it off again.
     if (::ftruncate(itemsFd_, static_cast<off_t>(endOffset_)) != 0) {}
     Fail(folder_ + "/items", reason);
     return false;
   }
-  endOffset_ += record.size();
+  endOffset_ += recordSize;
   ++status_.waitingItems;
   wake_.notify_all();
   return true;
@@ -181,6 +194,7 @@ bool Outbox::MarkDone(std::uint64_t offset) {
 }
 
 int Outbox::SetAside(std::string_view item, const std::string& answer) const {
+  const std::lock_guard lock(setAsideMutex_);
   const std::string path = RejectedPath();
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   std::string record = "# " + OneLine(answer) + '\n';
@@ -200,54 +214,89 @@ bool Outbox::EmptyWhenAllDone() {
     Fail(folder_ + "/items", errno);
     return false;
   }
-  doneOffset_ = endOffset_ = 0;
+  doneOffset_ = claimOffset_ = endOffset_ = 0;
   return MarkDone(0);
 }
 
 void Outbox::Send() {
   std::string item;
-  auto wait = times_.firstWait;
   std::unique_lock lock(mutex_);
   while (!stop_ && error_.empty()) {
-    if (doneOffset_ == endOffset_) {
-      wake_.wait(lock, [&] { return stop_ || doneOffset_ != endOffset_; });
+    std::uint64_t offset = 0, next = 0;
+    if (!Claim(offset, next)) {
+      wake_.wait(lock);
       continue;
     }
-    const std::uint64_t offset = doneOffset_;
-    std::uint64_t next = 0;
+    DeliveryAnswer answer;
+    if (!Deliver(offset, item, answer, lock) || !Finish(offset, answer)) break;
+  }
+}
+
+bool Outbox::Claim(std::uint64_t& offset, std::uint64_t& next) {
+  if (claimOffset_ == endOffset_ || window_.size() >= inFlight_) return false;
+  std::uint64_t start = 0;
+  if (!ReadHeader(claimOffset_, start, next)) {
+    Fail(folder_ + "/items: the item at byte " + std::to_string(claimOffset_), EIO);
+    return false;
+  }
+  offset = claimOffset_;
+  claimOffset_ = next;
+  window_.push_back({offset, next, false, {}});
+  return true;
+}
+
+bool Outbox::Deliver(std::uint64_t offset, std::string& item, DeliveryAnswer& answer,
+                     std::unique_lock<std::mutex>& lock) {
+  lock.unlock();
+  std::uint64_t next = 0;
+  const bool read = ReadItem(offset, item, next);
+  lock.lock();
+  if (!read) {
+    Fail(folder_ + "/items: the item at byte " + std::to_string(offset), EIO);
+    return false;
+  }
+  for (auto wait = times_.firstWait;; wait = std::min(wait * 2, times_.longestWait)) {
     lock.unlock();
-    const bool read = ReadItem(offset, item, next);
-    const DeliveryAnswer answer = read ? deliver_(item, stop_) : DeliveryAnswer{};
-    const int setAsideError = read && answer.verdict == Delivery::Refused ? SetAside(item, answer.answer) : 0;
+    answer = deliver_(item, stop_);
+    const int setAsideError = answer.verdict == Delivery::Refused ? SetAside(item, answer.answer) : 0;
     lock.lock();
-    if (!read) {
-      Fail(folder_ + "/items: the item at byte " + std::to_string(offset), EIO);
-      break;
-    }
-    if (answer.verdict == Delivery::Retry) {
-      status_.lastFailure = answer.answer;
-      progressed_.notify_all();
-      wake_.wait_for(lock, wait, [&] { return stop_.load(); });
-      wait = std::min(wait * 2, times_.longestWait);
-      continue;
-    }
     if (setAsideError != 0) {
       Fail(RejectedPath(), setAsideError);
-      break;
+      return false;
     }
-    wait = times_.firstWait;
-    doneOffset_ = next;
-    if (!MarkDone(next) || !EmptyWhenAllDone()) break;
-    --status_.waitingItems;
-    if (answer.verdict == Delivery::Accepted) {
-      ++status_.delivered;
-    } else {
-      if (status_.refused++ == 0) status_.firstRefusal = answer.answer;
-    }
-    status_.lastFailure.clear();
-    lastProgress_ = std::chrono::steady_clock::now();
+    if (answer.verdict != Delivery::Retry) return true;
+    status_.lastFailure = answer.answer;
     progressed_.notify_all();
+    wake_.wait_for(lock, wait, [&] { return stop_ || !error_.empty(); });
+    if (stop_ || !error_.empty()) return false;
   }
+}
+
+bool Outbox::Finish(std::uint64_t offset, const DeliveryAnswer& answer) {
+  for (InFlight& entry : window_) {
+    if (entry.offset != offset) continue;
+    entry.answered = true;
+    entry.answer = answer;
+  }
+  std::uint64_t done = doneOffset_;
+  for (; !window_.empty() && window_.front().answered; window_.pop_front()) {
+    const InFlight& front = window_.front();
+    done = front.next;
+    --status_.waitingItems;
+    if (front.answer.verdict == Delivery::Accepted) {
+      ++status_.delivered;
+    } else if (status_.refused++ == 0) {
+      status_.firstRefusal = front.answer.answer;
+    }
+  }
+  if (done == doneOffset_) return true;
+  doneOffset_ = done;
+  if (!MarkDone(done) || !EmptyWhenAllDone()) return false;
+  status_.lastFailure.clear();
+  lastProgress_ = std::chrono::steady_clock::now();
+  progressed_.notify_all();
+  wake_.notify_all();  // room in the window
+  return true;
 }
 
 OutboxStatus Outbox::Status() const {

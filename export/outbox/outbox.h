@@ -1,14 +1,18 @@
 // A durable outbox: text items are appended to a file before they are sent
 // and marked done only once the peer has taken them, so that neither a peer
-// that is down nor a crash loses one. A sender thread hands the items to the
-// peer in order, one at a time, waiting longer after each failure (1 s
-// doubling up to 5 min). A restart resumes at the first item not marked
-// done; a crash repeats at most the item that was in flight. Items the peer
+// that is down nor a crash loses one. Sender threads hand the items to the
+// peer in order, each thread one at a time, waiting longer after each
+// failure (1 s doubling up to 5 min). With more than one request in flight
+// an item the peer took early waits, still counted in flight, for the ones
+// before it: the done mark only ever moves past a run of items all taken
+// (or set aside). A restart resumes at the first item not marked done; a
+// crash repeats at most as many items as may be in flight. Items the peer
 // refuses for good are set aside with its answer and not tried again.
 //
-// The outbox holds one item in memory at a time, whatever the backlog: the
+// The outbox holds the items in flight in memory, whatever the backlog: the
 // rest wait on disk. It knows nothing of what the items say or of the peer:
-// the caller hands it the function that delivers one item.
+// the caller hands it the function that delivers one item, which is called
+// from as many threads at once as requests may be in flight.
 //
 // In its folder: "items" (the items, each "<length>\n<bytes>\n"), "done"
 // (the offset of the first item not yet done, replaced atomically) and
@@ -20,11 +24,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace corvane {
 
@@ -61,8 +67,9 @@ struct OutboxStatus {
 class Outbox {
  public:
   // Opens the outbox in `folder` (made when missing) and starts sending what
-  // an earlier run left. Error() tells why when it cannot.
-  Outbox(std::string folder, DeliverItem deliver, OutboxTimes times = {});
+  // an earlier run left, with up to `inFlight` requests at once (1: strictly
+  // one after the other). Error() tells why when it cannot.
+  Outbox(std::string folder, DeliverItem deliver, OutboxTimes times = {}, unsigned inFlight = 1);
   // Stops the sender without waiting for the peer; what is not done stays
   // on disk for the next run.
   ~Outbox();
@@ -85,10 +92,29 @@ class Outbox {
   bool WaitUntilDone(std::chrono::milliseconds patience, const std::function<void(const OutboxStatus&)>& tick = {});
 
  private:
+  // An item handed to a sender thread, from `offset` up to `next`; it stays
+  // in the window until it and every item before it are answered.
+  struct InFlight {
+    std::uint64_t offset = 0;
+    std::uint64_t next = 0;
+    bool answered = false;
+    DeliveryAnswer answer;
+  };
+
   bool Open();
   bool RecoverItems();
   void Send();
-  bool ReadItem(std::uint64_t offset, std::string& item, std::uint64_t& next);
+  // Takes the next item no thread has, when the window has room; false and
+  // nothing taken when there is none (mutex held).
+  bool Claim(std::uint64_t& offset, std::uint64_t& next);
+  // Delivers one item until the peer takes or refuses it; false when the
+  // outbox stops or fails first.
+  bool Deliver(std::uint64_t offset, std::string& item, DeliveryAnswer& answer, std::unique_lock<std::mutex>& lock);
+  // Records the answer and moves the done mark past the answered items at
+  // the front of the window (mutex held); false after a failure.
+  bool Finish(std::uint64_t offset, const DeliveryAnswer& answer);
+  bool ReadHeader(std::uint64_t offset, std::uint64_t& start, std::uint64_t& next) const;
+  bool ReadItem(std::uint64_t offset, std::string& item, std::uint64_t& next) const;
   bool MarkDone(std::uint64_t offset);
   // 0, or the system's error number.
   int SetAside(std::string_view item, const std::string& answer) const;
@@ -98,17 +124,21 @@ class Outbox {
   std::string folder_;
   DeliverItem deliver_;
   OutboxTimes times_;
+  unsigned inFlight_;
   int itemsFd_ = -1;
   mutable std::mutex mutex_;
-  std::condition_variable wake_;  // a new item, a stop
+  mutable std::mutex setAsideMutex_;  // one rejected item written at a time
+  std::condition_variable wake_;  // a new item, room in the window, a stop
   std::condition_variable progressed_;  // an item done, a failure
-  std::uint64_t doneOffset_ = 0;  // items below are done
-  std::uint64_t endOffset_ = 0;   // the items file's size
+  std::uint64_t doneOffset_ = 0;   // items below are done
+  std::uint64_t claimOffset_ = 0;  // items below are done or in the window
+  std::uint64_t endOffset_ = 0;    // the items file's size
+  std::deque<InFlight> window_;    // in order, from doneOffset_ to claimOffset_
   OutboxStatus status_;
   std::chrono::steady_clock::time_point lastProgress_;
   std::string error_;
   std::atomic<bool> stop_{false};
-  std::thread sender_;
+  std::vector<std::thread> senders_;
 };
 
 }  // namespace corvane

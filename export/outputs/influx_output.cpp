@@ -30,6 +30,13 @@ namespace {
 constexpr std::size_t kPointsPerRequest = 5000;
 constexpr auto kRequestSpan = std::chrono::seconds(1);
 constexpr int kDefaultPatienceSeconds = 300;
+// A batch run keeps two requests in flight: influxd parses one while the
+// next arrives, on more than one core when it has them. Each record is a
+// point of its own (records that share a time stamp are kept apart in ns),
+// so the order in which requests arrive changes nothing in the database. A
+// live run makes about one request a second and sends them one at a time,
+// which also keeps its messages about a server that is down to one a try.
+constexpr unsigned kBatchRequestsInFlight = 2;
 
 // $XDG_STATE_HOME/corvane/outbox/influx-PLACE (default ~/.local/state/…),
 // one outbox for each server and database.
@@ -97,7 +104,8 @@ class InfluxOutput : public Output {
         outbox_(OutboxFolder(target.place),
                 [this, sender = InfluxSender(target)](std::string_view points, const std::atomic<bool>& stop) {
                   return Watched(sender(points, stop));
-                }),
+                },
+                OutboxTimes{}, context.live ? 1 : kBatchRequestsInFlight),
         flusher_(&InfluxOutput::FlushOldRequests, this) {
     if (const std::string error = outbox_.Error(); !error.empty()) Tell(error);
     ready_.store(true);
@@ -165,10 +173,9 @@ class InfluxOutput : public Output {
     const std::uint64_t inHand = answer.verdict == Delivery::Retry ? 0 : 1;
     const std::uint64_t waiting = outbox_.Status().waitingItems - inHand;
     if (answer.verdict == Delivery::Retry) {
-      failing_ = true;
+      failing_.store(true);
       Tell(answer.answer + "; " + Requests(waiting) + (waiting == 1 ? " waits in " : " wait in ") + outbox_.Folder());
-    } else if (failing_) {
-      failing_ = false;
+    } else if (failing_.exchange(false)) {
       Tell("the server takes requests again; " + Requests(waiting) + " to send");
     }
     return answer;
@@ -239,7 +246,7 @@ class InfluxOutput : public Output {
   std::chrono::steady_clock::time_point requestStarted_;
   bool progressShown_ = false;
   mutable std::mutex tellMutex_;
-  bool failing_ = false;  // the sender's thread only
+  std::atomic<bool> failing_{false};
   std::atomic<bool> ready_{false};
   Outbox outbox_;
   std::condition_variable tick_;

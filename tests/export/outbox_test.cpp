@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -137,13 +139,17 @@ TEST_F(OutboxTest, RunKilledMidDrainResumesWithNothingLost) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << "the child should have been killed, not exit " << WEXITSTATUS(status);
 
+  // Nothing is delivered until the count left was read.
+  std::atomic<bool> counted{false};
   Outbox restarted(Folder(),
                    [&](std::string_view item, const std::atomic<bool>&) {
+                     while (!counted) std::this_thread::sleep_for(1ms);
                      logDelivery(item);
                      return DeliveryAnswer{Delivery::Accepted, ""};
                    },
                    kShortWaits);
   EXPECT_EQ(restarted.Status().waitingItems, 5u);
+  counted = true;
   ASSERT_TRUE(restarted.WaitUntilDone(5s));
   EXPECT_EQ(ReadAll(received), "item 1\nitem 2\nitem 3\nitem 4\nitem 4\nitem 5\nitem 6\nitem 7\nitem 8\n");
 }
@@ -162,6 +168,104 @@ TEST_F(OutboxTest, TornItemAtTheEndIsDroppedAndASecondRunIsRefused) {
   ASSERT_TRUE(outbox.Append("after"));
   ASSERT_TRUE(outbox.WaitUntilDone(5s));
   EXPECT_EQ(peer.Tried(), (std::vector<std::string>{"whole", "after"}));
+}
+
+// A peer that holds item 1 until Release() and takes every other item at
+// once, so that with two in flight item 2 is taken while item 1 is not.
+class HoldingPeer {
+ public:
+  DeliverItem Deliver() {
+    return [this](std::string_view item, const std::atomic<bool>& stop) {
+      std::unique_lock lock(mutex_);
+      tried_.emplace_back(item.substr(0, item.find('\n')));
+      changed_.notify_all();
+      if (!item.starts_with("item 1\n")) return DeliveryAnswer{Delivery::Accepted, "HTTP 204"};
+      while (firstAnswers_.empty() && !stop) changed_.wait_for(lock, 1ms);
+      if (firstAnswers_.empty()) return DeliveryAnswer{Delivery::Retry, "closed"};
+      const Delivery verdict = firstAnswers_.front();
+      if (firstAnswers_.size() > 1) firstAnswers_.erase(firstAnswers_.begin());
+      return DeliveryAnswer{verdict, verdict == Delivery::Refused ? "HTTP 400: bad point" : "HTTP 503"};
+    };
+  }
+  // Item 1's answers from now on, one a try; the last one stays.
+  void Release(std::vector<Delivery> answers) {
+    const std::lock_guard lock(mutex_);
+    firstAnswers_ = std::move(answers);
+    changed_.notify_all();
+  }
+  bool WaitUntilTried(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 5s, [&] { return tried_.size() >= count; });
+  }
+  std::map<std::string, int> TriesOfEach() {
+    const std::lock_guard lock(mutex_);
+    std::map<std::string, int> tries;
+    for (const std::string& item : tried_) ++tries[item];
+    return tries;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> tried_;
+  std::vector<Delivery> firstAnswers_;
+};
+
+// Item 2 taken while item 1 is still out: the done mark stays before item
+// 1 and the window of two holds item 3 back.
+void ExpectHeldBehindItemOne(HoldingPeer& peer, const Outbox& outbox, const fs::path& folder) {
+  ASSERT_TRUE(peer.WaitUntilTried(2));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(peer.TriesOfEach(), (std::map<std::string, int>{{"item 1", 1}, {"item 2", 1}}));
+  EXPECT_FALSE(fs::exists(folder / "done")) << ReadAll(folder / "done");
+  EXPECT_EQ(outbox.Status().waitingItems, 4u);
+  EXPECT_EQ(outbox.Status().delivered, 0u);
+}
+
+TEST_F(OutboxTest, ItemTakenEarlyWaitsForTheOneBeforeIt) {
+  struct Case {
+    const char* name;
+    std::vector<Delivery> firstItemAnswers;
+    std::uint64_t delivered, refused;
+    std::string rejected;
+  };
+  const std::vector<Case> cases = {
+      {"retried, then taken", {Delivery::Retry, Delivery::Accepted}, 4, 0, ""},
+      {"refused", {Delivery::Refused}, 3, 1, "# HTTP 400: bad point\nitem 1\nline two\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    HoldingPeer peer;
+    Outbox outbox(Folder(), peer.Deliver(), kShortWaits, 2);
+    for (const std::string& item : Items(1, 4)) ASSERT_TRUE(outbox.Append(item));
+    ExpectHeldBehindItemOne(peer, outbox, Folder());
+
+    peer.Release(c.firstItemAnswers);
+    ASSERT_TRUE(outbox.WaitUntilDone(5s));
+    const int firstTries = static_cast<int>(c.firstItemAnswers.size());
+    EXPECT_EQ(peer.TriesOfEach(),
+              (std::map<std::string, int>{{"item 1", firstTries}, {"item 2", 1}, {"item 3", 1}, {"item 4", 1}}));
+    EXPECT_EQ(outbox.Status().delivered, c.delivered);
+    EXPECT_EQ(outbox.Status().refused, c.refused);
+    EXPECT_EQ(ReadAll(outbox.RejectedPath()), c.rejected);
+    EXPECT_EQ(fs::file_size(dir_ / "outbox" / "items"), 0u);
+  }
+}
+
+// Closed while item 1 is still failing: the next run starts at item 1, so
+// item 2, taken already, is the one sent twice, and nothing is lost.
+TEST_F(OutboxTest, ClosedWhileAnEarlierItemFailsResumesAtIt) {
+  {
+    HoldingPeer peer;
+    Outbox outbox(Folder(), peer.Deliver(), kShortWaits, 2);
+    for (const std::string& item : Items(1, 4)) ASSERT_TRUE(outbox.Append(item));
+    ExpectHeldBehindItemOne(peer, outbox, Folder());
+  }
+  FakePeer peer;
+  Outbox restarted(Folder(), peer.Deliver([](const std::string&) { return Delivery::Accepted; }), kShortWaits);
+  ASSERT_TRUE(restarted.WaitUntilDone(5s));
+  EXPECT_EQ(peer.Tried(), Items(1, 4));
 }
 
 TEST_F(OutboxTest, UnwritableFolderIsTold) {

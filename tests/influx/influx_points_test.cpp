@@ -167,6 +167,31 @@ TEST_F(InfluxTargetTest, UrlsResolveToWriteEndpoints) {
   EXPECT_EQ(ResolveInfluxTarget("http://h:8086/org/o/bucket/b", error)->token, "tok");
 }
 
+TEST_F(InfluxTargetTest, OnlyServersOnThisMachineGetPlainBodies) {
+  const test::ScopedEnv password("INFLUX_PASSWORD", "pw");
+  struct Case {
+    std::string url;
+    bool gzip;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8086/db/tlm", false},
+      {"http://127.3.0.9/db/tlm", false},
+      {"http://ops@LocalHost:8086/db/tlm", false},
+      {"http://[::1]:8086/db/tlm", false},
+      {"http://ground.example.org:8086/db/tlm", true},
+      {"http://localhost.example.org/db/tlm", true},
+      {"http://127.0.0.1.example.org/db/tlm", true},
+      {"http://10.0.0.127:8086/db/tlm", true},
+      {"http://[::2]:8086/db/tlm", true},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const std::optional<InfluxTarget> target = ResolveInfluxTarget(c.url, error);
+    ASSERT_TRUE(target) << c.url << ": " << error;
+    EXPECT_EQ(target->gzip, c.gzip) << c.url;
+  }
+}
+
 TEST_F(InfluxTargetTest, SecretsFileMustBePrivate) {
   const test::ScopedEnv xdg("XDG_CONFIG_HOME", config_.string());
   const test::ScopedEnv noToken("INFLUX_TOKEN", nullptr);

@@ -33,6 +33,7 @@ class InfluxServer {
   nlohmann::json Query(const std::string& statement, const std::string& database = {}) const;
   // SELECT COUNT(field) of the measurement; -1 when the query failed.
   long long Count(const std::string& database, const std::string& field, const std::string& where = {}) const;
+  pid_t Pid() const { return pid_; }
 
  private:
   std::filesystem::path folder_;

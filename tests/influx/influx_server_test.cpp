@@ -15,6 +15,8 @@
 
 #include "channel_table.h"
 #include "cli.h"
+#include "influx/influx_sender.h"
+#include "influx/influx_target.h"
 #include "influx/line_protocol.h"
 #include "influx_env.h"
 #include "influx_server.h"
@@ -147,7 +149,7 @@ TEST_F(InfluxServerTest, LongLogReadsBackAtFullPrecision) {
   }
 }
 
-// conf.ini names the measurement; influxd takes the gzipped bodies.
+// conf.ini names the measurement.
 TEST_F(InfluxServerTest, ConfIniNamesTheMeasurement) {
   fs::create_directories(dir_ / "config" / "corvane");
   std::ofstream(dir_ / "config" / "corvane" / "conf.ini") << "influx_measurement = ground pass\r\n";
@@ -156,6 +158,21 @@ TEST_F(InfluxServerTest, ConfIniNamesTheMeasurement) {
   ASSERT_TRUE(count.contains("series")) << count.dump();
   EXPECT_EQ(count["series"][0]["values"][0][1], 300);
   EXPECT_EQ(server_->Count("tlm", "batt0_volt"), 0) << "nothing in qt7orb1";
+}
+
+// To a server elsewhere bodies go gzipped, and influxd unpacks them.
+TEST_F(InfluxServerTest, InfluxdTakesGzippedBodies) {
+  std::string error;
+  std::optional<InfluxTarget> target = ResolveInfluxTarget(Url(), error);
+  ASSERT_TRUE(target) << error;
+  target->gzip = true;
+  std::string points;
+  for (int i = 0; i < 3000; ++i)
+    points += "qt7orb1 batt0_volt=" + std::to_string(i) + ".25 " + std::to_string(1'700'000'000'000'000'000LL + i) + "\n";
+  const std::atomic<bool> stop{false};
+  const DeliveryAnswer answer = InfluxSender(*target)(points, stop);
+  EXPECT_EQ(answer.verdict, Delivery::Accepted) << answer.answer;
+  EXPECT_EQ(server_->Count("tlm", "batt0_volt"), 3000);
 }
 
 // The server goes down while points wait: a run that gives up leaves them in
@@ -296,7 +313,6 @@ TEST_F(CliRun, Influx2GetsPathTokenAndPointsAndARefusalIsSetAside) {
     EXPECT_TRUE(request.starts_with("POST /api/v2/write?org=ground%20station&bucket=tlm&precision=ns HTTP/1.1\r\n"))
         << request.substr(0, 200);
     EXPECT_TRUE(HasHeader(request, "Authorization: Token s3cret"));
-    EXPECT_TRUE(HasHeader(request, "Content-Encoding: gzip"));
     const std::string body = Body(request);
     EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), 300);
     EXPECT_TRUE(body.starts_with("qt7orb1,source=log user_time=")) << body.substr(0, 100);
@@ -312,23 +328,41 @@ TEST_F(CliRun, Influx2GetsPathTokenAndPointsAndARefusalIsSetAside) {
       << err_.str();
 }
 
-// A server that does not take gzip answers 415: the same points go again as
-// plain text, and so does every later request.
-TEST_F(CliRun, ServerWithoutGzipGetsPlainText) {
+// A server on this machine gets plain text: there is no link to spare.
+TEST_F(CliRun, ServerOnThisMachineGetsPlainText) {
   fs::create_directories(dir_ / "config" / "corvane");
   std::ofstream(dir_ / "config" / "corvane" / "conf.ini") << "INFLUX_MEASUREMENT=a,b c\n";
-  StandInServer server({415, 204, 204});
-  const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/db/tlm";
-  ASSERT_EQ(Cli({"--influx", url, kDemo}), 0) << err_.str();
-  ASSERT_EQ(Cli({"--influx", url, kDemo}), 0) << err_.str();
-  const std::vector<std::string> requests = server.Requests();
-  ASSERT_EQ(requests.size(), 3u);
-  EXPECT_TRUE(HasHeader(requests[0], "Content-Encoding: gzip"));
-  EXPECT_FALSE(HasHeader(requests[1], "Content-Encoding: gzip"));
-  EXPECT_EQ(Body(requests[1]), Body(requests[0]));
-  EXPECT_TRUE(Body(requests[1]).starts_with("a\\,b\\ c,source=log user_time=")) << Body(requests[1]).substr(0, 80);
+  StandInServer server({204});
+  ASSERT_EQ(Cli({"--influx", "http://127.0.0.1:" + std::to_string(server.Port()) + "/db/tlm", kDemo}), 0)
+      << err_.str();
+  const std::string request = server.Requests().at(0);
+  EXPECT_FALSE(HasHeader(request, "Content-Encoding: gzip"));
+  EXPECT_TRUE(Body(request).starts_with("a\\,b\\ c,source=log user_time=")) << Body(request).substr(0, 80);
+}
+
+// A server elsewhere gets gzip; one that answers 415 gets the same points
+// again as plain text, and so does every later request of the run.
+TEST_F(CliRun, ServerWithoutGzipGetsPlainText) {
+  StandInServer server({415, 204, 204, 204});
+  std::string error;
+  std::optional<InfluxTarget> target =
+      ResolveInfluxTarget("http://127.0.0.1:" + std::to_string(server.Port()) + "/db/tlm", error);
+  ASSERT_TRUE(target) << error;
+  target->gzip = true;  // as for a server elsewhere
+  const std::atomic<bool> stop{false};
+  const InfluxSender sender(*target);
+  EXPECT_EQ(sender("m v=1 1\n", stop).verdict, Delivery::Accepted);
+  EXPECT_EQ(sender("m v=2 2\n", stop).verdict, Delivery::Accepted);
   // A new run asks again: the next server may take gzip.
-  EXPECT_TRUE(HasHeader(requests[2], "Content-Encoding: gzip"));
+  EXPECT_EQ(InfluxSender(*target)("m v=3 3\n", stop).verdict, Delivery::Accepted);
+  const std::vector<std::string> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 4u);
+  const bool gzipped[] = {true, false, false, true};
+  const std::string bodies[] = {"m v=1 1\n", "m v=1 1\n", "m v=2 2\n", "m v=3 3\n"};
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    EXPECT_EQ(HasHeader(requests[i], "Content-Encoding: gzip"), gzipped[i]) << "request " << i;
+    EXPECT_EQ(Body(requests[i]), bodies[i]) << "request " << i;
+  }
 }
 
 }  // namespace
