@@ -5,8 +5,9 @@
 // while it runs (progress, the latest time stamp and address pair) is
 // collected there and handed over through the job's mailbox. Files' ends are
 // posted one each, in order, with the record count they ended at and the
-// chart the window draws then (the charted channel over all records), made here
-// because reading one channel out of millions of records would hold the
+// chart the window draws then (the charted channel over all records),
+// collected here as the records are stored, since reading one channel out of
+// millions of records afterwards would cost as much again and hold the
 // window up.
 #pragma once
 
@@ -82,7 +83,6 @@ class DecodeRun : public QObject {
 
   std::shared_ptr<Records> records_;
   QStringList paths_;
-  int chartChannel_;
   std::atomic<bool> chartBars_;
   DecodeProgress mailbox_;  // guarded by the job
   BackgroundJob job_;

@@ -21,7 +21,7 @@ namespace corvane::ui {
 
 class OpenSession {
  public:
-  OpenSession() : records_(std::make_shared<Records>()) {}
+  OpenSession() : records_(std::make_shared<Records>()) { hexLog_.SetStore(records_); }
 
   // A fresh record store for a new Open. The selection stays: a cancelled
   // dialog decodes it again.
