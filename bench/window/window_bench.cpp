@@ -4,7 +4,7 @@
 // time the window goes without processing an event while a 1 GB log is
 // decoded (at most 50 ms); and the window's whole Open of that log against
 // DecodeLogFile alone into a fresh store (the window at most 1.2 times as
-// long). The chart analysis: a channel change on the time axis and a redraw
+// long), with the memory each takes on per record. The chart analysis: a channel change on the time axis and a redraw
 // of four charted channels, against the channel change's targets. The
 // chart's read-out following the pointer (at most 5 ms a move at 1,000,000
 // records, a repaint included).
@@ -297,21 +297,44 @@ void EventGapDuringDecode(benchmark::State& state, Session& session) {
 
 // Wall time of one run, and the processor time of all threads split into
 // user and system time: the cost of fresh memory, which swings with what the
-// machine did before, is system time.
+// machine did before, is system time. The fresh memory itself is the peak
+// resident size over the run less that at its start.
 struct Timing {
   double wall = 0;
   double user = 0;
   double system = 0;
   std::int64_t records = -1;  // -1 when the log was not read in full
+  double peakGrowth = 0;      // bytes
 };
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"), 0 when unknown.
+double StatusBytes(const char* field) {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray prefix = QByteArray(field) + ':';
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() * 1024;
+  }
+  return 0;
+}
+
+// Sets the peak resident size back to the present one (Linux 4.0 on).
+void ResetPeakResidentSize() {
+  QFile clear(QStringLiteral("/proc/self/clear_refs"));
+  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
 
 class RunClock {
  public:
-  RunClock() : start_(Usage()) { wall_.start(); }
+  RunClock() : start_(Usage()) {
+    ResetPeakResidentSize();
+    startResident_ = StatusBytes("VmRSS");
+    wall_.start();
+  }
   Timing Stop(std::int64_t records) const {
     const rusage end = Usage();
     return {static_cast<double>(wall_.nsecsElapsed()) / 1e9, Seconds(end.ru_utime) - Seconds(start_.ru_utime),
-            Seconds(end.ru_stime) - Seconds(start_.ru_stime), records};
+            Seconds(end.ru_stime) - Seconds(start_.ru_stime), records, StatusBytes("VmHWM") - startResident_};
   }
 
  private:
@@ -325,6 +348,7 @@ class RunClock {
   }
 
   rusage start_;
+  double startResident_ = 0;
   QElapsedTimer wall_;
 };
 
@@ -356,8 +380,9 @@ double Median(std::vector<double> values) {
 }
 
 void PrintTiming(const char* what, const Timing& timing, double megabytes) {
-  std::printf("%s %.2f s (%.0f MB/s; user %.2f s, system %.2f s)", what, timing.wall, megabytes / timing.wall,
-              timing.user, timing.system);
+  std::printf("%s %.2f s (%.0f MB/s; user %.2f s, system %.2f s; peak +%.0f MB, %.0f B/record)", what, timing.wall,
+              megabytes / timing.wall, timing.user, timing.system, timing.peakGrowth / 1e6,
+              timing.peakGrowth / static_cast<double>(std::max<std::int64_t>(timing.records, 1)));
 }
 
 // The same log decoded by the library alone and opened in the window, in
@@ -370,7 +395,7 @@ void OpenVersusDecode(benchmark::State& state, Session& session) {
   session.ReleaseWindows();
   const QString& log = session.GigabyteLog();
   const double megabytes = Megabytes(log);
-  std::vector<double> decodes, opens, ratios, userRatios;
+  std::vector<double> decodes, opens, ratios, userRatios, decodeBytes, openBytes;
   for (auto _ : state) {
     for (std::int64_t round = 0; round < state.range(0); ++round) {
       Timing decode, open;
@@ -394,6 +419,8 @@ void OpenVersusDecode(benchmark::State& state, Session& session) {
       opens.push_back(open.wall);
       ratios.push_back(open.wall / decode.wall);
       userRatios.push_back(open.user / decode.user);
+      decodeBytes.push_back(decode.peakGrowth / static_cast<double>(decode.records));
+      openBytes.push_back(open.peakGrowth / static_cast<double>(open.records));
     }
   }
   state.counters["decode_s"] = Median(decodes);
@@ -402,6 +429,8 @@ void OpenVersusDecode(benchmark::State& state, Session& session) {
   state.counters["open_MB_per_s"] = megabytes / Median(opens);
   state.counters["open_per_decode"] = Median(ratios);
   state.counters["open_per_decode_user"] = Median(userRatios);
+  state.counters["decode_peak_B_per_record"] = Median(decodeBytes);
+  state.counters["open_peak_B_per_record"] = Median(openBytes);
 }
 
 void RegisterBenchmarks(Session& session) {

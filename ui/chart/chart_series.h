@@ -33,4 +33,7 @@ struct ChartSeries {
 // store's RecordCount(). Safe on any thread while the store grows.
 ChartSeries MakeChartSeries(const Records& records, std::int64_t count, int channel, bool bars);
 
+// Adds `value` as the point of record series.count + 1.
+void AppendPoint(ChartSeries& series, double value);
+
 }  // namespace corvane::ui

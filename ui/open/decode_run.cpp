@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "chart/series_collector.h"
 #include "common/local_path.h"
 #include "input_verdict.h"
 #include "pipeline/pipeline.h"
@@ -23,7 +24,7 @@ QString FromBytes(std::string_view text) {
 // Runs on the decoding thread; keeps what the window will want to see.
 class DecodeRun::Observer : public DecodeObserver {
  public:
-  explicit Observer(DecodeRun& run) : run_(run) {}
+  Observer(DecodeRun& run, int chartChannel, bool chartBars) : run_(run), chart_(chartChannel, chartBars) {}
 
   void BeginFile(const QString& path) {
     progress_.file = path;
@@ -43,6 +44,8 @@ class DecodeRun::Observer : public DecodeObserver {
   void OnFrameRejected(const RejectedFrame& frame) override {
     if (run_.rejected_) run_.rejected_->OnFrameRejected(frame);
   }
+  void OnRecordAccepted(const TelemetryRecord& record, std::int64_t number) override { chart_.Add(record, number); }
+  SeriesCollector& Chart() { return chart_; }
 
  private:
   void Publish(bool force) {
@@ -58,6 +61,7 @@ class DecodeRun::Observer : public DecodeObserver {
   }
 
   DecodeRun& run_;
+  SeriesCollector chart_;
   DecodeProgress progress_;
   std::string addressPair_;
   std::string timeStamp_;
@@ -72,9 +76,8 @@ DecodeRun::DecodeRun(std::shared_ptr<Records> records, QStringList paths, int ch
     : QObject(parent),
       records_(std::move(records)),
       paths_(std::move(paths)),
-      chartChannel_(chartChannel),
       chartBars_(chartBars),
-      observer_(std::make_unique<Observer>(*this)) {
+      observer_(std::make_unique<Observer>(*this, chartChannel, chartBars)) {
   connect(&job_, &BackgroundJob::ProgressAvailable, this, &DecodeRun::ProgressAvailable);
 }
 
@@ -111,7 +114,7 @@ bool DecodeRun::FileDone(const FileSummary& summary) {
   const std::int64_t count = records_->RecordCount();
   std::shared_ptr<const ChartSeries> chart;
   try {
-    chart = std::make_shared<const ChartSeries>(MakeChartSeries(*records_, count, chartChannel_, chartBars_.load()));
+    chart = observer_->Chart().SeriesUpTo(*records_, count, chartBars_.load());
   } catch (const std::bad_alloc&) {
     // No memory for the prepared chart: the window draws it itself.
   }

@@ -5,8 +5,9 @@
 // while it runs (progress, the latest time stamp and address pair) is
 // collected there and handed over through the job's mailbox. Files' ends are
 // posted one each, in order, with the record count they ended at and the
-// chart the window draws then (the charted channel over all records), made here
-// because reading one channel out of millions of records would hold the
+// chart the window draws then (the charted channel over all records),
+// collected here as the records are stored, since reading one channel out of
+// millions of records afterwards would cost as much again and hold the
 // window up.
 #pragma once
 
@@ -20,7 +21,7 @@
 #include "common/run_outputs.h"
 #include "chart/chart_series.h"
 #include "log_decoder.h"
-#include "rejected_frames.h"
+#include "inspection/rejected_frame_store.h"
 
 namespace corvane::ui {
 
@@ -46,7 +47,7 @@ class DecodeRun : public QObject {
   // Before Start: frames repeating a record of this Open become no record.
   void SetMergeDuplicates(bool merge) { merge_ = merge; }
   // Before Start: where the frames that become no record are listed.
-  void SetRejectedFrames(std::shared_ptr<RejectedFrameList> list) { rejected_ = std::move(list); }
+  void SetRejectedFrames(std::shared_ptr<RejectedFrameStore> list) { rejected_ = std::move(list); }
   // Before Start: outputs that hear the records too, finished at the end.
   void SetRecordOutputs(RunOutputs outputs) { outputs_ = std::move(outputs); }
   void Start();
@@ -82,13 +83,12 @@ class DecodeRun : public QObject {
 
   std::shared_ptr<Records> records_;
   QStringList paths_;
-  int chartChannel_;
   std::atomic<bool> chartBars_;
   DecodeProgress mailbox_;  // guarded by the job
   BackgroundJob job_;
   std::unique_ptr<Observer> observer_;
   bool merge_ = false;
-  std::shared_ptr<RejectedFrameList> rejected_;
+  std::shared_ptr<RejectedFrameStore> rejected_;
   RunOutputs outputs_;
 };
 

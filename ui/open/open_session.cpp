@@ -9,6 +9,7 @@ namespace corvane::ui {
 
 void OpenSession::Begin() {
   records_ = std::make_shared<Records>();
+  hexLog_.SetStore(records_);
   loggedRecords_ = 0;
 }
 
@@ -22,7 +23,7 @@ void OpenSession::Choose(const QStringList& paths) {
 
 void OpenSession::StartDecode() {
   failures_.clear();
-  rejected_ = std::make_shared<RejectedFrameList>();
+  rejected_ = std::make_shared<RejectedFrameStore>();
   tally_ = {};
   timeStampSerial_ = 0;  // the new decode counts its time stamps from 0
 }
@@ -36,7 +37,7 @@ bool OpenSession::TimeStampChanged(std::uint64_t serial) {
 void OpenSession::LogDecodedFrames(std::int64_t upTo) {
   upTo = std::min(upTo, records_->RecordCount());
   const std::int64_t first = std::max(loggedRecords_ + 1, upTo - static_cast<std::int64_t>(HexLog::kMaxLines) + 1);
-  for (std::int64_t n = first; n <= upTo; ++n) hexLog_.Append(records_->At(n).HexDump());
+  for (std::int64_t n = first; n <= upTo; ++n) hexLog_.AppendRecord(n);
   loggedRecords_ = std::max(loggedRecords_, upTo);
 }
 

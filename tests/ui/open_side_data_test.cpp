@@ -1,0 +1,177 @@
+// What an Open keeps beside the records: the chart collected while the
+// records are stored, the hex log whose record lines are written when it is
+// read, and the frames not decoded.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "chart/chart_series.h"
+#include "chart/series_collector.h"
+#include "inspection/rejected_frame_store.h"
+#include "open/hex_log.h"
+#include "records.h"
+
+namespace corvane::ui::test {
+namespace {
+
+constexpr int kChannel = 33;
+
+// Appends records whose channel 33 holds `first`, `first` + 1, ... (every
+// seventh not a number) and whose frames differ by the byte `tag`.
+void AppendRecords(Records& records, int first, int count, std::uint8_t tag = 0) {
+  std::vector<std::uint8_t> frame(260, 0);
+  frame[40] = tag;
+  std::array<double, kChannelSlots> values{};
+  for (int i = first; i < first + count; ++i) {
+    frame[41] = static_cast<std::uint8_t>(i);
+    values[kChannel] = i % 7 == 0 ? std::numeric_limits<double>::quiet_NaN() : static_cast<double>(i);
+    records.Append(frame, values);
+  }
+}
+
+// Both forms compared point by point, NaN equal to NaN.
+void ExpectSameSeries(const ChartSeries& got, const ChartSeries& want) {
+  ASSERT_EQ(got.count, want.count);
+  ASSERT_EQ(got.bars, want.bars);
+  EXPECT_EQ(got.channel, want.channel);
+  const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+  ASSERT_EQ(got.barData.size(), want.barData.size());
+  for (qsizetype i = 0; i < got.barData.size(); ++i) {
+    EXPECT_EQ(got.barData[i].key, want.barData[i].key) << i;
+    EXPECT_TRUE(same(got.barData[i].value, want.barData[i].value)) << i;
+  }
+  ASSERT_EQ(got.lineData.size(), want.lineData.size());
+  for (qsizetype i = 0; i < got.lineData.size(); ++i) {
+    EXPECT_EQ(got.lineData[i].key, want.lineData[i].key) << i;
+    EXPECT_TRUE(same(got.lineData[i].value, want.lineData[i].value)) << i;
+  }
+  ASSERT_EQ(got.blocks.size(), want.blocks.size());
+  for (std::size_t i = 0; i < got.blocks.size(); ++i) {
+    EXPECT_EQ(got.blocks[i].low, want.blocks[i].low) << i;
+    EXPECT_EQ(got.blocks[i].high, want.blocks[i].high) << i;
+  }
+  EXPECT_EQ(got.low, want.low);
+  EXPECT_EQ(got.high, want.high);
+}
+
+// Two files' ends: the chart handed over at each is the one made from the
+// store, whether the collector heard every record in the form asked for,
+// was asked for the other form, or missed a record; and the first file's
+// chart stays as it was while collecting goes on.
+TEST(SeriesCollector, HandsOverTheChartTheStoreGives) {
+  const struct {
+    const char* what;
+    bool collectedBars;
+    bool askedBars;
+    std::int64_t missed;  // a record the collector does not hear, 0 for none
+  } cases[] = {
+      {"bars", true, true, 0},
+      {"line", false, false, 0},
+      {"bars asked of a line", false, true, 0},
+      {"line asked of bars", true, false, 0},
+      {"a record missed", true, true, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Records records;
+    SeriesCollector collector(kChannel, c.collectedBars);
+    const auto decode = [&](int first, int count) {
+      for (int i = 0; i < count; ++i) {
+        AppendRecords(records, first + i, 1);
+        const std::int64_t number = records.RecordCount();
+        if (number != c.missed) collector.Add(records.At(number), number);
+      }
+    };
+    decode(1, 300);  // past a block of bars
+    const std::shared_ptr<const ChartSeries> first = collector.SeriesUpTo(records, 300, c.askedBars);
+    ExpectSameSeries(*first, MakeChartSeries(records, 300, kChannel, c.askedBars));
+    decode(301, 500);
+    ExpectSameSeries(*collector.SeriesUpTo(records, 800, c.askedBars), MakeChartSeries(records, 800, kChannel, c.askedBars));
+    ExpectSameSeries(*first, MakeChartSeries(records, 300, kChannel, c.askedBars));
+  }
+}
+
+TEST(HexLog, WritesRecordLinesFromTheStoreTheyWereLoggedWith) {
+  auto first = std::make_shared<Records>();
+  auto second = std::make_shared<Records>();
+  AppendRecords(*first, 1, 3, 0xA1);
+  AppendRecords(*second, 1, 3, 0xB2);  // the same positions, other bytes
+  const std::vector<std::string> want = {first->At(2).HexDump(), first->At(3).HexDump(), "shown line",
+                                         second->At(1).HexDump()};
+  HexLog log;
+  log.SetStore(first);
+  log.AppendRecord(2);
+  log.AppendRecord(3);
+  log.Append("shown line");
+  log.SetStore(second);
+  first.reset();  // the first Open's store is let go
+  log.AppendRecord(1);
+  const auto& lines = log.Lines();
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()), want);
+}
+
+TEST(HexLog, KeepsTheNewestLinesWrittenOrNot) {
+  auto store = std::make_shared<Records>();
+  AppendRecords(*store, 1, 1010);
+  HexLog log;
+  log.SetStore(store);
+  for (std::int64_t n = 1; n <= 1005; ++n) {
+    if (n == 500) (void)log.Lines();  // some lines written, later ones not yet
+    log.AppendRecord(n);
+  }
+  log.Append("shown line");
+  const auto& lines = log.Lines();
+  ASSERT_EQ(lines.size(), HexLog::kMaxLines);
+  EXPECT_EQ(lines.front(), store->At(7).HexDump());
+  EXPECT_EQ(lines[HexLog::kMaxLines - 2], store->At(1005).HexDump());
+  EXPECT_EQ(lines.back(), "shown line");
+}
+
+// The store keeps what RejectedFrameList keeps: the same frames, fields,
+// reasons and counts, across files, details, frames without bytes, blocks
+// of bytes filled up, and frames past the number kept.
+TEST(RejectedFrameStore, KeepsWhatTheDecodersListKeeps) {
+  constexpr std::size_t kKeep = 3000;  // 512-byte frames fill more than one block
+  RejectedFrameList list(kKeep);
+  RejectedFrameStore store(kKeep);
+  const std::string files[] = {"/logs/day1.kss", "/logs/a much longer name of an export file.json"};
+  const std::string details[] = {"", "no frame field", "not hexadecimal"};
+  std::vector<std::uint8_t> bytes(512);
+  for (std::uint64_t i = 0; i < kKeep + 7; ++i) {
+    for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<std::uint8_t>(i * 31 + k);
+    RejectedFrame frame;
+    frame.file = files[i / 1000 % 2];
+    frame.hasOffset = i % 2 == 0;
+    frame.offset = i * 517;
+    frame.line = frame.hasOffset ? 0 : i + 1;
+    frame.reason = static_cast<RejectReason>(i % kRejectReasons);
+    frame.detail = details[i % 3];
+    frame.length = i % 5 == 0 ? 0 : static_cast<std::int64_t>(i % 600);
+    frame.bytes = FrameBytes(bytes).first(i % 5 == 0 ? 0 : static_cast<std::size_t>(i % 512 + 1));
+    list.OnFrameRejected(frame);
+    store.OnFrameRejected(frame);
+  }
+  ASSERT_EQ(store.KeptCount(), list.KeptCount());
+  EXPECT_EQ(store.NotKept(), list.NotKept());
+  EXPECT_EQ(store.CountsByReason(), list.CountsByReason());
+  for (std::size_t i = 0; i < list.KeptCount(); ++i) {
+    const KeptRejectedFrame want = list.At(i);
+    const KeptRejectedFrame got = store.At(i);
+    ASSERT_EQ(got.file, want.file) << i;
+    ASSERT_EQ(got.hasOffset, want.hasOffset) << i;
+    ASSERT_EQ(got.offset, want.offset) << i;
+    ASSERT_EQ(got.line, want.line) << i;
+    ASSERT_EQ(got.reason, want.reason) << i;
+    ASSERT_EQ(store.ReasonAt(i), want.reason) << i;
+    ASSERT_EQ(got.detail, want.detail) << i;
+    ASSERT_EQ(got.length, want.length) << i;
+    ASSERT_EQ(got.bytes, want.bytes) << i;
+  }
+}
+
+}  // namespace
+}  // namespace corvane::ui::test

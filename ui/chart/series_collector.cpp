@@ -1,0 +1,37 @@
+#include "chart/series_collector.h"
+
+#include <new>
+
+namespace corvane::ui {
+
+SeriesCollector::SeriesCollector(int channel, bool bars) {
+  series_.channel = channel;
+  series_.bars = bars;
+}
+
+void SeriesCollector::Add(const TelemetryRecord& record, std::int64_t number) {
+  if (!inStep_) return;
+  if (number != series_.count + 1) {
+    inStep_ = false;
+    return;
+  }
+  try {
+    AppendPoint(series_, record.Value(series_.channel));
+  } catch (const std::bad_alloc&) {
+    // The memory goes back to the decode; a file's end tries once more.
+    const ChartSeries empty{series_.channel, 0, series_.bars, {}, {}, {}};
+    series_ = empty;
+    inStep_ = false;
+  }
+}
+
+std::shared_ptr<const ChartSeries> SeriesCollector::SeriesUpTo(const Records& records, std::int64_t count, bool bars) {
+  if (!inStep_ || series_.count != count || series_.bars != bars) {
+    series_ = MakeChartSeries(records, count, series_.channel, bars);
+    inStep_ = true;
+  }
+  // The points are shared with the copy until the next record is added.
+  return std::make_shared<const ChartSeries>(series_);
+}
+
+}  // namespace corvane::ui

@@ -1,0 +1,34 @@
+// The chart of one channel made while a decode stores its records: each
+// value is read from the frame just stored, while its bytes are still in
+// the cache, so that a file's end hands the chart over instead of reading
+// the channel out of millions of records again.
+//
+// For one thread, the decode's.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "chart/chart_series.h"
+#include "records.h"
+
+namespace corvane::ui {
+
+class SeriesCollector {
+ public:
+  SeriesCollector(int channel, bool bars);
+
+  // Record `number` was stored; records arrive in order from 1.
+  void Add(const TelemetryRecord& record, std::int64_t number);
+  // The chart of records 1..count of `records` as bars or a line. What was
+  // collected is handed over when it is that; otherwise (another form was
+  // asked for, records went by unheard) the chart is made from the store
+  // and collecting goes on from it.
+  std::shared_ptr<const ChartSeries> SeriesUpTo(const Records& records, std::int64_t count, bool bars);
+
+ private:
+  ChartSeries series_;
+  bool inStep_ = true;  // every record so far was heard, in order
+};
+
+}  // namespace corvane::ui

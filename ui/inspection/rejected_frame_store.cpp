@@ -1,0 +1,76 @@
+#include "inspection/rejected_frame_store.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace corvane::ui {
+
+namespace {
+
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+}  // namespace
+
+void RejectedFrameStore::OnFrameRejected(const RejectedFrame& frame) {
+  const std::lock_guard lock(mutex_);
+  ++counts_[static_cast<std::size_t>(frame.reason)];
+  if (kept_.size() >= keep_) {
+    ++notKept_;
+    return;
+  }
+  kept_.push_back(Kept{Keep(files_, frame.file), frame.detail.empty() ? nullptr : Keep(details_, frame.detail),
+                       KeepBytes(frame.bytes), static_cast<std::uint32_t>(frame.bytes.size()), frame.reason,
+                       frame.hasOffset, frame.offset, frame.line, frame.length});
+}
+
+const std::string* RejectedFrameStore::Keep(std::deque<std::string>& texts, std::string_view text) {
+  if (texts.empty() || texts.back() != text) texts.emplace_back(text);
+  return &texts.back();
+}
+
+const std::uint8_t* RejectedFrameStore::KeepBytes(FrameBytes bytes) {
+  if (bytes.empty()) return nullptr;
+  if (blocks_.empty() || kBlockBytes - blockUsed_ < bytes.size()) {
+    blocks_.push_back(std::make_unique<std::uint8_t[]>(std::max(kBlockBytes, bytes.size())));
+    blockUsed_ = 0;
+  }
+  std::uint8_t* at = blocks_.back().get() + blockUsed_;
+  std::memcpy(at, bytes.data(), bytes.size());
+  blockUsed_ += bytes.size();
+  return at;
+}
+
+std::size_t RejectedFrameStore::KeptCount() const {
+  const std::lock_guard lock(mutex_);
+  return kept_.size();
+}
+
+KeptRejectedFrame RejectedFrameStore::At(std::size_t index) const {
+  const std::lock_guard lock(mutex_);
+  const Kept& kept = kept_.at(index);
+  return KeptRejectedFrame{*kept.file,
+                           kept.hasOffset,
+                           kept.offset,
+                           kept.line,
+                           kept.reason,
+                           kept.detail ? *kept.detail : std::string(),
+                           kept.length,
+                           std::vector<std::uint8_t>(kept.bytes, kept.bytes + kept.size)};
+}
+
+RejectReason RejectedFrameStore::ReasonAt(std::size_t index) const {
+  const std::lock_guard lock(mutex_);
+  return kept_.at(index).reason;
+}
+
+std::uint64_t RejectedFrameStore::NotKept() const {
+  const std::lock_guard lock(mutex_);
+  return notKept_;
+}
+
+std::array<std::uint64_t, kRejectReasons> RejectedFrameStore::CountsByReason() const {
+  const std::lock_guard lock(mutex_);
+  return counts_;
+}
+
+}  // namespace corvane::ui
