@@ -82,11 +82,29 @@ std::optional<std::int64_t> PointTimes::Next(const TelemetryRecord& record) {
   return *lastMs_ * 1000000 + NextPosition(*lastMs_, record.Station());
 }
 
+// A record most often shares the key of the one before; else, as logs run
+// forward in time and exports backward, its key most often lies beyond every
+// remembered one and goes at an end of the map, found without a search.
 std::uint32_t PointTimes::NextPosition(std::int64_t ms, const std::string& station) {
-  const auto [place, added] = positions_.try_emplace({ms, station}, 0);
-  if (!added) return ++place->second;
+  if (hasLast_ && last_->first.first == ms && last_->first.second == station) return ++last_->second;
+  Key key(ms, station);
+  std::map<Key, std::uint32_t>::iterator place;
+  if (positions_.empty() || positions_.rbegin()->first < key) {
+    place = positions_.emplace_hint(positions_.end(), std::move(key), 0);
+  } else if (key < positions_.begin()->first) {
+    place = positions_.emplace_hint(positions_.begin(), std::move(key), 0);
+  } else {
+    const auto [found, added] = positions_.try_emplace(std::move(key), 0);
+    last_ = found;
+    hasLast_ = true;
+    if (!added) return ++found->second;
+    place = found;
+  }
+  last_ = place;
+  hasLast_ = true;
   positionOrder_.push_back(place);
   if (positionOrder_.size() > kRememberedTimeStamps) {
+    if (positionOrder_.front() == last_) hasLast_ = false;
     positions_.erase(positionOrder_.front());
     positionOrder_.pop_front();
   }

@@ -57,6 +57,8 @@ class PointTimes {
   // memory stays bounded on logs of millions of records.
   std::map<Key, std::uint32_t> positions_;
   std::deque<std::map<Key, std::uint32_t>::iterator> positionOrder_;
+  std::map<Key, std::uint32_t>::iterator last_;  // the last record's, if hasLast_
+  bool hasLast_ = false;
 };
 
 // The line of a point whose time is known. Any record may come in any
