@@ -36,9 +36,13 @@ void PointRequests::Format(PointText& lines, const Request& request, std::string
 bool PointRequests::Add(const TelemetryRecord& record, std::string_view source) {
   const std::optional<std::int64_t> ns = times_.Next(record);
   if (!ns) return false;
+  // The point's time is in hand: the copy leaves the time stamp out, so
+  // records of one origin and pointing share one run and its texts.
+  static const std::string kTimeInNs;
+  const RecordRun run{&kTimeInNs, &record.Origin(), record.Run().pointing};
   std::unique_lock lock(mutex_);
   if (filling_.records.Size() == 0) filling_.started = std::chrono::steady_clock::now();
-  filling_.records.Add(record, *ns);
+  filling_.records.Add(TelemetryRecord(record.Frame(), run), *ns);
   filling_.sources.push_back(source);
   if (filling_.records.Size() >= pointsPerRequest_) HandOn(lock);
   return true;
