@@ -4,7 +4,8 @@
 // second thread when that one is free, else the caller's thread formats it
 // while the other finishes. Requests are handed on in the order of their
 // records, with the same text and the same points in each as one thread
-// would give them.
+// would give them. A record is copied as its frame: its values are decoded
+// from it again, as the decoder decoded them.
 #pragma once
 
 #include <chrono>
