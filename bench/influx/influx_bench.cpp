@@ -5,8 +5,12 @@
 //
 // Formatting: a generated log of N million bytes (default 117) is decoded
 // into the record store once, then its records are written as line
-// protocol K times (default 3), each request of 5000 points to /dev/null;
-// the median MB/s of log, by wall and by CPU time (target at least 250 MB/s);
+// protocol K times (default 3), in requests of 5000 points to /dev/null:
+// first as --influx writes them, on two threads (the calling thread gives
+// each point its time and copies the record out, and formats every request
+// the second thread is too busy to take), then on one thread alone. Each
+// line gives the median MB/s of log by wall time (the target of at least
+// 250 MB/s is for the two threads) and by CPU time of all threads;
 // --megabytes 0 leaves it out.
 // End to end: influxd on 127.0.0.1 with its data in a temporary folder,
 // then `corvane-cli --influx URL LOG` on a log of M records (default
@@ -31,6 +35,7 @@
 #include <vector>
 
 #include "influx/line_protocol.h"
+#include "influx/point_requests.h"
 #include "influx_server.h"
 #include "input_feed.h"
 #include "log_decoder.h"
@@ -41,6 +46,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+constexpr std::size_t kPointsPerRequest = 5000;  // as --influx sends them
+
 struct Options {
   std::uint64_t megabytes = 117;
   std::uint64_t records = 100'000;
@@ -50,17 +57,70 @@ struct Options {
 
 double Seconds(Clock::duration span) { return std::chrono::duration<double>(span).count(); }
 
-// CPU time of this thread, which a busy machine does not stretch as it
-// stretches the wall time.
-double ThreadCpuSeconds() {
+// CPU time of the whole process (both formatting threads), which a busy
+// machine does not stretch as it stretches the wall time.
+double ProcessCpuSeconds() {
   timespec now{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
+}
+
+// The rates of one way of formatting over the runs: MB/s of log by wall
+// and by CPU time.
+struct Rates {
+  std::vector<double> wall, cpu;
+  std::uint64_t lineProtocolBytes = 0;
+};
+
+// As --influx formats: PointRequests, two threads.
+void FormatOnTwoThreads(const corvane::Records& records, std::FILE* sink, Rates& rates) {
+  corvane::PointRequests requests(corvane::kInfluxMeasurement, kPointsPerRequest, [&](std::string_view request) {
+    std::fwrite(request.data(), 1, request.size(), sink);
+    rates.lineProtocolBytes += request.size();
+  });
+  for (std::int64_t n = 1; n <= records.RecordCount(); ++n) requests.Add(records.At(n), "log");
+  requests.Flush();
+}
+
+void FormatOnOneThread(const corvane::Records& records, std::FILE* sink, Rates& rates) {
+  corvane::PointWriter writer;
+  std::string request;
+  std::size_t points = 0;
+  const auto hand = [&] {
+    std::fwrite(request.data(), 1, request.size(), sink);
+    rates.lineProtocolBytes += request.size();
+    request.clear();
+    points = 0;
+  };
+  for (std::int64_t n = 1; n <= records.RecordCount(); ++n) {
+    writer.Append(request, records.At(n), "log");
+    if (++points == kPointsPerRequest) hand();
+  }
+  hand();
+}
+
+void Time(void (*format)(const corvane::Records&, std::FILE*, Rates&), const corvane::Records& records,
+          std::uint64_t logBytes, std::FILE* sink, Rates& rates) {
+  rates.lineProtocolBytes = 0;
+  const auto start = Clock::now();
+  const double cpuStart = ProcessCpuSeconds();
+  format(records, sink, rates);
+  const double megabytes = static_cast<double>(logBytes) / 1e6;
+  rates.wall.push_back(megabytes / Seconds(Clock::now() - start));
+  rates.cpu.push_back(megabytes / (ProcessCpuSeconds() - cpuStart));
+}
+
+void PrintRates(const char* way, const Rates& rates, std::uint64_t logBytes, std::int64_t records, const char* target) {
+  std::printf("formatting, %s: %.1f MB log, %lld records, %.1f MB of line protocol: median %.0f MB/s of log (runs:",
+              way, static_cast<double>(logBytes) / 1e6, static_cast<long long>(records),
+              static_cast<double>(rates.lineProtocolBytes) / 1e6, Median(rates.wall));
+  for (const double rate : rates.wall) std::printf(" %.0f", rate);
+  std::printf("; %.0f MB/s of CPU time%s)\n", Median(rates.cpu), target);
 }
 
 void FormattingRate(const Options& options, const fs::path& dir) {
@@ -70,35 +130,14 @@ void FormattingRate(const Options& options, const fs::path& dir) {
   corvane::Records records;
   corvane::DecodeFile(corvane::LogDecoder(records), log.string());
   std::FILE* sink = std::fopen("/dev/null", "wb");
-  std::vector<double> rates, cpuRates;
-  std::uint64_t bytes = 0;
+  Rates twoThreads, oneThread;
   for (int run = 0; run < options.runs; ++run) {
-    corvane::PointWriter writer;
-    std::string request;
-    std::size_t points = 0;
-    bytes = 0;
-    const auto start = Clock::now();
-    const double cpuStart = ThreadCpuSeconds();
-    for (std::int64_t n = 1; n <= records.RecordCount(); ++n) {
-      writer.Append(request, records.At(n), "log");
-      if (++points == 5000) {
-        std::fwrite(request.data(), 1, request.size(), sink);
-        bytes += request.size();
-        request.clear();
-        points = 0;
-      }
-    }
-    std::fwrite(request.data(), 1, request.size(), sink);
-    bytes += request.size();
-    rates.push_back(static_cast<double>(stats.bytes) / 1e6 / Seconds(Clock::now() - start));
-    cpuRates.push_back(static_cast<double>(stats.bytes) / 1e6 / (ThreadCpuSeconds() - cpuStart));
+    Time(FormatOnTwoThreads, records, stats.bytes, sink, twoThreads);
+    Time(FormatOnOneThread, records, stats.bytes, sink, oneThread);
   }
   std::fclose(sink);
-  std::printf("formatting: %.1f MB log, %lld records, %.1f MB of line protocol: median %.0f MB/s of log "
-              "(runs:", static_cast<double>(stats.bytes) / 1e6, static_cast<long long>(records.RecordCount()),
-              static_cast<double>(bytes) / 1e6, Median(rates));
-  for (const double rate : rates) std::printf(" %.0f", rate);
-  std::printf("; %.0f MB/s of CPU time; target >= 250)\n", Median(cpuRates));
+  PrintRates("two threads as --influx", twoThreads, stats.bytes, records.RecordCount(), "; target >= 250");
+  PrintRates("one thread", oneThread, stats.bytes, records.RecordCount(), "");
   fs::remove(log);
 }
 

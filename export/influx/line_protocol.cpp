@@ -49,13 +49,6 @@ void AppendStringField(std::string& text, std::string_view value) {
   text += '"';
 }
 
-template <typename Number>
-void AppendNumber(std::string& text, Number value) {
-  char digits[32];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  text.append(digits, end);
-}
-
 }  // namespace
 
 std::string InfluxFieldKey(std::string_view channelName) {
@@ -74,7 +67,51 @@ std::string InfluxFieldKey(std::string_view channelName) {
   return key;
 }
 
-PointWriter::PointWriter(std::string_view measurement) {
+std::optional<std::int64_t> PointTimes::Next(const TelemetryRecord& record) {
+  // Records of one run share its time stamp: it is read once.
+  if (!started_ || record.Utc() != lastUtc_) {
+    lastUtc_ = record.Utc();
+    lastMs_ = ParseUtcMilliseconds(lastUtc_);
+    started_ = true;
+  }
+  if (!lastMs_) {
+    ++withoutTime_;
+    return std::nullopt;
+  }
+  ++points_;
+  return *lastMs_ * 1000000 + NextPosition(*lastMs_, record.Station());
+}
+
+// A record most often shares the key of the one before; else, as logs run
+// forward in time and exports backward, its key most often lies beyond every
+// remembered one and goes at an end of the map, found without a search.
+std::uint32_t PointTimes::NextPosition(std::int64_t ms, const std::string& station) {
+  if (hasLast_ && last_->first.first == ms && last_->first.second == station) return ++last_->second;
+  Key key(ms, station);
+  std::map<Key, std::uint32_t>::iterator place;
+  if (positions_.empty() || positions_.rbegin()->first < key) {
+    place = positions_.emplace_hint(positions_.end(), std::move(key), 0);
+  } else if (key < positions_.begin()->first) {
+    place = positions_.emplace_hint(positions_.begin(), std::move(key), 0);
+  } else {
+    const auto [found, added] = positions_.try_emplace(std::move(key), 0);
+    last_ = found;
+    hasLast_ = true;
+    if (!added) return ++found->second;
+    place = found;
+  }
+  last_ = place;
+  hasLast_ = true;
+  positionOrder_.push_back(place);
+  if (positionOrder_.size() > kRememberedTimeStamps) {
+    if (positionOrder_.front() == last_) hasLast_ = false;
+    positions_.erase(positionOrder_.front());
+    positionOrder_.pop_front();
+  }
+  return 0;
+}
+
+PointText::PointText(std::string_view measurement) {
   AppendEscaped(measurement_, measurement, ",");
   // Slots that hold no field (RTC among them) read 0 in every record: no field.
   for (const Channel& channel : ChannelTable) {
@@ -84,29 +121,19 @@ PointWriter::PointWriter(std::string_view measurement) {
     Field& field = fields_.emplace_back(Field{channel.index, {}, key.size(), HoldsWholeNumbers(channel)});
     std::copy(key.begin(), key.end(), field.keyAndEquals.begin());
   }
-  // A separator, a key copied whole and a number each.
-  fieldText_.resize(fields_.size() * (1 + kKeyRoom + kJsonNumberRoom));
-}
-
-std::uint32_t PointWriter::NextPosition(std::int64_t ms, const std::string& station) {
-  const auto [place, added] = positions_.try_emplace({ms, station}, 0);
-  if (!added) return ++place->second;
-  positionOrder_.push_back(place);
-  if (positionOrder_.size() > kRememberedTimeStamps) {
-    positions_.erase(positionOrder_.front());
-    positionOrder_.pop_front();
-  }
-  return 0;
+  // A separator, a key copied whole and a number each; the file field's
+  // separator, the time's blank, digits and line end.
+  fixedRoom_ = fields_.size() * (1 + kKeyRoom + kJsonNumberRoom) + 1 + 1 + 24 + 1;
 }
 
 // The fields are laid out in a buffer with room for all of them: one
 // append instead of four for each of some 80 fields.
-char* PointWriter::PutFields(char* at, const std::array<double, kChannelSlots>& values) {
+char* PointText::PutFields(char* at, const std::array<double, kChannelSlots>& values) {
   char* const start = at;
   for (const Field& field : fields_) {
     const double value = values[static_cast<std::size_t>(field.channel)];
     if (!std::isfinite(value)) {
-      ++tally_.nonFiniteValues;
+      ++nonFiniteValues_;
       continue;
     }
     const char separator = at == start ? ' ' : ',';
@@ -125,18 +152,26 @@ char* PointWriter::PutFields(char* at, const std::array<double, kChannelSlots>& 
   return at;
 }
 
-void PointWriter::Append(std::string& text, const TelemetryRecord& record, std::string_view source) {
-  // Records of one run share its time stamp, station and file: their texts
-  // are made once.
-  if (!started_ || record.Utc() != lastUtc_) {
-    lastUtc_ = record.Utc();
-    lastMs_ = ParseUtcMilliseconds(lastUtc_);
+// Points of one time stamp share their ms digits; the position among them
+// is the last six digits.
+char* PointText::PutTime(char* at, std::int64_t ns) {
+  constexpr std::int64_t kNsPerMs = 1000000;
+  const std::int64_t ms = ns / kNsPerMs;
+  if (ms <= 0) return std::to_chars(at, at + 24, ns).ptr;
+  if (ms != lastMs_) {
+    lastMs_ = ms;
+    msDigitsSize_ = static_cast<std::size_t>(std::to_chars(msDigits_.data(), msDigits_.data() + msDigits_.size(), ms).ptr -
+                                             msDigits_.data());
   }
-  if (!lastMs_) {
-    ++tally_.withoutTime;
-    started_ = true;
-    return;
-  }
+  std::memcpy(at, msDigits_.data(), msDigitsSize_);
+  at += msDigitsSize_;
+  std::int64_t position = ns % kNsPerMs;
+  for (int i = 5; i >= 0; --i, position /= 10) at[i] = static_cast<char>('0' + position % 10);
+  return at + 6;
+}
+
+void PointText::Append(std::string& text, const TelemetryRecord& record, std::string_view source, std::int64_t ns) {
+  // Records of one run share its station and file: their texts are made once.
   const std::string& station = record.Station();
   if (!started_ || source != headSource_ || station != headStation_) {
     headSource_ = source;
@@ -156,18 +191,19 @@ void PointWriter::Append(std::string& text, const TelemetryRecord& record, std::
     fileField_ += ' ';
   }
   started_ = true;
-  const std::int64_t ms = *lastMs_;
-  const std::uint32_t position = NextPosition(ms, station);
-  text += head_;
-  char* const start = fieldText_.data();
-  char* at = PutFields(start, record.Values());
-  const char separator = at == start ? ' ' : ',';  // before the file field
+  // The whole line is laid out in a buffer and appended at once.
+  const std::size_t room = head_.size() + fixedRoom_ + fileField_.size();
+  if (line_.size() < room) line_.resize(room);
+  char* const start = line_.data();
+  char* at = std::copy(head_.begin(), head_.end(), start);
+  char* const fieldsStart = at;
+  at = PutFields(at, record.Values());
+  const char separator = at == fieldsStart ? ' ' : ',';  // before the file field
   *at++ = separator;
+  at = std::copy(fileField_.begin(), fileField_.end(), at);
+  at = PutTime(at, ns);
+  *at++ = '\n';
   text.append(start, at);
-  text += fileField_;
-  AppendNumber(text, ms * 1000000 + position);
-  text += '\n';
-  ++tally_.points;
 }
 
 }  // namespace corvane

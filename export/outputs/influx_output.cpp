@@ -4,6 +4,7 @@
 // taken every request (or has taken none for --influx-timeout seconds); a
 // live run never waits on the server and leaves what is not sent for the
 // next run. The measurement is conf.ini's INFLUX_MEASUREMENT, if it names one.
+// The points are formatted on two threads (influx/point_requests.h).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 
 #include "influx/influx_sender.h"
 #include "influx/line_protocol.h"
+#include "influx/point_requests.h"
 #include "inputs/input_forms.h"
 #include "outbox/outbox.h"
 #include "outputs/output_rows.h"
@@ -51,7 +53,7 @@ std::string OutboxFolder(const std::string& place) {
 
 // "satnogs" for a frame export, "log" for a KISS log, "tnc" for a live
 // stream: a record's file is a path, or the stream's name when it is not.
-std::string SourceOf(const std::string& file, bool live) {
+std::string_view SourceOf(const std::string& file, bool live) {
   struct stat info {};
   if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return live ? "tnc" : "log";
   std::uint8_t head[kSniffBytes];
@@ -100,12 +102,12 @@ class InfluxOutput : public Output {
       : url_(url),
         context_(context),
         patience_(patience),
-        points_(measurement),
         outbox_(OutboxFolder(target.place),
                 [this, sender = InfluxSender(target)](std::string_view points, const std::atomic<bool>& stop) {
                   return Watched(sender(points, stop));
                 },
                 OutboxTimes{}, context.live ? 1 : kBatchRequestsInFlight),
+        requests_(measurement, kPointsPerRequest, [this](std::string_view request) { outbox_.Append(request); }),
         flusher_(&InfluxOutput::FlushOldRequests, this) {
     if (const std::string error = outbox_.Error(); !error.empty()) Tell(error);
     ready_.store(true);
@@ -119,23 +121,14 @@ class InfluxOutput : public Output {
       lastFile_ = record.File();
       source_ = SourceOf(lastFile_, context_.live);
     }
-    const std::lock_guard lock(mutex_);
-    const std::uint64_t before = points_.Tally().points;
-    points_.Append(request_, record, source_);
-    if (points_.Tally().points == before) return;
-    if (requestPoints_++ == 0) requestStarted_ = std::chrono::steady_clock::now();
-    if (requestPoints_ >= kPointsPerRequest) PutRequestInOutbox();
+    requests_.Add(record, source_);
   }
 
   bool Finish() override {
     StopFlusher();
-    bool ok = true;
-    {
-      const std::lock_guard lock(mutex_);
-      PutRequestInOutbox();
-      ok = outbox_.Error().empty();
-      TellLeftOut();
-    }
+    requests_.Flush();
+    bool ok = outbox_.Error().empty();
+    TellLeftOut();
     if (!ok) {
       Tell(outbox_.Error());
       return false;
@@ -182,7 +175,7 @@ class InfluxOutput : public Output {
   }
 
   void TellLeftOut() const {
-    const PointTally& tally = points_.Tally();
+    const PointTally tally = requests_.Tally();
     if (tally.withoutTime > 0)
       Tell(std::to_string(tally.withoutTime) + " records without a time stamp left out");
     if (tally.nonFiniteValues > 0)
@@ -196,21 +189,12 @@ class InfluxOutput : public Output {
     return false;
   }
 
-  // Called with the mutex held.
-  void PutRequestInOutbox() {
-    if (requestPoints_ == 0) return;
-    outbox_.Append(request_);
-    request_.clear();
-    requestPoints_ = 0;
-  }
-
   // A live run's records trickle in: a request is sent once it is 1 s old.
   void FlushOldRequests() {
     std::unique_lock lock(mutex_);
     while (!stopFlusher_) {
       tick_.wait_for(lock, kRequestSpan / 4);
-      if (requestPoints_ > 0 && std::chrono::steady_clock::now() - requestStarted_ >= kRequestSpan)
-        PutRequestInOutbox();
+      requests_.EndIfOlderThan(kRequestSpan);
     }
   }
 
@@ -238,17 +222,14 @@ class InfluxOutput : public Output {
   const OutputContext& context_;
   std::chrono::seconds patience_;
   std::string lastFile_;
-  std::string source_;
-  std::mutex mutex_;  // the request being filled, between the decode and the flusher
-  PointWriter points_;
-  std::string request_;
-  std::size_t requestPoints_ = 0;
-  std::chrono::steady_clock::time_point requestStarted_;
+  std::string_view source_;
   bool progressShown_ = false;
   mutable std::mutex tellMutex_;
   std::atomic<bool> failing_{false};
   std::atomic<bool> ready_{false};
   Outbox outbox_;
+  PointRequests requests_;  // after the outbox, which it hands requests to
+  std::mutex mutex_;  // the flusher's stop
   std::condition_variable tick_;
   bool stopFlusher_ = false;
   std::thread flusher_;

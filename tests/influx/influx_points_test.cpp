@@ -6,13 +6,18 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <set>
 #include <sstream>
 
 #include "channel_table.h"
 #include "influx/influx_target.h"
 #include "influx/line_protocol.h"
+#include "influx/point_requests.h"
 #include "influx_env.h"
+#include "input_feed.h"
+#include "log_decoder.h"
+#include "station_formats.h"
 
 namespace corvane {
 namespace {
@@ -128,6 +133,65 @@ TEST(InfluxPoints, EveryPointTellsItsOwnRun) {
     EXPECT_TRUE(point.starts_with(run.head)) << point;
     EXPECT_TRUE(point.ends_with("," + run.fileField + run.time)) << point;
   }
+}
+
+// --influx formats on two threads: its requests hold the points one thread
+// writes, in the same order, cut at the same places, byte for byte. The
+// records come from two files of two sources, and two stations that hear
+// frames of one time stamp, so points are kept apart by their positions.
+TEST(InfluxPoints, TwoThreadsWriteTheRequestsOfOne) {
+  const fs::path dir = fs::temp_directory_path() / ("corvane_influx_requests_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::vector<std::uint8_t> export_ = logsynth::GenerateForm({3000, 0, 3}, logsynth::OutputForm::ExportText);
+  std::ofstream(dir / "pass.txt", std::ios::binary).write(reinterpret_cast<const char*>(export_.data()),
+                                                          static_cast<std::streamsize>(export_.size()));
+  Records records;
+  LogDecoder decoder(records);
+  DecodeFile(decoder, (dir / "pass.txt").string());
+  DecodeFile(decoder, std::string(CORVANE_SAMPLES_DIR) + "/demo.kss");
+  fs::remove_all(dir);
+  const auto source = [](const TelemetryRecord& record) { return record.File().ends_with(".txt") ? "satnogs" : "log"; };
+
+  constexpr std::size_t kPoints = 7;  // small requests: many handed between the threads
+  std::vector<std::string> oneThread(1);
+  PointWriter writer;
+  for (std::int64_t n = 1; n <= records.RecordCount(); ++n) {
+    writer.Append(oneThread.back(), records.At(n), source(records.At(n)));
+    if (writer.Tally().points % kPoints == 0) oneThread.emplace_back();
+  }
+  std::vector<std::string> twoThreads;
+  PointRequests requests(kInfluxMeasurement, kPoints, [&](std::string_view text) { twoThreads.emplace_back(text); });
+  for (std::int64_t n = 1; n <= records.RecordCount(); ++n) requests.Add(records.At(n), source(records.At(n)));
+  requests.Flush();
+
+  const std::string all = std::accumulate(oneThread.begin(), oneThread.end(), std::string());
+  ASSERT_NE(all.find(",station=") , std::string::npos);
+  ASSERT_NE(all.find("000001\n"), std::string::npos) << "no two points of one time stamp and station";
+  ASSERT_NE(all.find("qt7orb1,source=log "), std::string::npos);
+  ASSERT_EQ(twoThreads.size(), oneThread.size());
+  for (std::size_t i = 0; i < oneThread.size(); ++i) ASSERT_EQ(twoThreads[i], oneThread[i]) << "request " << i;
+  EXPECT_EQ(requests.Tally().points, writer.Tally().points);
+}
+
+// A request that waits ends once its first point is old enough: live
+// records trickle in, and their points go out within a second.
+TEST(InfluxPoints, RequestEndsWhenItsFirstPointIsOld) {
+  Records records;
+  const std::uint8_t frame[] = {0};
+  records.BeginFile("a.kss");
+  records.SetUtc(" 2026-12-13 01:42:06.444 UTC");
+  for (int i = 0; i < 5; ++i) records.Append(frame);
+  std::vector<std::string> sent;
+  PointRequests requests(kInfluxMeasurement, 5000, [&](std::string_view text) { sent.emplace_back(text); });
+  for (std::int64_t n = 1; n <= 3; ++n) requests.Add(records.At(n), "tnc");
+  requests.EndIfOlderThan(std::chrono::hours(1));
+  requests.EndIfOlderThan(std::chrono::seconds(0));
+  for (std::int64_t n = 4; n <= 5; ++n) requests.Add(records.At(n), "tnc");
+  requests.Flush();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(Lines(sent[0]).size(), 3u);
+  EXPECT_EQ(Lines(sent[1]).size(), 2u);
+  EXPECT_TRUE(sent[1].ends_with(" 1797126126444000004\n")) << sent[1];
 }
 
 class InfluxTargetTest : public ::testing::Test {
