@@ -54,13 +54,33 @@ std::uint64_t HashBytes(FrameBytes bytes) {
 namespace {
 
 constexpr std::size_t kLeastSlots = 1024;
-// Tables this large lie in huge pages where they can: a slot is a random
-// place in them, and ordinary pages would miss the address cache as well.
-constexpr std::size_t kHugeTableBytes = std::size_t{4} << 20;
+constexpr std::size_t kMostSlots = 0xFFFFFFFFu;  // HomeOf multiplies by the count in 64 bits
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
+// Slots for `capacity` records, 85 % full at most. A table of a megabyte or
+// more fills whole huge pages, all of it slots: a slot is a random place in
+// it, and ordinary pages would miss the address cache as well.
 std::size_t SlotsFor(std::size_t capacity) {
-  constexpr std::size_t kMostSlots = 0xFFFFFFFFu;  // HomeOf multiplies by the count in 64 bits
-  return std::clamp<std::size_t>((capacity * 20 + 16) / 17, kLeastSlots, kMostSlots);
+  std::size_t count = std::clamp<std::size_t>((capacity * 20 + 16) / 17, kLeastSlots, kMostSlots);
+  if (count * sizeof(std::uint32_t) >= kHugePage / 2)
+    count = std::min((count * sizeof(std::uint32_t) + kHugePage - 1) / kHugePage * kHugePage / sizeof(std::uint32_t), kMostSlots);
+  return count;
+}
+
+// Fresh pages read as zeros: an empty table is written nowhere. A table of
+// whole huge pages starts at a huge page's border.
+std::uint32_t* MapTable(std::size_t bytes) {
+  const bool huge = bytes % kHugePage == 0;
+  const std::size_t padding = huge ? kHugePage : 0;
+  void* mapped = ::mmap(nullptr, bytes + padding, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  if (!huge) return static_cast<std::uint32_t*>(mapped);
+  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned > start) ::munmap(mapped, aligned - start);
+  if (start + padding > aligned) ::munmap(reinterpret_cast<void*>(aligned + bytes), start + padding - aligned);
+  static_cast<void>(::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE));
+  return reinterpret_cast<std::uint32_t*>(aligned);
 }
 
 }  // namespace
@@ -120,8 +140,16 @@ bool DuplicateMerger::Fits(std::int64_t record) const {
   return used_ < capacity_ && static_cast<std::uint64_t>(record - firstRecord_ + 1) < std::uint64_t{1} << recordBits_;
 }
 
-std::int64_t DuplicateMerger::Find(const Records& records, const Frame& frame, std::string_view utc) {
+void DuplicateMerger::Fetch(const Frame& frame) {
   found_ = {};
+  const std::uint64_t hash = HashOf(Whole{frame.bytes, frame.length, frame.beyondHash});
+  __builtin_prefetch(&slots_[HomeOf(hash)]);
+  fetched_ = true;
+}
+
+std::int64_t DuplicateMerger::Find(const Records& records, const Frame& frame, std::string_view utc) {
+  if (!fetched_) found_ = {};
+  fetched_ = false;
   const Whole whole{frame.bytes, frame.length, frame.beyondHash};
   const std::uint64_t hash = HashOf(whole);
   if (!waiting_.empty()) Grow(records);
@@ -150,14 +178,10 @@ void DuplicateMerger::Place(std::uint64_t hash, std::int64_t record) {
     placed_.emplace_back(record, record);
 }
 
-// Fresh pages read as zeros: an empty table is written nowhere.
 void DuplicateMerger::MakeTable(std::size_t capacity, std::int64_t lastRecord) {
   const std::size_t count = SlotsFor(capacity);
   const std::size_t bytes = count * sizeof(std::uint32_t);
-  void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) throw std::bad_alloc();
-  if (bytes >= kHugeTableBytes) static_cast<void>(::madvise(mapped, bytes, MADV_HUGEPAGE));
-  slots_ = std::unique_ptr<std::uint32_t[], Unmap>(static_cast<std::uint32_t*>(mapped), Unmap{bytes});
+  slots_ = std::unique_ptr<std::uint32_t[], Unmap>(MapTable(bytes), Unmap{bytes});
   slotCount_ = count;
   capacity_ = count * 17 / 20;
   // Room for the numbers of the records to come as well as those before.
@@ -194,6 +218,7 @@ void DuplicateMerger::Remember(const Frame& frame, std::int64_t record) {
   // A decode remembers the frame it just looked for: its hash is known.
   const std::uint64_t hash = HashOf(whole);
   found_ = {};
+  fetched_ = false;
   if (waiting_.empty() && Fits(record))
     Place(hash, record);
   else

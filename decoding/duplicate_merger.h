@@ -42,6 +42,9 @@ class DuplicateMerger {
   // Makes room up front for the records of `bytes` bytes of logs, so that
   // the index is not rebuilt while they are decoded. Before any Remember.
   void ExpectLogBytes(std::uint64_t bytes);
+  // Hashes `frame` and asks for its first slot in the index, for a Find of
+  // it after some other work: the slot is a random place in a large table.
+  void Fetch(const Frame& frame);
   // The record that `frame`, stamped `utc` (a record's time stamp text),
   // repeats; 0 when it repeats none.
   std::int64_t Find(const Records& records, const Frame& frame, std::string_view utc);
@@ -113,6 +116,7 @@ class DuplicateMerger {
   // The records in the table, as runs of consecutive numbers.
   std::vector<std::pair<std::int64_t, std::int64_t>> placed_;
   std::vector<Waiting> waiting_;
+  bool fetched_ = false;  // found_ is of the frame of a Fetch, for the Find that follows
   struct LookedFor {  // the frame of the last Find, until the next Remember
     const std::uint8_t* bytes = nullptr;
     std::size_t size = 0;

@@ -319,10 +319,21 @@ void Records::Publish(IndexEntry& slot, IndexEntry entry) {
   count_.store(count_.load(std::memory_order_relaxed) + 1, std::memory_order_release);  // one writer
 }
 
-void Records::Append(FrameBytes frame) {
-  IndexEntry& slot = NextSlot();
-  frame = frame.first(std::min(frame.size(), kFrameCapacity));
-  Publish(slot, StoreFrame(frame, false));
+void Records::Append(FrameBytes frame) { Commit(Stage(frame)); }
+
+Records::Staged Records::Stage(FrameBytes frame) {
+  AssertSingleWriter();
+  Staged staged;
+  staged.entry_ = StoreFrame(frame.first(std::min(frame.size(), kFrameCapacity)), false);
+  return staged;
+}
+
+void Records::Commit(Staged staged) { Publish(NextSlot(), staged.entry_); }
+
+// The staged frame is the last thing in the arena: its room is the next one's.
+void Records::Withdraw(Staged staged) {
+  AssertSingleWriter();
+  arenaUsed_ = staged.entry_ & (kBlockBytes - 1);
 }
 
 void Records::Append(FrameBytes frame, std::span<const double, kChannelSlots> values) {

@@ -117,6 +117,18 @@ class Records {
   // the frame's bytes (up to kFrameCapacity) are copied, its values are
   // decoded from them when asked for.
   void Append(FrameBytes frame);
+  // The same in two steps, for a caller that decides only once the frame is
+  // stored whether it becomes a record (a merge of duplicates reads the
+  // index meanwhile): Stage writes the frame's bytes, then Commit appends
+  // its record or Withdraw gives its room back. No other frame is stored in
+  // between.
+  class Staged {
+    friend class Records;
+    std::uint64_t entry_ = 0;
+  };
+  Staged Stage(FrameBytes frame);
+  void Commit(Staged staged);
+  void Withdraw(Staged staged);
   // Appends a record whose values are taken as given rather than decoded from
   // its frame: for records made up by tests and tools.
   void Append(FrameBytes frame, std::span<const double, kChannelSlots> values);
