@@ -29,24 +29,37 @@ std::uint64_t Load64(const std::uint8_t* p) {
   return word;
 }
 
-// xxHash64's round: the lanes below do not wait for each other.
-std::uint64_t Round(std::uint64_t lane, std::uint64_t word) {
-  return std::rotl(lane + word * 0xC2B2AE3D27D4EB4Fu, 31) * 0x9E3779B185EBCA87u;
+// wyhash's multiply and fold: the 128-bit product of two words, its halves
+// xor-ed.
+std::uint64_t Mum(std::uint64_t a, std::uint64_t b) {
+  __extension__ using Wide = unsigned __int128;
+  const Wide product = static_cast<Wide>(a) * b;
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
 }
 
-// A hash of a frame's stored bytes, 32 of them a step in four lanes: a
-// frame is hashed for every record, so std::hash's one word a step showed.
+// A hash of a frame's stored bytes, 32 of them a step in two lanes that do
+// not wait for each other; the last step takes the last 32 bytes, whatever
+// steps took some of them before, so that no byte is hashed on its own. A
+// frame is hashed for every record: this is a tenth of a merged decode.
 std::uint64_t HashBytes(FrameBytes bytes) {
+  constexpr std::uint64_t kSeeds[4] = {0xA0761D6478BD642Fu, 0xE7037ED1A0B428DBu, 0x8EBC6AF09C88C6E3u,
+                                       0x589965CC75374CC3u};
+  constexpr std::size_t kStep = 32;
+  std::uint8_t padded[kStep] = {};
   const std::uint8_t* p = bytes.data();
-  const std::uint8_t* const end = p + bytes.size();
-  std::uint64_t lanes[4] = {1, 2, 3, 4};
-  for (; end - p >= 32; p += 32)
-    for (int k = 0; k < 4; ++k) lanes[k] = Round(lanes[k], Load64(p + 8 * k));
-  std::uint64_t hash = Mix(lanes[0]) ^ std::rotl(Mix(lanes[1]), 16) ^ std::rotl(Mix(lanes[2]), 32) ^
-                       std::rotl(Mix(lanes[3]), 48);
-  for (; end - p >= 8; p += 8) hash = Round(hash, Load64(p));
-  for (; p != end; ++p) hash = Round(hash, *p);
-  return Mix(hash ^ bytes.size());
+  if (bytes.size() < kStep) {
+    if (!bytes.empty()) std::memcpy(padded, bytes.data(), bytes.size());
+    p = padded;
+  }
+  const std::uint8_t* const last = p + std::max(bytes.size(), kStep) - kStep;
+  std::uint64_t a = kSeeds[0], b = kSeeds[1];
+  for (;; p += kStep) {
+    if (p > last) p = last;
+    a = Mum(Load64(p) ^ kSeeds[2], Load64(p + 8) ^ a);
+    b = Mum(Load64(p + 16) ^ kSeeds[3], Load64(p + 24) ^ b);
+    if (p == last) break;
+  }
+  return Mix(a ^ std::rotl(b, 32) ^ bytes.size());
 }
 
 }  // namespace
