@@ -155,9 +155,7 @@ void Records::UseOrigin(const std::string* file, const std::string* station) {
 Records::~Records() { ReleaseBlocks(); }
 
 void Records::ReleaseBlocks() {
-  for (std::size_t i = 0; i < chunkCount_; ++i) {
-    ::munmap(chunks_[i], kBlockBytes);
-  }
+  for (std::size_t i = 0; i < chunkCount_; ++i) ::munmap(chunks_[i], kBlockBytes);
   for (std::size_t i = 0; i < (runCount_ + kRunsPerBlock - 1) / kRunsPerBlock; ++i)
     ::munmap(runBlocks_[i], kRunsPerBlock * sizeof(RecordRun));
   for (std::size_t i = 0; i < arenaCount_; ++i) ::munmap(arenas_[i], kBlockBytes);
