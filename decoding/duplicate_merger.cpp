@@ -40,7 +40,7 @@ std::uint64_t Mum(std::uint64_t a, std::uint64_t b) {
 // A hash of a frame's stored bytes, 32 of them a step in two lanes that do
 // not wait for each other; the last step takes the last 32 bytes, whatever
 // steps took some of them before, so that no byte is hashed on its own. A
-// frame is hashed for every record: this is a tenth of a merged decode.
+// frame is hashed for every record.
 std::uint64_t HashBytes(FrameBytes bytes) {
   constexpr std::uint64_t kSeeds[4] = {0xA0761D6478BD642Fu, 0xE7037ED1A0B428DBu, 0x8EBC6AF09C88C6E3u,
                                        0x589965CC75374CC3u};
@@ -61,10 +61,6 @@ std::uint64_t HashBytes(FrameBytes bytes) {
   }
   return Mix(a ^ std::rotl(b, 32) ^ bytes.size());
 }
-
-}  // namespace
-
-namespace {
 
 constexpr std::size_t kLeastSlots = 1024;
 constexpr std::size_t kMostSlots = 0xFFFFFFFFu;  // HomeOf multiplies by the count in 64 bits
