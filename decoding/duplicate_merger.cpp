@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -30,31 +29,74 @@ std::uint64_t Load64(const std::uint8_t* p) {
   return word;
 }
 
-// xxHash64's round: the lanes below do not wait for each other.
-std::uint64_t Round(std::uint64_t lane, std::uint64_t word) {
-  return std::rotl(lane + word * 0xC2B2AE3D27D4EB4Fu, 31) * 0x9E3779B185EBCA87u;
+// wyhash's multiply and fold: the 128-bit product of two words, its halves
+// xor-ed.
+std::uint64_t Mum(std::uint64_t a, std::uint64_t b) {
+  __extension__ using Wide = unsigned __int128;
+  const Wide product = static_cast<Wide>(a) * b;
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
 }
 
-// A hash of a frame's stored bytes, 32 of them a step in four lanes: a
-// frame is hashed for every record, so std::hash's one word a step showed.
+// A hash of a frame's stored bytes, 32 of them a step in two lanes that do
+// not wait for each other; the last step takes the last 32 bytes, whatever
+// steps took some of them before, so that no byte is hashed on its own. A
+// frame is hashed for every record.
 std::uint64_t HashBytes(FrameBytes bytes) {
+  constexpr std::uint64_t kSeeds[4] = {0xA0761D6478BD642Fu, 0xE7037ED1A0B428DBu, 0x8EBC6AF09C88C6E3u,
+                                       0x589965CC75374CC3u};
+  constexpr std::size_t kStep = 32;
+  std::uint8_t padded[kStep] = {};
   const std::uint8_t* p = bytes.data();
-  const std::uint8_t* const end = p + bytes.size();
-  std::uint64_t lanes[4] = {1, 2, 3, 4};
-  for (; end - p >= 32; p += 32)
-    for (int k = 0; k < 4; ++k) lanes[k] = Round(lanes[k], Load64(p + 8 * k));
-  std::uint64_t hash = Mix(lanes[0]) ^ std::rotl(Mix(lanes[1]), 16) ^ std::rotl(Mix(lanes[2]), 32) ^
-                       std::rotl(Mix(lanes[3]), 48);
-  for (; end - p >= 8; p += 8) hash = Round(hash, Load64(p));
-  for (; p != end; ++p) hash = Round(hash, *p);
-  return Mix(hash ^ bytes.size());
+  if (bytes.size() < kStep) {
+    if (!bytes.empty()) std::memcpy(padded, bytes.data(), bytes.size());
+    p = padded;
+  }
+  const std::uint8_t* const last = p + std::max(bytes.size(), kStep) - kStep;
+  std::uint64_t a = kSeeds[0], b = kSeeds[1];
+  for (;; p += kStep) {
+    if (p > last) p = last;
+    a = Mum(Load64(p) ^ kSeeds[2], Load64(p + 8) ^ a);
+    b = Mum(Load64(p + 16) ^ kSeeds[3], Load64(p + 24) ^ b);
+    if (p == last) break;
+  }
+  return Mix(a ^ std::rotl(b, 32) ^ bytes.size());
+}
+
+constexpr std::size_t kLeastSlots = 1024;
+constexpr std::size_t kMostSlots = 0xFFFFFFFFu;  // HomeOf multiplies by the count in 64 bits
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// Slots for `capacity` records, 85 % full at most. A table of a megabyte or
+// more fills whole huge pages, all of it slots: a slot is a random place in
+// it, and ordinary pages would miss the address cache as well.
+std::size_t SlotsFor(std::size_t capacity) {
+  std::size_t count = std::clamp<std::size_t>((capacity * 20 + 16) / 17, kLeastSlots, kMostSlots);
+  if (count * sizeof(std::uint32_t) >= kHugePage / 2)
+    count = std::min((count * sizeof(std::uint32_t) + kHugePage - 1) / kHugePage * kHugePage / sizeof(std::uint32_t), kMostSlots);
+  return count;
+}
+
+// Fresh pages read as zeros: an empty table is written nowhere. A table of
+// whole huge pages starts at a huge page's border.
+std::uint32_t* MapTable(std::size_t bytes) {
+  const bool huge = bytes % kHugePage == 0;
+  const std::size_t padding = huge ? kHugePage : 0;
+  void* mapped = ::mmap(nullptr, bytes + padding, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  if (!huge) return static_cast<std::uint32_t*>(mapped);
+  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned > start) ::munmap(mapped, aligned - start);
+  if (start + padding > aligned) ::munmap(reinterpret_cast<void*>(aligned + bytes), start + padding - aligned);
+  static_cast<void>(::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE));
+  return reinterpret_cast<std::uint32_t*>(aligned);
 }
 
 }  // namespace
 
-void DuplicateMerger::FreeTable::operator()(std::uint64_t* slots) const { std::free(slots); }
+void DuplicateMerger::Unmap::operator()(std::uint32_t* slots) const { ::munmap(slots, bytes); }
 
-DuplicateMerger::DuplicateMerger() = default;
+DuplicateMerger::DuplicateMerger() { MakeTable(0, 0); }
 DuplicateMerger::~DuplicateMerger() = default;
 
 std::int64_t DuplicateMerger::TimeOfText::Of(std::string_view utc) {
@@ -69,12 +111,17 @@ std::uint64_t DuplicateMerger::Hash(const Whole& frame) {
   return Mix(HashBytes(frame.stored) ^ Mix(static_cast<std::uint64_t>(frame.length) ^ Mix(frame.beyondHash)));
 }
 
-bool DuplicateMerger::SameWhole(const Records& records, std::int64_t record, const Whole& frame) const {
+DuplicateMerger::Whole DuplicateMerger::StoredWhole(const Records& records, std::int64_t record) const {
   const FrameBytes stored = records.At(record).Frame();
-  if (!std::equal(stored.begin(), stored.end(), frame.stored.begin(), frame.stored.end())) return false;
-  const auto rest = rests_.find(record);
-  if (rest == rests_.end()) return frame.StoresAll();
-  return rest->second.length == frame.length && rest->second.beyondHash == frame.beyondHash;
+  const auto rest = rests_.empty() ? rests_.end() : rests_.find(record);
+  if (rest == rests_.end()) return Whole{stored, static_cast<std::int64_t>(stored.size()), 0};
+  return Whole{stored, rest->second.length, rest->second.beyondHash};
+}
+
+bool DuplicateMerger::SameWhole(const Records& records, std::int64_t record, const Whole& frame) const {
+  const Whole seen = StoredWhole(records, record);
+  return std::equal(seen.stored.begin(), seen.stored.end(), frame.stored.begin(), frame.stored.end()) &&
+         seen.length == frame.length && seen.beyondHash == frame.beyondHash;
 }
 
 // The frames of a decode lie one after the other in the deframer's buffer:
@@ -87,81 +134,104 @@ std::uint64_t DuplicateMerger::HashOf(const Whole& frame) {
   return found_.hash;
 }
 
-std::int64_t DuplicateMerger::Find(const Records& records, const Whole& frame, std::string_view utc) {
+std::size_t DuplicateMerger::HomeOf(std::uint64_t hash) const { return static_cast<std::size_t>(((hash >> 32) * slotCount_) >> 32); }
+
+std::uint32_t DuplicateMerger::SlotOf(std::uint64_t hash, std::int64_t record) const {
+  const std::uint64_t tag = (hash & 0xFFFFFFFFu) >> recordBits_ << recordBits_;
+  return static_cast<std::uint32_t>(tag | static_cast<std::uint64_t>(record - firstRecord_ + 1));
+}
+
+std::int64_t DuplicateMerger::RecordIn(std::uint32_t slot) const {
+  return static_cast<std::int64_t>(slot & ((std::uint64_t{1} << recordBits_) - 1)) + firstRecord_ - 1;
+}
+
+bool DuplicateMerger::Fits(std::int64_t record) const {
+  return used_ < capacity_ && static_cast<std::uint64_t>(record - firstRecord_ + 1) < std::uint64_t{1} << recordBits_;
+}
+
+void DuplicateMerger::Fetch(const Frame& frame) {
   found_ = {};
-  const std::uint64_t hash = HashOf(frame);
+  const std::uint64_t hash = HashOf(Whole{frame.bytes, frame.length, frame.beyondHash});
+  __builtin_prefetch(&slots_[HomeOf(hash)]);
+  fetched_ = true;
+}
+
+std::int64_t DuplicateMerger::Find(const Records& records, const Frame& frame, std::string_view utc) {
+  if (!fetched_) found_ = {};
+  fetched_ = false;
+  const Whole whole{frame.bytes, frame.length, frame.beyondHash};
+  const std::uint64_t hash = HashOf(whole);
+  if (!waiting_.empty()) Grow(records);
   if (used_ == 0) return 0;
-  const auto tag = static_cast<std::uint32_t>(hash >> 32);
-  const std::size_t mask = slotCount_ - 1;
   std::int64_t ms = kNoTime;
   bool timed = false;  // the frame's time is read at its first candidate
-  for (std::size_t i = tag >> (32 - slotBits_); slots_[i] != 0; i = (i + 1) & mask) {
-    if (slots_[i] >> 32 != tag) continue;
-    const auto record = static_cast<std::int64_t>(slots_[i] & 0xFFFFFFFFu);
+  for (std::size_t i = HomeOf(hash); slots_[i] != 0; i = i + 1 == slotCount_ ? 0 : i + 1) {
+    if ((((slots_[i] ^ hash) & 0xFFFFFFFFu) >> recordBits_) != 0) continue;  // another tag
+    const std::int64_t record = RecordIn(slots_[i]);
     if (!timed) ms = frameTime_.Of(utc), timed = true;
     const std::int64_t seenMs = recordTime_.Of(records.At(record).Utc());
     const bool near = ms == kNoTime || seenMs == kNoTime || (ms > seenMs ? ms - seenMs : seenMs - ms) <= kWindowMs;
-    if (near && SameWhole(records, record, frame)) return record;
+    if (near && SameWhole(records, record, whole)) return record;
   }
   return 0;
 }
 
-void DuplicateMerger::Place(std::uint64_t slot) {
-  const std::size_t mask = slotCount_ - 1;
-  std::size_t i = static_cast<std::size_t>(slot >> 32) >> (32 - slotBits_);
-  while (slots_[i] != 0) i = (i + 1) & mask;
-  slots_[i] = slot;
-}
-
-// Doubles the table: its slots tell where they go, the store is not read.
-void DuplicateMerger::Grow() {
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  const std::size_t count = slotCount_ == 0 ? 1024 : 2 * slotCount_;
-  const std::size_t bytes = count * sizeof(std::uint64_t);
-  const bool huge = bytes >= kHugePage;
-  void* memory = huge ? std::aligned_alloc(kHugePage, bytes) : std::malloc(bytes);
-  if (memory == nullptr) throw std::bad_alloc();
-  if (huge) static_cast<void>(::madvise(memory, bytes, MADV_HUGEPAGE));
-  std::memset(memory, 0, bytes);
-  std::unique_ptr<std::uint64_t[], FreeTable> old(static_cast<std::uint64_t*>(memory));
-  old.swap(slots_);
-  const std::size_t oldCount = slotCount_;
-  slotCount_ = count;
-  slotBits_ = std::countr_zero(count);
-  for (std::size_t i = 0; i < oldCount; ++i)
-    if (old[i] != 0) Place(old[i]);
-}
-
-void DuplicateMerger::Remember(const Whole& frame, std::int64_t record) {
-  if (record <= lastRecord_ || record > 0xFFFFFFFF)
-    throw std::invalid_argument("duplicate index: record " + std::to_string(record) +
-                                " is not the next one (records 1 to 4294967295, in order)");
-  lastRecord_ = record;
-  if (!frame.StoresAll()) rests_.emplace(record, Rest{frame.length, frame.beyondHash});
-  // At most 85 % full: probes stay within a few cache lines, and the table
-  // takes 8 to 19 bytes a record.
-  if (20 * (used_ + 1) > 17 * slotCount_) Grow();
-  // A decode remembers the frame it just looked for: its hash is known.
-  const std::uint64_t hash = HashOf(frame);
-  found_ = {};
-  Place((hash >> 32) << 32 | static_cast<std::uint64_t>(record));
+void DuplicateMerger::Place(std::uint64_t hash, std::int64_t record) {
+  std::size_t i = HomeOf(hash);
+  while (slots_[i] != 0) i = i + 1 == slotCount_ ? 0 : i + 1;
+  slots_[i] = SlotOf(hash, record);
   ++used_;
+  if (!placed_.empty() && placed_.back().second + 1 == record)
+    placed_.back().second = record;
+  else
+    placed_.emplace_back(record, record);
 }
 
-std::int64_t DuplicateMerger::Find(const Records& records, const Frame& frame, std::string_view utc) {
-  return Find(records, Whole{frame.bytes, frame.length, frame.beyondHash}, utc);
+void DuplicateMerger::MakeTable(std::size_t capacity, std::int64_t lastRecord) {
+  const std::size_t count = SlotsFor(capacity);
+  const std::size_t bytes = count * sizeof(std::uint32_t);
+  slots_ = std::unique_ptr<std::uint32_t[], Unmap>(MapTable(bytes), Unmap{bytes});
+  slotCount_ = count;
+  capacity_ = count * 17 / 20;
+  // Room for the numbers of the records to come as well as those before.
+  const auto highest = static_cast<std::uint64_t>(lastRecord > 0 ? lastRecord - firstRecord_ + 1 : 0) + capacity_;
+  recordBits_ = std::min(32, static_cast<int>(std::bit_width(highest)));
+  used_ = 0;
+  placed_.clear();
+}
+
+void DuplicateMerger::ExpectLogBytes(std::uint64_t bytes) {
+  const std::uint64_t records = bytes / kLeastLogBytesPerRecord;
+  if (used_ == 0 && waiting_.empty() && records > capacity_) MakeTable(static_cast<std::size_t>(records), 0);
+}
+
+// The frames of the placed records are hashed again from the store, in the
+// order they lie there.
+void DuplicateMerger::Grow(const Records& records) {
+  const std::vector<std::pair<std::int64_t, std::int64_t>> placed = std::move(placed_);
+  MakeTable(std::max(2 * capacity_, used_ + waiting_.size()), lastRecord_);
+  for (const auto& [first, last] : placed)
+    for (std::int64_t record = first; record <= last; ++record) Place(Hash(StoredWhole(records, record)), record);
+  for (const Waiting& waiting : waiting_) Place(waiting.hash, waiting.record);
+  waiting_.clear();
 }
 
 void DuplicateMerger::Remember(const Frame& frame, std::int64_t record) {
-  Remember(Whole{frame.bytes, frame.length, frame.beyondHash}, record);
-}
-
-std::int64_t DuplicateMerger::Find(const Records& records, FrameBytes frame, std::string_view utc) {
-  return Find(records, Whole{frame, static_cast<std::int64_t>(frame.size()), 0}, utc);
-}
-
-void DuplicateMerger::Remember(FrameBytes frame, std::int64_t record) {
-  Remember(Whole{frame, static_cast<std::int64_t>(frame.size()), 0}, record);
+  if (record <= lastRecord_ || record > 0xFFFFFFFF)
+    throw std::invalid_argument("duplicate index: record " + std::to_string(record) +
+                                " is not the next one (records 1 to 4294967295, in order)");
+  if (firstRecord_ == 0) firstRecord_ = record;
+  lastRecord_ = record;
+  const Whole whole{frame.bytes, frame.length, frame.beyondHash};
+  if (!whole.StoresAll()) rests_.emplace(record, Rest{whole.length, whole.beyondHash});
+  // A decode remembers the frame it just looked for: its hash is known.
+  const std::uint64_t hash = HashOf(whole);
+  found_ = {};
+  fetched_ = false;
+  if (waiting_.empty() && Fits(record))
+    Place(hash, record);
+  else
+    waiting_.push_back({hash, record});
 }
 
 }  // namespace corvane

@@ -6,18 +6,19 @@
 // anywhere in the Open.
 //
 // Frames are compared whole: by a hash of all their positions and their
-// length, then by the positions the records store. The index takes a few
-// bytes a record: an open-addressing table of record numbers, grown by
-// doubling; a record's time is read from its time stamp in the store when a
-// frame's hash matches it. Nothing is allocated per record.
+// length, then by the positions the records store. The index takes about
+// five bytes a record: an open-addressing table of 4-byte slots, sized up
+// front from the size of the logs when it is told it (ExpectLogBytes); a
+// record's time is read from its time stamp in the store when a frame's hash
+// matches it. Nothing is allocated per record.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "byte_readers.h"
@@ -29,23 +30,29 @@ namespace corvane {
 class DuplicateMerger {
  public:
   static constexpr std::int64_t kWindowMs = 30000;
+  // No record takes fewer bytes of a log: a KISS frame needs 260 positions
+  // to hold a record, the other input forms write each byte as two digits.
+  static constexpr std::uint64_t kLeastLogBytesPerRecord = 260;
 
   DuplicateMerger();
   ~DuplicateMerger();
   DuplicateMerger(const DuplicateMerger&) = delete;
   DuplicateMerger& operator=(const DuplicateMerger&) = delete;
 
+  // Makes room up front for the records of `bytes` bytes of logs, so that
+  // the index is not rebuilt while they are decoded. Before any Remember.
+  void ExpectLogBytes(std::uint64_t bytes);
+  // Hashes `frame` and asks for its first slot in the index, for a Find of
+  // it after some other work: the slot is a random place in a large table.
+  void Fetch(const Frame& frame);
   // The record that `frame`, stamped `utc` (a record's time stamp text),
   // repeats; 0 when it repeats none.
   std::int64_t Find(const Records& records, const Frame& frame, std::string_view utc);
-  // `record` was just stored from `frame`, with the time stamp it was found
-  // with. Records are remembered in the order of their numbers, as a decode
-  // stores them; the frame's bytes are as they were at a Find of it just
-  // before, if any.
+  // `record` was just stored in the records Find is given from `frame`, with
+  // the time stamp it was found with. Records are remembered in the order of
+  // their numbers, as a decode stores them; the frame's bytes are as they
+  // were at a Find of it just before, if any.
   void Remember(const Frame& frame, std::int64_t record);
-  // The same for a frame whose positions are all stored (`frame`).
-  std::int64_t Find(const Records& records, FrameBytes frame, std::string_view utc);
-  void Remember(FrameBytes frame, std::int64_t record);
 
  private:
   // What tells a frame apart beyond its stored positions.
@@ -66,30 +73,50 @@ class DuplicateMerger {
     std::int64_t ms = kNoTime;  // of "", which holds no time
     std::int64_t Of(std::string_view utc);
   };
-  struct FreeTable {
-    void operator()(std::uint64_t* slots) const;
+  struct Unmap {
+    std::size_t bytes;
+    void operator()(std::uint32_t* slots) const;
+  };
+  struct Waiting {  // remembered while the table was full
+    std::uint64_t hash;
+    std::int64_t record;
   };
 
-  std::int64_t Find(const Records& records, const Whole& frame, std::string_view utc);
-  void Remember(const Whole& frame, std::int64_t record);
   // The hash of `frame`, kept for the Find and Remember of it that follow.
   std::uint64_t HashOf(const Whole& frame);
-  bool SameWhole(const Records& records, std::int64_t record, const Whole& frame) const;
   static std::uint64_t Hash(const Whole& frame);
-  void Place(std::uint64_t slot);
-  void Grow();
+  Whole StoredWhole(const Records& records, std::int64_t record) const;
+  bool SameWhole(const Records& records, std::int64_t record, const Whole& frame) const;
+  std::size_t HomeOf(std::uint64_t hash) const;
+  std::uint32_t SlotOf(std::uint64_t hash, std::int64_t record) const;
+  std::int64_t RecordIn(std::uint32_t slot) const;
+  bool Fits(std::int64_t record) const;
+  void Place(std::uint64_t hash, std::int64_t record);
+  // A table for `capacity` records and records numbered up to `lastRecord`,
+  // empty.
+  void MakeTable(std::size_t capacity, std::int64_t lastRecord);
+  // A larger table, with the records placed so far read again from the store
+  // and those that waited placed after them.
+  void Grow(const Records& records);
 
-  // A slot holds 0 (empty), or a record number in its low half and the top
-  // half of its frame's hash in the high one: most slots of other frames are
-  // passed over without reading the store, and the table grows without it.
-  // A frame's first slot to try is given by the top bits of its hash.
-  // The table lies in huge pages once it is large: a slot is a random place
-  // in it, and ordinary pages would miss the address cache as well.
-  std::unique_ptr<std::uint64_t[], FreeTable> slots_;
+  // A slot holds 0 (empty), or a record's number counted from firstRecord_
+  // in its low recordBits_ bits and some bits of its frame's hash (the tag)
+  // in the others: most slots of other frames are passed over without
+  // reading the store. A frame's first slot to try is given by the top half
+  // of its hash, its tag by the bottom. The slots do not keep enough of the
+  // hash to place them again: a larger table hashes the stored frames anew,
+  // at the next Find.
+  std::unique_ptr<std::uint32_t[], Unmap> slots_;
   std::size_t slotCount_ = 0;
-  int slotBits_ = 0;  // slots_ holds 2^slotBits_ slots
+  std::size_t capacity_ = 0;  // records the table takes: at most 85 % of its slots
+  int recordBits_ = 0;
   std::size_t used_ = 0;
+  std::int64_t firstRecord_ = 0;  // the first record remembered, 0 before
   std::int64_t lastRecord_ = 0;
+  // The records in the table, as runs of consecutive numbers.
+  std::vector<std::pair<std::int64_t, std::int64_t>> placed_;
+  std::vector<Waiting> waiting_;
+  bool fetched_ = false;  // found_ is of the frame of a Fetch, for the Find that follows
   struct LookedFor {  // the frame of the last Find, until the next Remember
     const std::uint8_t* bytes = nullptr;
     std::size_t size = 0;

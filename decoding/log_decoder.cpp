@@ -265,8 +265,13 @@ void LogDecoder::AcceptRecord(const Frame& frame) {
     if (observer_) observer_->OnRecordAccepted(ViewOf(frame.bytes), unstoredRecords_);
     return;
   }
+  // With merging, the frame is stored while its place in the index is
+  // fetched: the index is large and read at random.
+  if (merger_) merger_->Fetch(frame);
+  const Records::Staged staged = records_->Stage(frame.bytes);
   if (merger_) {
     if (const std::int64_t earlier = merger_->Find(*records_, frame, lastUtc_)) {
+      records_->Withdraw(staged);
       records_->NoteOrigin(earlier);
       ++summary_.mergedDuplicates;
       return;
@@ -275,7 +280,7 @@ void LogDecoder::AcceptRecord(const Frame& frame) {
   // The store takes the run as it stands when a record needs it.
   records_->SetUtc(lastUtc_);
   records_->SetPointing({lastAzimuth_, lastElevation_, lastIllumination_});
-  records_->Append(frame.bytes);
+  records_->Commit(staged);
   ++summary_.records;
   if (merger_) merger_->Remember(frame, records_->RecordCount());
   if (observer_) {

@@ -120,7 +120,7 @@ Records::Table<T> Records::MapTable(std::size_t count) {
 
 Records::Records()
     : chunks_(MapTable<IndexEntry*>(kMaxChunks)),
-      chunkRuns_(MapTable<const RecordRun**>(kMaxChunks)),
+      runBlocks_(MapTable<RecordRun*>(kMaxRunBlocks)),
       arenas_(MapTable<std::uint8_t*>(kMaxArenas)) {
   Reset();
 }
@@ -155,23 +155,21 @@ void Records::UseOrigin(const std::string* file, const std::string* station) {
 Records::~Records() { ReleaseBlocks(); }
 
 void Records::ReleaseBlocks() {
-  for (std::size_t i = 0; i < chunkCount_; ++i) {
-    ::munmap(chunks_[i], kBlockBytes);
-    ::munmap(chunkRuns_[i], kChunkRecords * sizeof(const RecordRun*));
-  }
+  for (std::size_t i = 0; i < chunkCount_; ++i) ::munmap(chunks_[i], kBlockBytes);
+  for (std::size_t i = 0; i < (runCount_ + kRunsPerBlock - 1) / kRunsPerBlock; ++i)
+    ::munmap(runBlocks_[i], kRunsPerBlock * sizeof(RecordRun));
   for (std::size_t i = 0; i < arenaCount_; ++i) ::munmap(arenas_[i], kBlockBytes);
   chunkCount_ = arenaCount_ = 0;
   arenaUsed_ = kBlockBytes;
   arenaResident_ = 0;
-  chunkRunCount_ = 0;
-  runSlot_ = kNoRunSlot;
+  runCount_ = 0;
 }
 
 TelemetryRecord Records::View(std::size_t index) const {
   const std::size_t chunk = index / kChunkRecords;
   const IndexEntry entry = chunks_[chunk][index % kChunkRecords];
   const std::uint8_t* stored = FrameAt(entry);
-  const RecordRun& run = *chunkRuns_[chunk][entry >> kRunShift];
+  const RecordRun& run = RunOf(entry);
   std::uint16_t size;
   std::memcpy(&size, stored, sizeof size);
   const FrameBytes frame(stored + sizeof size, size & ~kGivenValues);
@@ -196,14 +194,13 @@ void Records::CopyChannel(int channel, std::int64_t first, std::span<double> out
   for (std::size_t done = 0; done < out.size();) {
     const std::size_t chunk = next / kChunkRecords;
     const IndexEntry* entries = chunks_[chunk] + next % kChunkRecords;
-    const RecordRun* const* runs = chunkRuns_[chunk];
     const std::size_t n = std::min(kChunkRecords - next % kChunkRecords, out.size() - done);
     for (std::size_t k = 0; k < n; ++k) {
       const std::uint8_t* stored = FrameAt(entries[k]);
       std::uint16_t size;
       std::memcpy(&size, stored, sizeof size);
       out[done + k] = (size & kGivenValues) == 0
-                          ? DecodeChannel(FrameBytes(stored + sizeof size, size), row, runs[entries[k] >> kRunShift]->pointing)
+                          ? DecodeChannel(FrameBytes(stored + sizeof size, size), row, RunOf(entries[k]).pointing)
                           : View(next + k).Value(channel);
     }
     done += n;
@@ -298,34 +295,43 @@ Records::IndexEntry& Records::NextSlot() {
   const std::size_t at = n % kChunkRecords;
   if (chunk >= kMaxChunks) throw std::length_error("the record store is full");
   if (chunk == chunkCount_) {
-    Table<const RecordRun*> runs = MapTable<const RecordRun*>(kChunkRecords);
-    chunks_[chunk] = static_cast<IndexEntry*>(MapBlock(kBlockBytes));
-    chunkRuns_[chunk] = runs.release();
+    chunks_[chunk] = MapTable<IndexEntry>(kChunkRecords).release();
     ++chunkCount_;
-    chunkRunCount_ = 0;
-    runSlot_ = kNoRunSlot;  // the run in force is one of the new chunk's too
   }
-  if (at % (kHugePage / sizeof(IndexEntry)) == 0) MakeResident(chunks_[chunk] + at, kHugePage);
+  if (at % (kIndexStepBytes / sizeof(IndexEntry)) == 0) MakeResident(chunks_[chunk] + at, kIndexStepBytes);
   return chunks_[chunk][at];
 }
 
 void Records::Publish(IndexEntry& slot, IndexEntry entry) {
   if (run_ == nullptr) {
-    run_ = &runs_.emplace_back(RecordRun{currentUtc_, currentOrigin_, currentPointing_});
-    runSlot_ = kNoRunSlot;
+    if (runCount_ % kRunsPerBlock == 0) {
+      if (runCount_ == kMaxRunBlocks * kRunsPerBlock) throw std::length_error("the record store is full");
+      runBlocks_[runCount_ / kRunsPerBlock] = MapTable<RecordRun>(kRunsPerBlock).release();
+    }
+    RecordRun* run = &runBlocks_[runCount_ / kRunsPerBlock][runCount_ % kRunsPerBlock];
+    *run = RecordRun{currentUtc_, currentOrigin_, currentPointing_};
+    run_ = run;
+    ++runCount_;
   }
-  if (runSlot_ == kNoRunSlot) {
-    chunkRuns_[chunkCount_ - 1][chunkRunCount_] = run_;
-    runSlot_ = chunkRunCount_++;
-  }
-  slot = entry | static_cast<IndexEntry>(runSlot_) << kRunShift;
+  slot = entry | static_cast<IndexEntry>(runCount_ - 1) << kRunShift;
   count_.store(count_.load(std::memory_order_relaxed) + 1, std::memory_order_release);  // one writer
 }
 
-void Records::Append(FrameBytes frame) {
-  IndexEntry& slot = NextSlot();
-  frame = frame.first(std::min(frame.size(), kFrameCapacity));
-  Publish(slot, StoreFrame(frame, false));
+void Records::Append(FrameBytes frame) { Commit(Stage(frame)); }
+
+Records::Staged Records::Stage(FrameBytes frame) {
+  AssertSingleWriter();
+  Staged staged;
+  staged.entry_ = StoreFrame(frame.first(std::min(frame.size(), kFrameCapacity)), false);
+  return staged;
+}
+
+void Records::Commit(Staged staged) { Publish(NextSlot(), staged.entry_); }
+
+// The staged frame is the last thing in the arena: its room is the next one's.
+void Records::Withdraw(Staged staged) {
+  AssertSingleWriter();
+  arenaUsed_ = staged.entry_ & (kBlockBytes - 1);
 }
 
 void Records::Append(FrameBytes frame, std::span<const double, kChannelSlots> values) {
@@ -340,7 +346,6 @@ void Records::Append(FrameBytes frame, std::span<const double, kChannelSlots> va
 void Records::Clear() {
   AssertSingleWriter();
   ReleaseBlocks();
-  runs_.clear();
   texts_.clear();
   stations_.clear();
   originIndex_.clear();
@@ -354,17 +359,19 @@ void Records::Clear() {
 }
 
 std::uint64_t Records::MemoryBytes() const {
-  // What is resident: blocks are made so 2 MiB at a time, a chunk's runs and
-  // the tables of blocks a page at a time where written.
+  // What is resident: the index is made so kIndexStepBytes at a time, arena
+  // blocks 2 MiB at a time, runs and the tables of blocks a page at a time
+  // where written.
   constexpr std::uint64_t kPage = 4096;
+  const auto RoundUp = [](std::uint64_t bytes, std::uint64_t step) { return (bytes + step - 1) / step * step; };
   const auto count = static_cast<std::uint64_t>(RecordCount());
-  const std::uint64_t indexBytes = count * sizeof(IndexEntry);
-  std::uint64_t bytes = (indexBytes + kHugePage - 1) / kHugePage * kHugePage;
+  std::uint64_t bytes = RoundUp(count * sizeof(IndexEntry), kIndexStepBytes);
   if (arenaCount_ > 0) bytes += (arenaCount_ - 1) * kBlockBytes + arenaResident_;
-  bytes += runs_.size() * sizeof(const RecordRun*) + chunkCount_ * kPage;
-  bytes += 3 * ((std::max(chunkCount_, arenaCount_) * sizeof(void*) + kPage - 1) / kPage * kPage);
+  bytes += RoundUp(runCount_ * sizeof(RecordRun), kPage);
+  const std::size_t runBlockCount = (runCount_ + kRunsPerBlock - 1) / kRunsPerBlock;
+  bytes += 3 * RoundUp(std::max({chunkCount_, arenaCount_, runBlockCount}) * sizeof(void*), kPage);
   for (const std::string& text : texts_) bytes += sizeof(std::string) + text.capacity();
-  bytes += origins_.size() * sizeof(RecordOrigin) + runs_.size() * sizeof(RecordRun);
+  bytes += origins_.size() * sizeof(RecordOrigin);
   return bytes;
 }
 

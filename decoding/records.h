@@ -117,6 +117,18 @@ class Records {
   // the frame's bytes (up to kFrameCapacity) are copied, its values are
   // decoded from them when asked for.
   void Append(FrameBytes frame);
+  // The same in two steps, for a caller that decides only once the frame is
+  // stored whether it becomes a record (a merge of duplicates reads the
+  // index meanwhile): Stage writes the frame's bytes, then Commit appends
+  // its record or Withdraw gives its room back. No other frame is stored in
+  // between.
+  class Staged {
+    friend class Records;
+    std::uint64_t entry_ = 0;
+  };
+  Staged Stage(FrameBytes frame);
+  void Commit(Staged staged);
+  void Withdraw(Staged staged);
   // Appends a record whose values are taken as given rather than decoded from
   // its frame: for records made up by tests and tools.
   void Append(FrameBytes frame, std::span<const double, kChannelSlots> values);
@@ -135,15 +147,20 @@ class Records {
 
  private:
   // One record of the index, 8 bytes: where its frame lies in the arena
-  // (block and offset) and which of its chunk's runs it belongs to. The
-  // frame's size lies in the two bytes at that place and its stored bytes
-  // follow; values given with the frame follow them.
+  // (block and offset) and the number of its run. The frame's size lies in
+  // the two bytes at that place and its stored bytes follow; values given
+  // with the frame follow them.
   using IndexEntry = std::uint64_t;
   static constexpr int kOffsetBits = 22;  // within an arena block of kBlockBytes
-  static constexpr int kArenaBits = 16;
+  static constexpr int kArenaBits = 14;   // 64 GiB of frames
   static constexpr int kRunShift = kOffsetBits + kArenaBits;
+  static constexpr int kRunBits = 64 - kRunShift;  // 268 million runs
   static constexpr std::uint16_t kGivenValues = 0x8000;  // size flag: values follow the frame
   TelemetryRecord View(std::size_t index) const;
+  const RecordRun& RunOf(IndexEntry entry) const {
+    const std::size_t run = entry >> kRunShift;
+    return runBlocks_[run / kRunsPerBlock][run % kRunsPerBlock];
+  }
   const std::uint8_t* FrameAt(IndexEntry entry) const {
     return arenas_[(entry >> kOffsetBits) & (kMaxArenas - 1)] + (entry & (kBlockBytes - 1));
   }
@@ -156,7 +173,10 @@ class Records {
   static constexpr std::size_t kMaxChunks = 1u << 16;
   static constexpr std::size_t kMaxArenas = std::size_t{1} << kArenaBits;
   static_assert(kBlockBytes == std::size_t{1} << kOffsetBits);
-  static_assert(kChunkRecords <= (std::uint64_t{1} << (64 - kRunShift)), "a chunk's run fits its entry");
+  // Runs lie in blocks of their own, by number: an index entry names its
+  // run in place of a pointer.
+  static constexpr std::size_t kRunsPerBlock = 4096;
+  static constexpr std::size_t kMaxRunBlocks = (std::size_t{1} << kRunBits) / kRunsPerBlock;
   struct Unmapper {
     std::size_t bytes;
     void operator()(const void* mapped) const;
@@ -165,6 +185,9 @@ class Records {
   using Table = std::unique_ptr<T[], Unmapper>;
   template <typename T>
   static Table<T> MapTable(std::size_t count);
+  // The index in ordinary pages, made resident this much at a time: a huge
+  // page begun would hold up to 2 MiB of it unused.
+  static constexpr std::size_t kIndexStepBytes = std::size_t{256} << 10;
   // `bytes` bytes in the arena, in a fresh block when needed.
   std::uint8_t* ArenaSpace(std::size_t bytes);
   IndexEntry& NextSlot();
@@ -175,14 +198,12 @@ class Records {
   void Reset();
 
   Table<IndexEntry*> chunks_;
-  Table<const RecordRun**> chunkRuns_;  // per chunk: the runs its records use, in their order
+  Table<RecordRun*> runBlocks_;
   Table<std::uint8_t*> arenas_;
   std::size_t arenaCount_ = 0;
   std::size_t arenaUsed_ = kBlockBytes;
   std::size_t arenaResident_ = 0;  // of the newest arena block: bytes made resident so far
-  std::size_t chunkRunCount_ = 0;  // runs of the newest chunk
-  static constexpr std::size_t kNoRunSlot = SIZE_MAX;
-  std::size_t runSlot_ = kNoRunSlot;  // of run_ in the newest chunk's runs
+  std::size_t runCount_ = 0;
   const std::string* Intern(std::string_view text);
   void UseOrigin(const std::string* file, const std::string* station);
 
@@ -190,7 +211,6 @@ class Records {
   std::map<std::string, const std::string*, std::less<>> stations_;
   std::map<std::pair<const std::string*, const std::string*>, const RecordOrigin*> originIndex_;
   std::deque<RecordOrigin> origins_;
-  std::deque<RecordRun> runs_;
   const std::string* currentFile_;
   const std::string* currentUtc_;
   const RecordOrigin* currentOrigin_;

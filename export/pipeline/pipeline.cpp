@@ -1,5 +1,7 @@
 #include "pipeline/pipeline.h"
 
+#include <filesystem>
+
 #include "duplicate_merger.h"
 #include "followed_file_source.h"
 #include "input_feed.h"
@@ -15,6 +17,17 @@ class Pipeline::Fanout : public ObserverList {};
 namespace {
 
 bool RecordOutputsReplayed(const PipelinePlan& plan) { return plan.mergeDuplicates && plan.store; }
+
+// The bytes of the files to decode, as far as they can be told now.
+std::uint64_t FileBytes(const std::vector<std::string>& files) {
+  std::uint64_t bytes = 0;
+  for (const std::string& file : files) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (!error) bytes += size;
+  }
+  return bytes;
+}
 
 // No observer at all spares the decoder the texts only observers read.
 LogDecoder MakeDecoder(const PipelinePlan& plan, DecodeObserver* fanout) {
@@ -38,6 +51,7 @@ Pipeline::Pipeline(PipelinePlan plan)
     for (DecodeObserver* output : plan_.recordOutputs) fanout_->Add(output);
   if (replayed) {
     merger_ = std::make_unique<DuplicateMerger>();
+    if (plan_.source.kind == PipelineSource::Kind::Files) merger_->ExpectLogBytes(FileBytes(plan_.source.files));
     decoder_.MergeDuplicates(merger_.get());
   }
 }
@@ -100,6 +114,7 @@ FileSummary Pipeline::RunTnc() {
 std::string Pipeline::RecordingPath() const { return recorder_ ? recorder_->CurrentPath() : std::string(); }
 
 void Pipeline::Replay() {
+  if (plan_.recordOutputs.empty()) return;
   const std::int64_t count = plan_.store->RecordCount();
   for (std::int64_t n = 1; n <= count; ++n) {
     const TelemetryRecord record = plan_.store->At(n);

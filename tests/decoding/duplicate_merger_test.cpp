@@ -116,5 +116,35 @@ TEST(DuplicateMerger, FindsEveryFrameAsTheIndexGrows) {
   EXPECT_THROW(merger.Remember(frames.frames[0], 3), std::invalid_argument);  // not the next record
 }
 
+// Decoded as a decode does it (Find, then store, then Remember), in a store
+// that already held records, with long frames that differ only past the
+// stored positions: the table made for a few records is rebuilt from the
+// store several times and still tells every frame apart.
+TEST(DuplicateMerger, RebuildsTheIndexFromTheStore) {
+  constexpr int kDistinct = 3000;
+  const Bytes long600 = test::DataFrame("QT7ORB", 0x62, 0, 600);
+  Bytes log;
+  for (int i = 0; i < kDistinct; ++i) {
+    const auto low = static_cast<std::uint8_t>(i), high = static_cast<std::uint8_t>(i >> 8);
+    const Bytes frame = i % 2 == 0 ? WithPosition(WithPosition(test::DataFrame(), 100, low), 101, high)
+                                   : WithPosition(WithPosition(long600, 551, low), 552, high);
+    log = test::Concat({log, test::Kiss(frame)});
+  }
+  const Frames frames(log);
+  ASSERT_EQ(frames.frames.size(), static_cast<std::size_t>(kDistinct));
+  Records records;
+  records.SetUtc(kNoon);
+  for (int i = 0; i < 5; ++i) records.Append(frames.frames[0].bytes);  // before the merge: not in the index
+  DuplicateMerger merger;
+  merger.ExpectLogBytes(100 * DuplicateMerger::kLeastLogBytesPerRecord);
+  for (const Frame& frame : frames.frames) {
+    ASSERT_EQ(merger.Find(records, frame, kNoon), 0);
+    records.Append(frame.bytes);
+    merger.Remember(frame, records.RecordCount());
+  }
+  for (int i = 0; i < kDistinct; ++i)
+    ASSERT_EQ(merger.Find(records, frames.frames[static_cast<std::size_t>(i)], kNoon), i + 6) << i;
+}
+
 }  // namespace
 }  // namespace corvane

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -37,6 +38,30 @@ TEST(RecordsTest, KeepsFramesTimeStampsAndFilesPerRecord) {
   EXPECT_THROW(records.At(3), std::out_of_range);
   records.Clear();
   EXPECT_EQ(records.RecordCount(), 0);
+}
+
+// Frames staged and withdrawn, as a merge does with duplicates, leave no
+// trace: across the border of the frames' blocks, the records read back as
+// appended and the store is as large as one that never saw the withdrawn.
+TEST(RecordsTest, WithdrawnFramesGiveTheirRoomBack) {
+  Records merged, plain;
+  constexpr int kFrames = 20'000;  // 512 stored bytes each: past two blocks of frames
+  for (int i = 0; i < kFrames; ++i) {
+    const test::Bytes frame(600, static_cast<std::uint8_t>(i));
+    const Records::Staged staged = merged.Stage(frame);
+    if (i % 3 == 1) {
+      merged.Withdraw(staged);
+      continue;
+    }
+    merged.Commit(staged);
+    plain.Append(frame);
+  }
+  ASSERT_EQ(merged.RecordCount(), plain.RecordCount());
+  for (std::int64_t n = 1; n <= merged.RecordCount(); ++n) {
+    const FrameBytes a = merged.At(n).Frame(), b = plain.At(n).Frame();
+    ASSERT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << n;
+  }
+  EXPECT_EQ(merged.MemoryBytes(), plain.MemoryBytes());
 }
 
 // A channel read straight out of the store's blocks: from any first record,
