@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fmt/format.h>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -141,6 +142,39 @@ constexpr auto kPowersOfFive = [] {
   return powers;
 }();
 
+// Dragonbox gives the shortest digits that read back as the value, the
+// nearest of them to it, as std::to_chars chooses them; its interface lies in
+// libfmt's detail namespace, which libfmt exports for its own use. For a
+// magnitude below 10^15 that is not whole.
+char* PutSearchedDigits(char* out, double magnitude) {
+  const auto decimal = fmt::detail::dragonbox::to_decimal(magnitude);
+  std::uint64_t digits = decimal.significand;
+  int exponent = decimal.exponent;
+  for (; digits % 10 == 0; digits /= 10) ++exponent;
+  return PutDecimal(out, digits, exponent, magnitude);
+}
+
+// The search costs several times a copy, and the values a log repeats
+// (calibrated readings of a few raw steps, held settings) come back within a
+// few records: the texts of recent values are kept, in a slot chosen by the
+// value's bits. Each thread has its own, made at its first use: no lock, and
+// no memory for threads that never write a JSON number.
+struct RecentText {
+  std::uint64_t bits = 0;  // no searched value has the bits of +0
+  char text[23];  // at most 17 digits, '.', "e-308" (the sign is not kept)
+  std::uint8_t length = 0;
+};
+static_assert(sizeof(RecentText) == 32);
+constexpr int kRecentSlotBits = 12;  // 128 KiB a thread: within the second-level cache
+
+RecentText& RecentTextOf(std::uint64_t bits) {
+  thread_local std::unique_ptr<RecentText[]> slots;
+  if (!slots) slots = std::make_unique<RecentText[]>(std::size_t{1} << kRecentSlotBits);
+  // Fibonacci hashing: the high bits of the product depend on all of the
+  // value's bits, also the low ones where nearby values differ.
+  return slots[(bits * 0x9E3779B97F4A7C15u) >> (64 - kRecentSlotBits)];
+}
+
 }  // namespace
 
 // The value's bits are looked at once: whole numbers below 10^15 (counts,
@@ -174,17 +208,19 @@ char* PutJsonNumber(char* out, double value) {
   } else if (magnitude == 0) {
     return PutLiteral(out, "0");
   }
-  // Dragonbox gives the shortest digits that read back as the value, the
-  // nearest of them to it, as std::to_chars chooses them; its interface
-  // lies in libfmt's detail namespace, which libfmt exports for its own use.
-  const auto decimal = fmt::detail::dragonbox::to_decimal(magnitude);
-  std::uint64_t digits = decimal.significand;
-  int exponent = decimal.exponent;
-  for (; digits % 10 == 0; digits /= 10) ++exponent;
   // Whole numbers from 10^15 on: where to_chars writes them in full, it
   // writes their exact digits, not the shortest ones and zeros.
-  if (exponent >= 0) return std::to_chars(out - (bits >> 63), out + kJsonNumberRoom, value).ptr;
-  return PutDecimal(out, digits, exponent, magnitude);
+  if (magnitude >= 1e15) return std::to_chars(out - (bits >> 63), out + kJsonNumberRoom, value).ptr;
+  RecentText& recent = RecentTextOf(bits);
+  if (recent.bits != bits) {
+    char text[kJsonNumberRoom];  // PutDecimal's room, more than the slot's
+    recent.bits = bits;
+    recent.length = static_cast<std::uint8_t>(PutSearchedDigits(text, magnitude) - text);
+    std::memcpy(recent.text, text, sizeof recent.text);
+  }
+  // The whole slot at once: a copy of a fixed size is a few moves.
+  std::memcpy(out, recent.text, sizeof recent.text + sizeof recent.length);
+  return out + recent.length;
 }
 
 }  // namespace corvane

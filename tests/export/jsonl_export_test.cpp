@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -84,6 +87,28 @@ TEST(JsonNumber, WritesTheTextOfToCharsForAnyDouble) {
                          std::numeric_limits<double>::epsilon(), 0.1, 1e15, 1e15 - 1, 9007199254740993.0}) {
     check(v), check(-v);
   }
+}
+
+// Texts of recent values are kept for values seen again: a value must get
+// its own text back, never that of another one in the same slot nor of its
+// negative, also while another thread writes other values.
+TEST(JsonNumber, ValuesSeenAgainKeepTheirText) {
+  const auto writeAgainAndAgain = [](std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::vector<double> values;  // many more than there are slots, each with a long search
+    for (int i = 0; i < 20'000; ++i) {
+      const double value = static_cast<double>(random() % 1'000'000) * 0.001 + 1e-9;
+      values.insert(values.end(), {value, -value, std::nextafter(value, 0.0), value / 7e30});
+    }
+    NumberCheck check;
+    for (int round = 0; round < 3; ++round) {
+      std::shuffle(values.begin(), values.end(), random);
+      for (const double value : values) check(value), check(value);
+    }
+  };
+  std::thread other(writeAgainAndAgain, 1);
+  writeAgainAndAgain(2);
+  other.join();
 }
 
 TEST(JsonNumber, NotFiniteIsNull) {
