@@ -182,6 +182,10 @@ RecentText& RecentTextOf(std::uint64_t bits) {
 // few binary places get their digits without a search.
 char* PutJsonNumber(char* out, double value) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
+  if (bits == 0) {  // unused slots: a quarter of a record's values
+    *out = '0';
+    return out + 1;
+  }
   constexpr std::uint64_t kFraction = (std::uint64_t{1} << 52) - 1;
   const int biased = static_cast<int>(bits >> 52) & 0x7FF;
   if (biased == 0x7FF) return PutLiteral(out, "null");
@@ -195,6 +199,10 @@ char* PutJsonNumber(char* out, double value) {
     const int twos = biased - 1075 + zeros;  // magnitude = odd * 2^twos
     if (twos >= 0 && biased < 1023 + 50) {  // a whole number below 2^50
       std::uint64_t whole = odd << twos;
+      if (whole < 10) {  // most often: flags, small counts
+        *out = static_cast<char>('0' + whole);
+        return out + 1;
+      }
       if (whole < 100'000) return PutDigits(out, whole, DecimalDigits(whole));  // never shorter as "de+NN"
       if (whole < kFifteenDigits) {
         int exponent = 0;
