@@ -47,7 +47,7 @@ class ParallelLines : public DecodeObserver {
  public:
   // `appendLine` adds one record's line, its end included, to a text.
   using LineWriter = std::function<void(std::string& text, const TelemetryRecord& record, std::int64_t number)>;
-  ParallelLines(std::ostream& out, LineWriter appendLine, std::size_t batchRecords = 256);
+  ParallelLines(std::ostream& out, LineWriter appendLine, std::size_t batchRecords = 64);
   ~ParallelLines() override;
   ParallelLines(const ParallelLines&) = delete;
   ParallelLines& operator=(const ParallelLines&) = delete;
