@@ -175,6 +175,27 @@ RecentText& RecentTextOf(std::uint64_t bits) {
   return slots[(bits * 0x9E3779B97F4A7C15u) >> (64 - kRecentSlotBits)];
 }
 
+// The values that take a search, and whole numbers from 10^15 on, at `out`
+// after the sign. Apart from PutJsonNumber, which then saves no registers
+// for the many values it writes quickly.
+[[gnu::noinline]] char* PutOtherNumber(char* out, double value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const double magnitude = std::fabs(value);
+  // Whole numbers from 10^15 on: where to_chars writes them in full, it
+  // writes their exact digits, not the shortest ones and zeros.
+  if (magnitude >= 1e15) return std::to_chars(out - (bits >> 63), out + kJsonNumberRoom, value).ptr;
+  RecentText& recent = RecentTextOf(bits);
+  if (recent.bits != bits) {
+    char text[kJsonNumberRoom];  // PutDecimal's room, more than the slot's
+    recent.bits = bits;
+    recent.length = static_cast<std::uint8_t>(PutSearchedDigits(text, magnitude) - text);
+    std::memcpy(recent.text, text, sizeof recent.text);
+  }
+  // The whole slot at once: a copy of a fixed size is a few moves.
+  std::memcpy(out, recent.text, sizeof recent.text + sizeof recent.length);
+  return out + recent.length;
+}
+
 }  // namespace
 
 // The value's bits are looked at once: whole numbers below 10^15 (counts,
@@ -216,19 +237,7 @@ char* PutJsonNumber(char* out, double value) {
   } else if (magnitude == 0) {
     return PutLiteral(out, "0");
   }
-  // Whole numbers from 10^15 on: where to_chars writes them in full, it
-  // writes their exact digits, not the shortest ones and zeros.
-  if (magnitude >= 1e15) return std::to_chars(out - (bits >> 63), out + kJsonNumberRoom, value).ptr;
-  RecentText& recent = RecentTextOf(bits);
-  if (recent.bits != bits) {
-    char text[kJsonNumberRoom];  // PutDecimal's room, more than the slot's
-    recent.bits = bits;
-    recent.length = static_cast<std::uint8_t>(PutSearchedDigits(text, magnitude) - text);
-    std::memcpy(recent.text, text, sizeof recent.text);
-  }
-  // The whole slot at once: a copy of a fixed size is a few moves.
-  std::memcpy(out, recent.text, sizeof recent.text + sizeof recent.length);
-  return out + recent.length;
+  return PutOtherNumber(out, value);
 }
 
 }  // namespace corvane
