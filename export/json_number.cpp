@@ -10,6 +10,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+// Dragonbox reads its powers of ten from the full table (10 KB) rather than
+// rebuilding them from one in 27: a tenth less time a searched value. This
+// is the one file that uses libfmt, so no other one sees another table.
+#define FMT_USE_FULL_CACHE_DRAGONBOX 1
 #include <fmt/format.h>
 #include <memory>
 #include <optional>
