@@ -87,6 +87,20 @@ char* PutZeros(char* out, int count) {
   return out + count;
 }
 
+// The text of each whole number below 1000 as a word: its digits in the
+// low bytes and its length in the high one, stored whole (the length byte
+// is overwritten by what follows the number).
+constexpr auto kSmallWholes = [] {
+  std::array<std::uint32_t, 1000> texts{};
+  for (std::uint32_t n = 0; n < texts.size(); ++n) {
+    const std::uint32_t length = n < 10 ? 1 : n < 100 ? 2 : 3;
+    std::uint32_t text = length << 24;
+    for (std::uint32_t i = 0, rest = n; i < length; ++i, rest /= 10) text |= ('0' + rest % 10) << (8 * (length - 1 - i));
+    texts[n] = text;
+  }
+  return texts;
+}();
+
 // magnitude = digits * 10^exponent (digits without trailing zeros, at most
 // 17 of them; with exponent >= 0 a whole number below 10^15, so that the
 // digits are exact) in the shorter of printf's forms "%f" and "%e", "%f"
@@ -224,9 +238,10 @@ char* PutJsonNumber(char* out, double value) {
     const int twos = biased - 1075 + zeros;  // magnitude = odd * 2^twos
     if (twos >= 0 && biased < 1023 + 50) {  // a whole number below 2^50
       std::uint64_t whole = odd << twos;
-      if (whole < 10) {  // most often: flags, small counts
-        *out = static_cast<char>('0' + whole);
-        return out + 1;
+      if (whole < kSmallWholes.size()) {  // most often: flags, counts, raw readings
+        const std::uint32_t text = kSmallWholes[whole];
+        std::memcpy(out, &text, sizeof text);
+        return out + (text >> 24);
       }
       if (whole < 100'000) return PutDigits(out, whole, DecimalDigits(whole));  // never shorter as "de+NN"
       if (whole < kFifteenDigits) {
