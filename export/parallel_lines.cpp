@@ -67,11 +67,12 @@ void ParallelLines::Work() {
   for (;;) {
     Batch* next = nullptr;
     changed_.wait(lock, [&] {
+      if (stop_) return true;  // batches still waiting are not wanted any more
       for (const auto& batch : queue_)
         if (batch->stage == Stage::Waiting) return (next = batch.get()) != nullptr;
-      return stop_;
+      return false;
     });
-    if (!next) return;
+    if (stop_) return;
     next->stage = Stage::Formatting;
     lock.unlock();
     Format(*next);
