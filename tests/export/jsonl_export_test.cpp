@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <thread>
 #include <vector>
@@ -115,6 +116,20 @@ TEST(JsonNumber, NotFiniteIsNull) {
   EXPECT_EQ(JsonNumber(std::nan("")), "null");
   EXPECT_EQ(JsonNumber(std::numeric_limits<double>::infinity()), "null");
   EXPECT_EQ(JsonNumber(-std::numeric_limits<double>::infinity()), "null");
+}
+
+// The line's hex dump, written in place from a table, is the record's dump
+// line whatever the frame's length, up to the longest stored.
+TEST(JsonlLine, HexDumpIsTheRecordsDumpLine) {
+  for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{255},
+                                   kFrameCapacity - 1, kFrameCapacity}) {
+    std::vector<std::uint8_t> frame(length);
+    for (std::size_t i = 0; i < length; ++i) frame[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    Records records;
+    records.Append(frame);
+    const TelemetryRecord record = records.At(1);
+    EXPECT_EQ(nlohmann::json::parse(JsonlLine(record, 1))["hex_dump"], record.HexDump()) << length << " bytes";
+  }
 }
 
 TEST(JsonStrings, EscapeWhatJsonNeedsAndNothingElse) {
