@@ -2,8 +2,9 @@
 // same double, laid out as std::to_chars lays them out. A record holds 103
 // of them, so they are most of an export's time: whole numbers are written
 // from their integer digits, values of a few binary places from their exact
-// digits, the others from the digits of Dragonbox (in libfmt); all about
-// three times as fast as std::to_chars.
+// digits, the others from the digits of Dragonbox (in libfmt), whose texts
+// each thread keeps for the values that come back; all about three times
+// as fast as std::to_chars.
 #include <array>
 #include <bit>
 #include <charconv>
