@@ -119,7 +119,13 @@ char* PutDecimal(char* out, std::uint64_t digits, int exponent, double magnitude
       // The whole part is the value's: shortest digits of a value below
       // 2^53 never reach the next whole number, which is a double itself.
       const auto whole = static_cast<std::uint64_t>(magnitude);
-      out = PutDigits(out, whole, scientific + 1);
+      if (whole < kSmallWholes.size()) {
+        const std::uint32_t text = kSmallWholes[whole];
+        std::memcpy(out, &text, sizeof text);
+        out += text >> 24;
+      } else {
+        out = PutDigits(out, whole, scientific + 1);
+      }
       *out++ = '.';
       return PutDigits(out, digits - whole * kPowersOfTen[static_cast<std::size_t>(-exponent)], -exponent);
     }
