@@ -210,15 +210,18 @@ RecentText& RecentTextOf(std::uint64_t bits) {
   // writes their exact digits, not the shortest ones and zeros.
   if (magnitude >= 1e15) return std::to_chars(out - (bits >> 63), out + kJsonNumberRoom, value).ptr;
   RecentText& recent = RecentTextOf(bits);
-  if (recent.bits != bits) {
-    char text[kJsonNumberRoom];  // PutDecimal's room, more than the slot's
-    recent.bits = bits;
-    recent.length = static_cast<std::uint8_t>(PutSearchedDigits(text, magnitude) - text);
-    std::memcpy(recent.text, text, sizeof recent.text);
+  if (recent.bits == bits) {
+    // The whole slot at once: a copy of a fixed size is a few moves.
+    std::memcpy(out, recent.text, sizeof recent.text + sizeof recent.length);
+    return out + recent.length;
   }
-  // The whole slot at once: a copy of a fixed size is a few moves.
-  std::memcpy(out, recent.text, sizeof recent.text + sizeof recent.length);
-  return out + recent.length;
+  // Written in place and copied to the slot from there: the copy, which
+  // waits for the pieces just stored, holds up nothing after it.
+  char* end = PutSearchedDigits(out, magnitude);
+  recent.bits = bits;
+  recent.length = static_cast<std::uint8_t>(end - out);
+  std::memcpy(recent.text, out, sizeof recent.text);
+  return end;
 }
 
 }  // namespace
