@@ -2,15 +2,21 @@
 // same double, laid out as std::to_chars lays them out. A record holds 103
 // of them, so they are most of an export's time: whole numbers are written
 // from their integer digits, values of a few binary places from their exact
-// digits, the others from the digits of Dragonbox (in libfmt); all about
-// three times as fast as std::to_chars.
+// digits, the others from the digits of Dragonbox (in libfmt), whose texts
+// each thread keeps for the values that come back; all about three times
+// as fast as std::to_chars.
 #include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+// Dragonbox reads its powers of ten from the full table (10 KB) rather than
+// rebuilding them from one in 27: a tenth less time a searched value. This
+// is the one file that uses libfmt, so no other one sees another table.
+#define FMT_USE_FULL_CACHE_DRAGONBOX 1
 #include <fmt/format.h>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -82,6 +88,20 @@ char* PutZeros(char* out, int count) {
   return out + count;
 }
 
+// The text of each whole number below 1000 as a word: its digits in the
+// low bytes and its length in the high one, stored whole (the length byte
+// is overwritten by what follows the number).
+constexpr auto kSmallWholes = [] {
+  std::array<std::uint32_t, 1000> texts{};
+  for (std::uint32_t n = 0; n < texts.size(); ++n) {
+    const std::uint32_t length = n < 10 ? 1 : n < 100 ? 2 : 3;
+    std::uint32_t text = length << 24;
+    for (std::uint32_t i = 0, rest = n; i < length; ++i, rest /= 10) text |= ('0' + rest % 10) << (8 * (length - 1 - i));
+    texts[n] = text;
+  }
+  return texts;
+}();
+
 // magnitude = digits * 10^exponent (digits without trailing zeros, at most
 // 17 of them; with exponent >= 0 a whole number below 10^15, so that the
 // digits are exact) in the shorter of printf's forms "%f" and "%e", "%f"
@@ -99,7 +119,13 @@ char* PutDecimal(char* out, std::uint64_t digits, int exponent, double magnitude
       // The whole part is the value's: shortest digits of a value below
       // 2^53 never reach the next whole number, which is a double itself.
       const auto whole = static_cast<std::uint64_t>(magnitude);
-      out = PutDigits(out, whole, scientific + 1);
+      if (whole < kSmallWholes.size()) {
+        const std::uint32_t text = kSmallWholes[whole];
+        std::memcpy(out, &text, sizeof text);
+        out += text >> 24;
+      } else {
+        out = PutDigits(out, whole, scientific + 1);
+      }
       *out++ = '.';
       return PutDigits(out, digits - whole * kPowersOfTen[static_cast<std::size_t>(-exponent)], -exponent);
     }
@@ -141,6 +167,63 @@ constexpr auto kPowersOfFive = [] {
   return powers;
 }();
 
+// Dragonbox gives the shortest digits that read back as the value, the
+// nearest of them to it, as std::to_chars chooses them; its interface lies in
+// libfmt's detail namespace, which libfmt exports for its own use. For a
+// magnitude below 10^15 that is not whole.
+char* PutSearchedDigits(char* out, double magnitude) {
+  const auto decimal = fmt::detail::dragonbox::to_decimal(magnitude);
+  std::uint64_t digits = decimal.significand;
+  int exponent = decimal.exponent;
+  for (; digits % 10 == 0; digits /= 10) ++exponent;
+  return PutDecimal(out, digits, exponent, magnitude);
+}
+
+// The search costs several times a copy, and the values a log repeats
+// (calibrated readings of a few raw steps, held settings) come back within a
+// few records: the texts of recent values are kept, in a slot chosen by the
+// value's bits. Each thread has its own, made at its first use: no lock, and
+// no memory for threads that never write a JSON number.
+struct RecentText {
+  std::uint64_t bits = 0;  // no searched value has the bits of +0
+  char text[23];  // at most 17 digits, '.', "e-308" (the sign is not kept)
+  std::uint8_t length = 0;
+};
+static_assert(sizeof(RecentText) == 32);
+constexpr int kRecentSlotBits = 12;  // 128 KiB a thread: within the second-level cache
+
+RecentText& RecentTextOf(std::uint64_t bits) {
+  thread_local std::unique_ptr<RecentText[]> slots;
+  if (!slots) slots = std::make_unique<RecentText[]>(std::size_t{1} << kRecentSlotBits);
+  // Fibonacci hashing: the high bits of the product depend on all of the
+  // value's bits, also the low ones where nearby values differ.
+  return slots[(bits * 0x9E3779B97F4A7C15u) >> (64 - kRecentSlotBits)];
+}
+
+// The values that take a search, and whole numbers from 10^15 on, at `out`
+// after the sign. Apart from PutJsonNumber, which then saves no registers
+// for the many values it writes quickly.
+[[gnu::noinline]] char* PutOtherNumber(char* out, double value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const double magnitude = std::fabs(value);
+  // Whole numbers from 10^15 on: where to_chars writes them in full, it
+  // writes their exact digits, not the shortest ones and zeros.
+  if (magnitude >= 1e15) return std::to_chars(out - (bits >> 63), out + kJsonNumberRoom, value).ptr;
+  RecentText& recent = RecentTextOf(bits);
+  if (recent.bits == bits) {
+    // The whole slot at once: a copy of a fixed size is a few moves.
+    std::memcpy(out, recent.text, sizeof recent.text + sizeof recent.length);
+    return out + recent.length;
+  }
+  // Written in place and copied to the slot from there: the copy, which
+  // waits for the pieces just stored, holds up nothing after it.
+  char* end = PutSearchedDigits(out, magnitude);
+  recent.bits = bits;
+  recent.length = static_cast<std::uint8_t>(end - out);
+  std::memcpy(recent.text, out, sizeof recent.text);
+  return end;
+}
+
 }  // namespace
 
 // The value's bits are looked at once: whole numbers below 10^15 (counts,
@@ -148,6 +231,10 @@ constexpr auto kPowersOfFive = [] {
 // few binary places get their digits without a search.
 char* PutJsonNumber(char* out, double value) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
+  if (bits == 0) {  // unused slots: a quarter of a record's values
+    *out = '0';
+    return out + 1;
+  }
   constexpr std::uint64_t kFraction = (std::uint64_t{1} << 52) - 1;
   const int biased = static_cast<int>(bits >> 52) & 0x7FF;
   if (biased == 0x7FF) return PutLiteral(out, "null");
@@ -161,6 +248,11 @@ char* PutJsonNumber(char* out, double value) {
     const int twos = biased - 1075 + zeros;  // magnitude = odd * 2^twos
     if (twos >= 0 && biased < 1023 + 50) {  // a whole number below 2^50
       std::uint64_t whole = odd << twos;
+      if (whole < kSmallWholes.size()) {  // most often: flags, counts, raw readings
+        const std::uint32_t text = kSmallWholes[whole];
+        std::memcpy(out, &text, sizeof text);
+        return out + (text >> 24);
+      }
       if (whole < 100'000) return PutDigits(out, whole, DecimalDigits(whole));  // never shorter as "de+NN"
       if (whole < kFifteenDigits) {
         int exponent = 0;
@@ -174,17 +266,7 @@ char* PutJsonNumber(char* out, double value) {
   } else if (magnitude == 0) {
     return PutLiteral(out, "0");
   }
-  // Dragonbox gives the shortest digits that read back as the value, the
-  // nearest of them to it, as std::to_chars chooses them; its interface
-  // lies in libfmt's detail namespace, which libfmt exports for its own use.
-  const auto decimal = fmt::detail::dragonbox::to_decimal(magnitude);
-  std::uint64_t digits = decimal.significand;
-  int exponent = decimal.exponent;
-  for (; digits % 10 == 0; digits /= 10) ++exponent;
-  // Whole numbers from 10^15 on: where to_chars writes them in full, it
-  // writes their exact digits, not the shortest ones and zeros.
-  if (exponent >= 0) return std::to_chars(out - (bits >> 63), out + kJsonNumberRoom, value).ptr;
-  return PutDecimal(out, digits, exponent, magnitude);
+  return PutOtherNumber(out, value);
 }
 
 }  // namespace corvane

@@ -34,9 +34,29 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
   return plain;
 }();
 
-// The length of the run of plain bytes at the start of text.
+// Whether any of the eight bytes of a word is not plain: from 0x80, below
+// 0x20, '"' or '\\'. Of bytes below 0x80, (b ^ c) - 0x01 has its high bit
+// set only when b == c, and b - 0x20 when b < 0x20; a borrow into the next
+// byte comes only from a byte already found.
+bool HasUnplainByte(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  if (word & kHighs) return true;
+  const std::uint64_t control = word - 0x20 * kOnes;
+  const std::uint64_t quote = (word ^ ('"' * kOnes)) - kOnes;
+  const std::uint64_t backslash = (word ^ ('\\' * kOnes)) - kOnes;
+  return ((control | quote | backslash) & kHighs) != 0;
+}
+
+// The length of the run of plain bytes at the start of text: a word at a
+// time (file names, time stamps and link summaries are mostly plain), then
+// the bytes of the word where the run ends.
 std::size_t PlainRun(std::string_view text) {
   std::size_t n = 0;
+  for (std::uint64_t word; n + sizeof word <= text.size(); n += sizeof word) {
+    std::memcpy(&word, text.data() + n, sizeof word);
+    if (HasUnplainByte(word)) break;
+  }
   while (n < text.size() && kPlainBytes[static_cast<unsigned char>(text[n])]) ++n;
   return n;
 }
@@ -153,12 +173,13 @@ void AppendJsonlLine(std::string& text, const TelemetryRecord& record, std::int6
   AppendStringLiteral(text, record.File(), true);
   text += ",\"utc\":";
   AppendStringLiteral(text, record.Utc(), false);
+  const std::array<double, kChannelSlots> values = record.Values();  // decoded once
   text += ",\"azimuth\":";
-  AppendNumber(text, record.Azimuth());
+  AppendNumber(text, values[kAzimuthChannel]);
   text += ",\"elevation\":";
-  AppendNumber(text, record.Elevation());
+  AppendNumber(text, values[kElevationChannel]);
   text += ",\"illumination\":";
-  AppendNumber(text, record.Illumination());
+  AppendNumber(text, values[kIlluminationChannel]);
   text += ",\"link_summary\":";
   AppendStringLiteral(text, record.LinkSummary(), false);
 
@@ -181,14 +202,14 @@ void AppendJsonlLine(std::string& text, const TelemetryRecord& record, std::int6
     text += ']';
   }
 
-  char values[kChannelSlots * (kJsonNumberRoom + 1) + 16];
-  end = PutLiteral(values, ",\"values\":[");
-  for (const double value : record.Values()) {
+  char list[kChannelSlots * (kJsonNumberRoom + 1) + 16];
+  end = PutLiteral(list, ",\"values\":[");
+  for (const double value : values) {
     end = PutJsonNumber(end, value);
     *end++ = ',';
   }
   end = PutLiteral(end - 1, "]}");  // over the last comma
-  text.append(values, end);
+  text.append(list, end);
 }
 
 std::string JsonlLine(const TelemetryRecord& record, std::int64_t number, const std::vector<RecordOrigin>* origins) {

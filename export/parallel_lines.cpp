@@ -37,9 +37,15 @@ void RecordBatch::ForEach(const std::function<void(const TelemetryRecord&, std::
     visit(TelemetryRecord(FrameBytes(bytes_.data() + entry.offset, entry.size), runs_[entry.run]), entry.number);
 }
 
+namespace {
+// Beyond this many batches queued, the decoder's thread waits for the
+// oldest: a bound on memory when the output is slower than the formatting.
+constexpr std::size_t kMostQueued = 6;
+}  // namespace
+
 ParallelLines::ParallelLines(std::ostream& out, LineWriter appendLine, std::size_t batchRecords)
     : out_(out), appendLine_(std::move(appendLine)), batchRecords_(std::max<std::size_t>(batchRecords, 1)),
-      worker_([this] { Work(); }) {}
+      filling_(std::make_unique<Batch>()), worker_([this] { Work(); }) {}
 
 ParallelLines::~ParallelLines() {
   {
@@ -50,71 +56,107 @@ ParallelLines::~ParallelLines() {
   worker_.join();
 }
 
-void ParallelLines::Format(const RecordBatch& batch, std::string& text) const {
-  text.clear();
-  batch.ForEach([&](const TelemetryRecord& record, std::int64_t number) { appendLine_(text, record, number); });
+void ParallelLines::Format(Batch& batch) const {
+  batch.text.clear();
+  batch.records.ForEach([&](const TelemetryRecord& record, std::int64_t number) { appendLine_(batch.text, record, number); });
 }
 
+// The second thread formats the oldest waiting batch, one after the other.
 void ParallelLines::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return stop_ || (workerHasBatch_ && !workerDone_); });
+    Batch* next = nullptr;
+    changed_.wait(lock, [&] {
+      if (stop_) return true;  // batches still waiting are not wanted any more
+      for (const auto& batch : queue_)
+        if (batch->stage == Stage::Waiting) return (next = batch.get()) != nullptr;
+      return false;
+    });
     if (stop_) return;
+    next->stage = Stage::Formatting;
     lock.unlock();
-    Format(workersBatch_, workersText_);
+    Format(*next);
     lock.lock();
-    workerDone_ = true;
+    next->stage = Stage::Formatted;
     changed_.notify_all();
   }
 }
 
-// Waits for the second thread's batch, which comes before any the decoder's
-// thread holds, and writes it.
-void ParallelLines::WriteWorkersBatch() {
-  std::unique_lock lock(mutex_);
-  if (!workerHasBatch_) return;
-  changed_.wait(lock, [this] { return workerDone_; });
-  out_.write(workersText_.data(), static_cast<std::streamsize>(workersText_.size()));
-  workersBatch_.Clear();
-  workerHasBatch_ = workerDone_ = false;
+// Formats a waiting batch on this thread: the newest, which the second
+// thread would reach last, or the oldest, which is written first.
+void ParallelLines::FormatOneWaiting(std::unique_lock<std::mutex>& lock, bool newest) {
+  Batch* mine = nullptr;
+  for (auto at = queue_.begin(); at != queue_.end(); ++at) {
+    if ((*at)->stage != Stage::Waiting) continue;
+    mine = at->get();
+    if (!newest) break;
+  }
+  if (!mine) return;
+  mine->stage = Stage::Formatting;
+  lock.unlock();
+  Format(*mine);
+  lock.lock();
+  mine->stage = Stage::Formatted;
 }
 
-// A full batch goes to the second thread when it is free (its finished
-// lines, which come first, written); otherwise this thread formats it while
-// the other finishes, and both are written. So the second thread takes as
-// much of the formatting as the decoding leaves it time for.
-void ParallelLines::HandOn() {
-  {
-    const std::lock_guard lock(mutex_);
-    if (workerHasBatch_ && workerDone_) {
-      out_.write(workersText_.data(), static_cast<std::streamsize>(workersText_.size()));
-      workersBatch_.Clear();
-      workerHasBatch_ = workerDone_ = false;
-    }
-    if (!workerHasBatch_) {
-      std::swap(filling_, workersBatch_);
-      workerHasBatch_ = true;
-      changed_.notify_all();
-      return;
-    }
+// Writes the formatted batches at the head of the queue, without the lock:
+// the second thread goes on meanwhile.
+void ParallelLines::WriteFormattedHead(std::unique_lock<std::mutex>& lock) {
+  while (!queue_.empty() && queue_.front()->stage == Stage::Formatted) {
+    std::unique_ptr<Batch> batch = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    out_.write(batch->text.data(), static_cast<std::streamsize>(batch->text.size()));
+    batch->records.Clear();
+    batch->stage = Stage::Waiting;
+    lock.lock();
+    spare_.push_back(std::move(batch));
   }
-  Format(filling_, ownText_);
-  filling_.Clear();
-  WriteWorkersBatch();
-  out_.write(ownText_.data(), static_cast<std::streamsize>(ownText_.size()));
+}
+
+// A full batch is queued. When the second thread has more than the one it
+// formats waiting, this thread formats the newest itself, so the second
+// thread is never idle and takes as much of the formatting as the decoding
+// leaves this thread time for.
+void ParallelLines::HandOn() {
+  std::unique_lock lock(mutex_);
+  queue_.push_back(std::move(filling_));
+  changed_.notify_all();
+  std::size_t waiting = 0;
+  for (const auto& batch : queue_) waiting += batch->stage == Stage::Waiting ? 1 : 0;
+  if (waiting >= 2) FormatOneWaiting(lock, true);
+  WriteFormattedHead(lock);
+  while (queue_.size() >= kMostQueued) {
+    changed_.wait(lock, [this] { return queue_.front()->stage == Stage::Formatted; });
+    WriteFormattedHead(lock);
+  }
+  if (spare_.empty()) {
+    filling_ = std::make_unique<Batch>();
+  } else {
+    filling_ = std::move(spare_.back());
+    spare_.pop_back();
+  }
 }
 
 void ParallelLines::OnRecordAccepted(const TelemetryRecord& record, std::int64_t number) {
-  filling_.Add(record, number);
-  if (filling_.Size() >= batchRecords_) HandOn();
+  filling_->records.Add(record, number);
+  if (filling_->records.Size() >= batchRecords_) HandOn();
 }
 
+// Both threads format what is left; this one writes it all in order.
 void ParallelLines::Finish() {
-  Format(filling_, ownText_);
-  filling_.Clear();
-  WriteWorkersBatch();
-  out_.write(ownText_.data(), static_cast<std::streamsize>(ownText_.size()));
-  ownText_.clear();
+  std::unique_lock lock(mutex_);
+  if (filling_->records.Size() > 0) {
+    queue_.push_back(std::move(filling_));
+    filling_ = std::make_unique<Batch>();
+    changed_.notify_all();
+  }
+  for (;;) {
+    FormatOneWaiting(lock, false);
+    WriteFormattedHead(lock);
+    if (queue_.empty()) return;
+    changed_.wait(lock, [this] { return queue_.front()->stage == Stage::Formatted; });
+  }
 }
 
 }  // namespace corvane

@@ -1,14 +1,16 @@
 // Lines of an export formatted on two threads while a decode runs, written
 // in the order of the records. Formatting the values' text is most of an
-// export's time; the decoder's thread hands every other batch of records to
-// a second thread, formats the batch between itself and writes both in
-// order, so memory stays at two batches whatever the log's size.
+// export's time; the decoder's thread queues batches of records for a
+// second thread, formats one itself when the second one falls behind, and
+// writes the formatted batches in order, so memory stays at a few batches
+// whatever the log's size.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -45,7 +47,7 @@ class ParallelLines : public DecodeObserver {
  public:
   // `appendLine` adds one record's line, its end included, to a text.
   using LineWriter = std::function<void(std::string& text, const TelemetryRecord& record, std::int64_t number)>;
-  ParallelLines(std::ostream& out, LineWriter appendLine, std::size_t batchRecords = 2048);
+  ParallelLines(std::ostream& out, LineWriter appendLine, std::size_t batchRecords = 64);
   ~ParallelLines() override;
   ParallelLines(const ParallelLines&) = delete;
   ParallelLines& operator=(const ParallelLines&) = delete;
@@ -55,23 +57,27 @@ class ParallelLines : public DecodeObserver {
   void Finish();
 
  private:
-  void Format(const RecordBatch& batch, std::string& text) const;
+  enum class Stage { Waiting, Formatting, Formatted };
+  struct Batch {
+    RecordBatch records;
+    std::string text;
+    Stage stage = Stage::Waiting;
+  };
+  void Format(Batch& batch) const;
   void HandOn();
-  void WriteWorkersBatch();
+  void FormatOneWaiting(std::unique_lock<std::mutex>& lock, bool newest);
+  void WriteFormattedHead(std::unique_lock<std::mutex>& lock);
   void Work();
 
   std::ostream& out_;
   LineWriter appendLine_;
   std::size_t batchRecords_;
-  RecordBatch filling_;
-  std::string ownText_;
+  std::unique_ptr<Batch> filling_;
   // Shared with the second thread.
   std::mutex mutex_;
   std::condition_variable changed_;
-  RecordBatch workersBatch_;
-  std::string workersText_;
-  bool workerHasBatch_ = false;  // handed on and not yet written
-  bool workerDone_ = false;
+  std::deque<std::unique_ptr<Batch>> queue_;  // handed on, in the records' order, not yet written
+  std::vector<std::unique_ptr<Batch>> spare_;  // written, kept for their room
   bool stop_ = false;
   std::thread worker_;
 };

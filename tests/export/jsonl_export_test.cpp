@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -86,10 +90,46 @@ TEST(JsonNumber, WritesTheTextOfToCharsForAnyDouble) {
   }
 }
 
+// Texts of recent values are kept for values seen again: a value must get
+// its own text back, never that of another one in the same slot nor of its
+// negative, also while another thread writes other values.
+TEST(JsonNumber, ValuesSeenAgainKeepTheirText) {
+  const auto writeAgainAndAgain = [](std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::vector<double> values;  // many more than there are slots, each with a long search
+    for (int i = 0; i < 20'000; ++i) {
+      const double value = static_cast<double>(random() % 1'000'000) * 0.001 + 1e-9;
+      values.insert(values.end(), {value, -value, std::nextafter(value, 0.0), value / 7e30});
+    }
+    NumberCheck check;
+    for (int round = 0; round < 3; ++round) {
+      std::shuffle(values.begin(), values.end(), random);
+      for (const double value : values) check(value), check(value);
+    }
+  };
+  std::thread other(writeAgainAndAgain, 1);
+  writeAgainAndAgain(2);
+  other.join();
+}
+
 TEST(JsonNumber, NotFiniteIsNull) {
   EXPECT_EQ(JsonNumber(std::nan("")), "null");
   EXPECT_EQ(JsonNumber(std::numeric_limits<double>::infinity()), "null");
   EXPECT_EQ(JsonNumber(-std::numeric_limits<double>::infinity()), "null");
+}
+
+// The line's hex dump, written in place from a table, is the record's dump
+// line whatever the frame's length, up to the longest stored.
+TEST(JsonlLine, HexDumpIsTheRecordsDumpLine) {
+  for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{255},
+                                   kFrameCapacity - 1, kFrameCapacity}) {
+    std::vector<std::uint8_t> frame(length);
+    for (std::size_t i = 0; i < length; ++i) frame[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    Records records;
+    records.Append(frame);
+    const TelemetryRecord record = records.At(1);
+    EXPECT_EQ(nlohmann::json::parse(JsonlLine(record, 1))["hex_dump"], record.HexDump()) << length << " bytes";
+  }
 }
 
 TEST(JsonStrings, EscapeWhatJsonNeedsAndNothingElse) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 #include "jsonl_export.h"
 #include "records.h"
@@ -46,6 +48,30 @@ TEST(ParallelLines, TextIsTheLinesInTheRecordsOrder) {
       }
       EXPECT_EQ(out.str(), expected) << count << " records in batches of " << batch;
     }
+  }
+}
+
+// When one thread formats far slower than the other, batches queue up
+// behind it (beyond the most that are held at once) or are formatted out of
+// turn by the other; the text is still the lines in the records' order.
+TEST(ParallelLines, OrderHoldsWhenOneThreadIsSlow) {
+  constexpr int kCount = 60;
+  Records records;
+  FillStore(records, kCount);
+  std::string expected;
+  for (std::int64_t n = 1; n <= kCount; ++n) expected += Line(records.At(n), n);
+  for (const bool decoderSlow : {false, true}) {
+    const std::thread::id decoder = std::this_thread::get_id();
+    std::ostringstream out;
+    {
+      ParallelLines lines(out, [&](std::string& text, const TelemetryRecord& record, std::int64_t number) {
+        if ((std::this_thread::get_id() == decoder) == decoderSlow) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        text += Line(record, number);
+      }, 2);
+      for (std::int64_t n = 1; n <= kCount; ++n) lines.OnRecordAccepted(records.At(n), n);
+      lines.Finish();
+    }
+    EXPECT_EQ(out.str(), expected) << (decoderSlow ? "the decoder's thread" : "the second thread") << " slow";
   }
 }
 
