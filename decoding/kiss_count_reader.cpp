@@ -78,13 +78,14 @@ void KissCountReader::Head::Take(const std::uint8_t* p, const std::uint8_t* end,
   }
 }
 
-void KissCountReader::Emit(const std::uint8_t* fend, std::uint64_t content, FrameHandler& handler) {
+void KissCountReader::Emit(const std::uint8_t* fend, std::uint64_t content, std::uint64_t start,
+                           std::uint64_t frameOffset, FrameHandler& handler) {
   const std::uint64_t length = content + 1;
   const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kept_, length));
-  if (start_ >= fed_) {  // begun in this stretch
-    const std::uint8_t* first = input_ + (start_ - fed_);
+  if (start >= fed_) {  // begun in this stretch
+    const std::uint8_t* first = input_ + (start - fed_);
     if (!HasFesc(first, wanted, inputEnd_)) {  // its first positions are its first bytes
-      handler.OnFrame(Frame{FrameBytes(first, wanted), static_cast<std::int64_t>(length), false, frameOffset_});
+      handler.OnFrame(Frame{FrameBytes(first, wanted), static_cast<std::int64_t>(length), false, frameOffset});
       return;
     }
     head_ = {};
@@ -93,48 +94,55 @@ void KissCountReader::Emit(const std::uint8_t* fend, std::uint64_t content, Fram
     head_.Take(input_, fend + 1, wanted);
   }
   handler.OnFrame(Frame{FrameBytes(head_.bytes.data(), head_.size), static_cast<std::int64_t>(length), false,
-                        frameOffset_});
+                        frameOffset});
   head_ = {};
 }
 
-[[gnu::always_inline]] inline void KissCountReader::Word(const KissByteMasks& masks, const std::uint8_t* word, std::uint64_t validBits,
-                                  FrameHandler& handler) {
-  std::uint64_t escaped = EscapedBytes(masks.fesc, escapeCarry_);
+[[gnu::always_inline]] inline void KissCountReader::Word(Walked& at, const KissByteMasks& masks,
+                                                          const std::uint8_t* word, std::uint64_t validBits,
+                                                          FrameHandler& handler) {
+  std::uint64_t escaped = EscapedBytes(masks.fesc, at.escapeCarry);
   if (validBits != ~std::uint64_t{0}) {  // the stretch's last word: an escape may take the next stretch's first byte
-    escapeCarry_ = (escaped >> std::popcount(validBits)) & 1;
+    at.escapeCarry = (escaped >> std::popcount(validBits)) & 1;
     escaped &= validBits;
   }
-  drops_.brokenEscapes += static_cast<std::uint64_t>(std::popcount(escaped & ~masks.escapeCode));
+  at.brokenEscapes += static_cast<std::uint64_t>(std::popcount(escaped & ~masks.escapeCode));
   const std::uint64_t wordOffset = fed_ + static_cast<std::uint64_t>(word - input_);
   for (std::uint64_t fends = masks.fend; fends != 0; fends &= fends - 1) {
     const int bit = std::countr_zero(fends);
-    const std::uint64_t escapedUpTo = escaped_ + static_cast<std::uint64_t>(std::popcount(escaped & (~std::uint64_t{0} >> (63 - bit))));
+    const auto escapedUpTo = at.escaped + static_cast<std::uint64_t>(std::popcount(escaped & (~std::uint64_t{0} >> (63 - bit))));
     const std::uint64_t fendOffset = wordOffset + static_cast<std::uint64_t>(bit);
-    const std::uint64_t content = fendOffset - start_ - (escapedUpTo - escapedAtStart_);
-    if (content > 0) Emit(word + bit, content, handler);
-    frameOffset_ = fendOffset;  // the escape state starts fresh at every FEND
-    start_ = fendOffset + 1;
-    escapedAtStart_ = escapedUpTo;
+    const std::uint64_t content = fendOffset - at.start - (escapedUpTo - at.escapedAtStart);
+    if (content > 0) Emit(word + bit, content, at.start, at.frameOffset, handler);
+    at.frameOffset = fendOffset;  // the escape state starts fresh at every FEND
+    at.start = fendOffset + 1;
+    at.escapedAtStart = escapedUpTo;
   }
-  escaped_ += static_cast<std::uint64_t>(std::popcount(escaped));
+  at.escaped += static_cast<std::uint64_t>(std::popcount(escaped));
 }
 
+// The walk's state stays in a local, in registers, rather than in the
+// reader, which the calls to the handler could change as far as the
+// compiler knows.
 [[gnu::always_inline]] inline void KissCountReader::WalkWords(const std::uint8_t* p, const std::uint8_t* end,
                                                                FrameHandler& handler) {
   constexpr std::size_t kWords = 64;  // 4 KiB of input a round: the masks stay in the L1 cache
   std::array<KissByteMasks, kWords> masks;
+  Walked at = walked_;
   while (end - p >= 64) {
     const std::size_t words = std::min(kWords, static_cast<std::size_t>(end - p) / 64);
     classify_(p, std::span(masks).first(words));
-    for (std::size_t w = 0; w < words; ++w) Word(masks[w], p + 64 * w, ~std::uint64_t{0}, handler);
+    for (std::size_t w = 0; w < words; ++w) Word(at, masks[w], p + 64 * w, ~std::uint64_t{0}, handler);
     p += 64 * words;
   }
-  if (p == end) return;
-  std::array<std::uint8_t, 64> tail{};  // zeros are none of the bytes marked
-  const auto size = static_cast<std::size_t>(end - p);
-  std::memcpy(tail.data(), p, size);
-  classify_(tail.data(), std::span(masks).first(1));
-  Word(masks[0], p, (std::uint64_t{1} << size) - 1, handler);
+  if (p != end) {
+    std::array<std::uint8_t, 64> tail{};  // zeros are none of the bytes marked
+    const auto size = static_cast<std::size_t>(end - p);
+    std::memcpy(tail.data(), p, size);
+    classify_(tail.data(), std::span(masks).first(1));
+    Word(at, masks[0], p, (std::uint64_t{1} << size) - 1, handler);
+  }
+  walked_ = at;
 }
 
 #if defined(CORVANE_X86_BIT_INSTRUCTIONS)
@@ -169,22 +177,22 @@ void KissCountReader::Feed(std::span<const std::uint8_t> input, FrameHandler& ha
   const std::uint8_t* p = input_;
   if (hunting_) {
     const auto* fend = static_cast<const std::uint8_t*>(std::memchr(p, kFend, input.size()));
-    drops_.bytesBeforeFirstFend += static_cast<std::uint64_t>((fend ? fend : inputEnd_) - p);
+    bytesBeforeFirstFend_ += static_cast<std::uint64_t>((fend ? fend : inputEnd_) - p);
     if (fend != nullptr) {
       hunting_ = false;
       p = fend;
       // The walk opens the first frame at this FEND, which closes nothing.
-      frameOffset_ = start_ = fed_ + static_cast<std::uint64_t>(fend - input_);
-      escapedAtStart_ = escaped_;
-      escapeCarry_ = 0;
+      walked_.frameOffset = walked_.start = fed_ + static_cast<std::uint64_t>(fend - input_);
+      walked_.escapedAtStart = walked_.escaped;
+      walked_.escapeCarry = 0;
     }
   }
   if (!hunting_) {
     Walk(p, inputEnd_, handler);
     // The first positions of a frame that goes on in the next stretch.
-    if (start_ >= fed_) {
+    if (walked_.start >= fed_) {
       head_ = {};
-      head_.Take(input_ + (start_ - fed_), inputEnd_, kept_);
+      head_.Take(input_ + (walked_.start - fed_), inputEnd_, kept_);
     } else {
       head_.Take(input_, inputEnd_, kept_);
     }
@@ -195,13 +203,14 @@ void KissCountReader::Feed(std::span<const std::uint8_t> input, FrameHandler& ha
 void KissCountReader::Finish(FrameHandler& handler) {
   if (!hunting_) {
     // An escaping FESC at the very end takes no position.
-    const std::uint64_t content = fed_ - start_ - (escaped_ - escapedAtStart_) - escapeCarry_;
+    const Walked& at = walked_;
+    const std::uint64_t content = fed_ - at.start - (at.escaped - at.escapedAtStart) - at.escapeCarry;
     if (content > 0)
       handler.OnFrame(Frame{FrameBytes(head_.bytes.data(), head_.size), static_cast<std::int64_t>(content + 1), true,
-                            frameOffset_});
+                            at.frameOffset});
   }
   hunting_ = true;
-  escapeCarry_ = 0;
+  walked_.escapeCarry = 0;
   head_ = {};
 }
 

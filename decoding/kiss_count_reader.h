@@ -33,7 +33,7 @@ class KissCountReader {
   void Feed(std::span<const std::uint8_t> input, FrameHandler& handler);
   // The input has ended: a frame still being collected is handed on cut off.
   void Finish(FrameHandler& handler);
-  const KissDrops& Drops() const { return drops_; }
+  KissDrops Drops() const { return {bytesBeforeFirstFend_, walked_.brokenEscapes}; }
 
   // As KissReader::UseScanPath.
   bool UseScanPath(KissScanPath path);
@@ -51,27 +51,37 @@ class KissCountReader {
     void Take(const std::uint8_t* p, const std::uint8_t* end, std::size_t wanted);
   };
 
+  // Where the walk through the input stands. Offsets count input bytes
+  // from 0; escaped bytes are counted from the input's first FEND on.
+  struct Walked {
+    std::uint64_t frameOffset = 0;  // of the frame's opening FEND
+    std::uint64_t start = 0;        // of the frame's first byte
+    std::uint64_t escaped = 0;      // bytes taken by escapes
+    std::uint64_t escapedAtStart = 0;
+    std::uint64_t escapeCarry = 0;  // 1 when the next byte follows an escaping FESC
+    std::uint64_t brokenEscapes = 0;
+  };
+
   // The words of [p, end), p being at or after the input's first FEND.
   void Walk(const std::uint8_t* p, const std::uint8_t* end, FrameHandler& handler);
   void WalkWords(const std::uint8_t* p, const std::uint8_t* end, FrameHandler& handler);
   void WalkWithBitInstructions(const std::uint8_t* p, const std::uint8_t* end, FrameHandler& handler);
   static bool ProcessorHasBitInstructions();
-  void Word(const KissByteMasks& masks, const std::uint8_t* word, std::uint64_t validBits, FrameHandler& handler);
-  // The frame closed by the FEND at `fend`, of `content` positions before it.
-  void Emit(const std::uint8_t* fend, std::uint64_t content, FrameHandler& handler);
+  void Word(Walked& at, const KissByteMasks& masks, const std::uint8_t* word, std::uint64_t validBits,
+            FrameHandler& handler);
+  // The frame closed by the FEND at `fend`, of `content` positions before
+  // it, whose first byte is at offset `start`.
+  void Emit(const std::uint8_t* fend, std::uint64_t content, std::uint64_t start, std::uint64_t frameOffset,
+            FrameHandler& handler);
 
   std::size_t kept_;
   bool hunting_ = true;          // no FEND seen yet
   std::uint64_t fed_ = 0;        // input bytes fed before the current stretch
   const std::uint8_t* input_ = nullptr;  // the current stretch
   const std::uint8_t* inputEnd_ = nullptr;
-  std::uint64_t frameOffset_ = 0;  // input offset of the opening FEND
-  std::uint64_t start_ = 0;        // input offset of the frame's first byte
-  std::uint64_t escaped_ = 0;      // bytes taken by escapes since the first FEND
-  std::uint64_t escapedAtStart_ = 0;
-  std::uint64_t escapeCarry_ = 0;  // 1 when the next byte follows an escaping FESC
+  Walked walked_;
   Head head_;                      // of a frame begun in an earlier stretch
-  KissDrops drops_;
+  std::uint64_t bytesBeforeFirstFend_ = 0;
   KissScanPath scanPath_ = FastestKissScanPath();
   KissClassifyFunction classify_ = KissClassifyFunctionOf(scanPath_);
   bool bitInstructions_ = ProcessorHasBitInstructions();

@@ -182,7 +182,47 @@ __attribute__((target("avx2"))) void ClassifyAvx2(const std::uint8_t* bytes, std
   _mm256_zeroupper();  // see ScanAvx2
 }
 
-constexpr std::array kBuilt{KissScanPath::Portable, KissScanPath::Sse2, KissScanPath::Avx2};
+__attribute__((target("avx512f,avx512bw"))) const std::uint8_t* ScanAvx512(const std::uint8_t* p,
+                                                                          const std::uint8_t* end,
+                                                                          std::uint8_t* frame, std::uint64_t& content) {
+  const __m512i fend = _mm512_set1_epi8(static_cast<char>(kFend));
+  const __m512i fesc = _mm512_set1_epi8(static_cast<char>(kFesc));
+  std::uint64_t n = content;
+  while (end - p >= 64) {
+    const __m512i block = _mm512_loadu_si512(p);
+    if (n < kFrameCapacity) _mm512_storeu_si512(frame + n, block);
+    const std::uint64_t mask = _mm512_cmpeq_epi8_mask(block, fend) | _mm512_cmpeq_epi8_mask(block, fesc);
+    if (mask != 0) {
+      const int at = std::countr_zero(mask);
+      content = n + static_cast<std::uint64_t>(at);
+      _mm256_zeroupper();
+      return p + at;
+    }
+    n += 64;
+    p += 64;
+  }
+  content = n;
+  _mm256_zeroupper();  // see ScanAvx2
+  return ScanAvx2(p, end, frame, content);
+}
+
+__attribute__((target("avx512f,avx512bw"))) void ClassifyAvx512(const std::uint8_t* bytes,
+                                                                std::span<KissByteMasks> masks) {
+  const __m512i fend = _mm512_set1_epi8(static_cast<char>(kFend));
+  const __m512i fesc = _mm512_set1_epi8(static_cast<char>(kFesc));
+  const __m512i one = _mm512_set1_epi8(1);
+  const __m512i tfesc = _mm512_set1_epi8(static_cast<char>(kTfesc));
+  for (KissByteMasks& mask : masks) {
+    const __m512i block = _mm512_loadu_si512(bytes);
+    mask.fend = _mm512_cmpeq_epi8_mask(block, fend);
+    mask.fesc = _mm512_cmpeq_epi8_mask(block, fesc);
+    mask.escapeCode = _mm512_cmpeq_epi8_mask(_mm512_or_si512(block, one), tfesc);  // TFEND or TFESC
+    bytes += 64;
+  }
+  _mm256_zeroupper();  // see ScanAvx2
+}
+
+constexpr std::array kBuilt{KissScanPath::Portable, KissScanPath::Sse2, KissScanPath::Avx2, KissScanPath::Avx512};
 
 #else
 
@@ -190,7 +230,7 @@ constexpr std::array kBuilt{KissScanPath::Portable};
 
 #endif
 
-static_assert(kScanSlack >= 32, "the widest block is stored whole");
+static_assert(kScanSlack >= 64, "the widest block is stored whole");
 
 }  // namespace
 
@@ -206,6 +246,9 @@ bool ProcessorRuns(KissScanPath path) {
     case KissScanPath::Avx2:
       __builtin_cpu_init();
       return __builtin_cpu_supports("avx2");
+    case KissScanPath::Avx512:
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 #endif
     default:
       return false;
@@ -220,6 +263,8 @@ KissScanFunction KissScanFunctionOf(KissScanPath path) {
       return ScanSse2;
     case KissScanPath::Avx2:
       return ScanAvx2;
+    case KissScanPath::Avx512:
+      return ScanAvx512;
 #endif
     default:
       return ScanPortable;
@@ -234,6 +279,8 @@ KissClassifyFunction KissClassifyFunctionOf(KissScanPath path) {
       return ClassifySse2;
     case KissScanPath::Avx2:
       return ClassifyAvx2;
+    case KissScanPath::Avx512:
+      return ClassifyAvx512;
 #endif
     default:
       return ClassifyPortable;
@@ -258,6 +305,8 @@ std::string_view KissScanPathName(KissScanPath path) {
       return "SSE2";
     case KissScanPath::Avx2:
       return "AVX2";
+    case KissScanPath::Avx512:
+      return "AVX512";
   }
   return "unknown";
 }

@@ -6,8 +6,8 @@
 // in bit masks instead (KissClassifyFunction) and looks at frame content
 // only where the masks point.
 //
-// Several ways of doing both exist: 32 bytes at a time with AVX2 where the
-// processor has it, 16 at a time with SSE2 (every x86-64), and 8 at a time in
+// Several ways of doing both exist: 64 bytes at a time with AVX-512 (BW)
+// where the processor has it, 32 at a time with AVX2, 16 at a time with SSE2 (every x86-64), and 8 at a time in
 // plain integer arithmetic on other processors. The fastest one this
 // processor runs is chosen once; a reader can be told to use another.
 #pragma once
@@ -18,7 +18,7 @@
 
 namespace corvane {
 
-enum class KissScanPath { Portable, Sse2, Avx2 };
+enum class KissScanPath { Portable, Sse2, Avx2, Avx512 };
 
 // Scans [p, end) up to its first FEND or FESC, or to end, and returns that
 // position. The bytes passed over are frame content: while `content` (the
@@ -29,7 +29,7 @@ enum class KissScanPath { Portable, Sse2, Avx2 };
 using KissScanFunction = const std::uint8_t* (*)(const std::uint8_t* p, const std::uint8_t* end,
                                                  std::uint8_t* frame, std::uint64_t& content);
 
-inline constexpr std::size_t kScanSlack = 32;
+inline constexpr std::size_t kScanSlack = 64;
 
 // The bytes of 64 bytes of input that matter to a deframer that only counts
 // (KissCountReader), one bit a byte: bit i for byte i.
