@@ -138,7 +138,10 @@ class FileReader {
   int fd_;
 };
 
-constexpr std::size_t kReadBlock = std::size_t{1} << 20;
+// The system copies a read into a block that stays in the core's L2 cache
+// (copies into larger blocks took measurably longer), where the count
+// reader then finds it.
+constexpr std::size_t kReadBlock = std::size_t{256} << 10;
 
 // The first FEND at or after `from`, or nothing.
 std::optional<std::size_t> FendFrom(const FileReader& file, std::uint64_t from, std::uint64_t size) {
