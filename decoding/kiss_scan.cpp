@@ -67,6 +67,30 @@ const std::uint8_t* ScanPortable(const std::uint8_t* p, const std::uint8_t* end,
   return ScanBytes(p, end, frame, content);
 }
 
+// The top bits of the eight bytes of a word read from memory, the first
+// byte's in bit 0. Little-endian: byte i's bit moves to 8 i, and the
+// multiplication gathers the eight into the top byte without carries.
+std::uint64_t GatherTopBits(std::uint64_t topBits) {
+  if constexpr (std::endian::native == std::endian::little) return ((topBits >> 7) * 0x0102040810204080u) >> 56;
+  std::uint64_t gathered = 0;
+  for (int i = 0; i < 8; ++i) gathered |= (topBits >> (63 - 8 * i) & 1) << i;
+  return gathered;
+}
+
+void ClassifyPortable(const std::uint8_t* bytes, std::span<KissByteMasks> masks) {
+  for (KissByteMasks& mask : masks) {
+    mask = {};
+    for (int i = 0; i < 8; ++i, bytes += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes, sizeof word);
+      // TFEND and TFESC differ in the lowest bit only.
+      mask.fend |= GatherTopBits(ZeroBytes(word ^ (kRepeat * kFend))) << (8 * i);
+      mask.fesc |= GatherTopBits(ZeroBytes(word ^ (kRepeat * kFesc))) << (8 * i);
+      mask.escapeCode |= GatherTopBits(ZeroBytes((word | kRepeat) ^ (kRepeat * kTfesc))) << (8 * i);
+    }
+  }
+}
+
 #if defined(CORVANE_X86_SCANS)
 
 const std::uint8_t* ScanSse2(const std::uint8_t* p, const std::uint8_t* end, std::uint8_t* frame,
@@ -117,7 +141,88 @@ __attribute__((target("avx2"))) const std::uint8_t* ScanAvx2(const std::uint8_t*
   return ScanSse2(p, end, frame, content);
 }
 
-constexpr std::array kBuilt{KissScanPath::Portable, KissScanPath::Sse2, KissScanPath::Avx2};
+void ClassifySse2(const std::uint8_t* bytes, std::span<KissByteMasks> masks) {
+  const __m128i fend = _mm_set1_epi8(static_cast<char>(kFend));
+  const __m128i fesc = _mm_set1_epi8(static_cast<char>(kFesc));
+  const __m128i one = _mm_set1_epi8(1);
+  const __m128i tfesc = _mm_set1_epi8(static_cast<char>(kTfesc));
+  const auto bits = [](__m128i matches, int i) {
+    return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(matches))} << (16 * i);
+  };
+  for (KissByteMasks& mask : masks) {
+    mask = {};
+    for (int i = 0; i < 4; ++i, bytes += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+      mask.fend |= bits(_mm_cmpeq_epi8(block, fend), i);
+      mask.fesc |= bits(_mm_cmpeq_epi8(block, fesc), i);
+      mask.escapeCode |= bits(_mm_cmpeq_epi8(_mm_or_si128(block, one), tfesc), i);  // TFEND or TFESC
+    }
+  }
+}
+
+__attribute__((target("avx2"))) std::uint64_t MaskOfHalves(__m256i low, __m256i high) {
+  return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32 |
+         static_cast<std::uint32_t>(_mm256_movemask_epi8(low));
+}
+
+__attribute__((target("avx2"))) void ClassifyAvx2(const std::uint8_t* bytes, std::span<KissByteMasks> masks) {
+  const __m256i fend = _mm256_set1_epi8(static_cast<char>(kFend));
+  const __m256i fesc = _mm256_set1_epi8(static_cast<char>(kFesc));
+  const __m256i one = _mm256_set1_epi8(1);
+  const __m256i tfesc = _mm256_set1_epi8(static_cast<char>(kTfesc));
+  for (KissByteMasks& mask : masks) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
+    mask.fend = MaskOfHalves(_mm256_cmpeq_epi8(low, fend), _mm256_cmpeq_epi8(high, fend));
+    mask.fesc = MaskOfHalves(_mm256_cmpeq_epi8(low, fesc), _mm256_cmpeq_epi8(high, fesc));
+    mask.escapeCode = MaskOfHalves(_mm256_cmpeq_epi8(_mm256_or_si256(low, one), tfesc),  // TFEND or TFESC
+                           _mm256_cmpeq_epi8(_mm256_or_si256(high, one), tfesc));
+    bytes += 64;
+  }
+  _mm256_zeroupper();  // see ScanAvx2
+}
+
+__attribute__((target("avx512f,avx512bw"))) const std::uint8_t* ScanAvx512(const std::uint8_t* p,
+                                                                          const std::uint8_t* end,
+                                                                          std::uint8_t* frame, std::uint64_t& content) {
+  const __m512i fend = _mm512_set1_epi8(static_cast<char>(kFend));
+  const __m512i fesc = _mm512_set1_epi8(static_cast<char>(kFesc));
+  std::uint64_t n = content;
+  while (end - p >= 64) {
+    const __m512i block = _mm512_loadu_si512(p);
+    if (n < kFrameCapacity) _mm512_storeu_si512(frame + n, block);
+    const std::uint64_t mask = _mm512_cmpeq_epi8_mask(block, fend) | _mm512_cmpeq_epi8_mask(block, fesc);
+    if (mask != 0) {
+      const int at = std::countr_zero(mask);
+      content = n + static_cast<std::uint64_t>(at);
+      _mm256_zeroupper();
+      return p + at;
+    }
+    n += 64;
+    p += 64;
+  }
+  content = n;
+  _mm256_zeroupper();  // see ScanAvx2
+  return ScanAvx2(p, end, frame, content);
+}
+
+__attribute__((target("avx512f,avx512bw"))) void ClassifyAvx512(const std::uint8_t* bytes,
+                                                                std::span<KissByteMasks> masks) {
+  const __m512i fend = _mm512_set1_epi8(static_cast<char>(kFend));
+  const __m512i fesc = _mm512_set1_epi8(static_cast<char>(kFesc));
+  const __m512i one = _mm512_set1_epi8(1);
+  const __m512i tfesc = _mm512_set1_epi8(static_cast<char>(kTfesc));
+  for (KissByteMasks& mask : masks) {
+    const __m512i block = _mm512_loadu_si512(bytes);
+    mask.fend = _mm512_cmpeq_epi8_mask(block, fend);
+    mask.fesc = _mm512_cmpeq_epi8_mask(block, fesc);
+    mask.escapeCode = _mm512_cmpeq_epi8_mask(_mm512_or_si512(block, one), tfesc);  // TFEND or TFESC
+    bytes += 64;
+  }
+  _mm256_zeroupper();  // see ScanAvx2
+}
+
+constexpr std::array kBuilt{KissScanPath::Portable, KissScanPath::Sse2, KissScanPath::Avx2, KissScanPath::Avx512};
 
 #else
 
@@ -125,7 +230,7 @@ constexpr std::array kBuilt{KissScanPath::Portable};
 
 #endif
 
-static_assert(kScanSlack >= 32, "the widest block is stored whole");
+static_assert(kScanSlack >= 64, "the widest block is stored whole");
 
 }  // namespace
 
@@ -141,6 +246,9 @@ bool ProcessorRuns(KissScanPath path) {
     case KissScanPath::Avx2:
       __builtin_cpu_init();
       return __builtin_cpu_supports("avx2");
+    case KissScanPath::Avx512:
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 #endif
     default:
       return false;
@@ -155,9 +263,27 @@ KissScanFunction KissScanFunctionOf(KissScanPath path) {
       return ScanSse2;
     case KissScanPath::Avx2:
       return ScanAvx2;
+    case KissScanPath::Avx512:
+      return ScanAvx512;
 #endif
     default:
       return ScanPortable;
+  }
+}
+
+KissClassifyFunction KissClassifyFunctionOf(KissScanPath path) {
+  if (!ProcessorRuns(path)) return nullptr;
+  switch (path) {
+#if defined(CORVANE_X86_SCANS)
+    case KissScanPath::Sse2:
+      return ClassifySse2;
+    case KissScanPath::Avx2:
+      return ClassifyAvx2;
+    case KissScanPath::Avx512:
+      return ClassifyAvx512;
+#endif
+    default:
+      return ClassifyPortable;
   }
 }
 
@@ -179,6 +305,8 @@ std::string_view KissScanPathName(KissScanPath path) {
       return "SSE2";
     case KissScanPath::Avx2:
       return "AVX2";
+    case KissScanPath::Avx512:
+      return "AVX512";
   }
   return "unknown";
 }

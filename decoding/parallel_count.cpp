@@ -10,8 +10,8 @@
 #include <cstring>
 #include <thread>
 
-#include "input_feed.h"
 #include "inputs/input_forms.h"
+#include "kiss_count_reader.h"
 #include "kiss_reader.h"
 
 namespace corvane {
@@ -31,6 +31,35 @@ std::vector<std::size_t> CutPoints(std::span<const std::uint8_t> bytes, int part
 
 namespace {
 
+// What a decoder with no store and no observer reads of a frame besides its
+// length: the command byte and the address field, positions 1 to 15.
+constexpr std::size_t kPositionsACountReads = 15;
+
+// One part's decode: frames from a reader that hands on only the positions
+// a count reads.
+class PartCount {
+ public:
+  explicit PartCount(std::string_view name) : reader_(kPositionsACountReads) { decoder_.BeginInput(name); }
+  void Feed(std::span<const std::uint8_t> bytes) {
+    bytes_ += bytes.size();
+    reader_.Feed(bytes, decoder_);
+  }
+  FileSummary End() {
+    reader_.Finish(decoder_);
+    FileSummary reading;
+    reading.bytes = bytes_;
+    reading.form = InputForm::Kiss;
+    reading.bytesBeforeFirstFend = reader_.Drops().bytesBeforeFirstFend;
+    reading.brokenEscapes = reader_.Drops().brokenEscapes;
+    return decoder_.EndInput(std::move(reading));
+  }
+
+ private:
+  LogDecoder decoder_{static_cast<DecodeObserver*>(nullptr)};
+  KissCountReader reader_;
+  std::uint64_t bytes_ = 0;
+};
+
 // Where the parts run: from one cut's FEND to the next one's, included. The
 // cut FENDs belong to both parts they join: each ends one part's last frame
 // and opens the next part's first.
@@ -48,7 +77,7 @@ std::vector<Part> PartsOf(std::uint64_t size, std::span<const std::size_t> cuts)
   return parts;
 }
 
-// Decodes every part on a thread of its own; `feed(part, input)` hands the
+// Decodes every part on a thread of its own; `feed(part, counter)` hands the
 // part's bytes to its decoder and gives false when they could not be read.
 template <typename Feed>
 std::optional<FileSummary> CountParts(std::uint64_t size, std::span<const std::size_t> cuts, std::string_view name,
@@ -56,9 +85,8 @@ std::optional<FileSummary> CountParts(std::uint64_t size, std::span<const std::s
   const std::vector<Part> parts = PartsOf(size, cuts);
   std::vector<std::optional<FileSummary>> counted(parts.size());
   const auto count = [&](std::size_t i) {
-    LogDecoder decoder(static_cast<DecodeObserver*>(nullptr));
-    InputFeed input(decoder, name, InputForm::Kiss);
-    if (feed(parts[i], input)) counted[i] = input.End();
+    PartCount counter(name);
+    if (feed(parts[i], counter)) counted[i] = counter.End();
   };
   {
     std::vector<std::jthread> threads;
@@ -110,7 +138,10 @@ class FileReader {
   int fd_;
 };
 
-constexpr std::size_t kReadBlock = std::size_t{1} << 20;
+// The system copies a read into a block that stays in the core's L2 cache
+// (copies into larger blocks took measurably longer), where the count
+// reader then finds it.
+constexpr std::size_t kReadBlock = std::size_t{256} << 10;
 
 // The first FEND at or after `from`, or nothing.
 std::optional<std::size_t> FendFrom(const FileReader& file, std::uint64_t from, std::uint64_t size) {
@@ -129,8 +160,8 @@ std::optional<std::size_t> FendFrom(const FileReader& file, std::uint64_t from, 
 }  // namespace
 
 FileSummary CountInParts(std::span<const std::uint8_t> bytes, std::span<const std::size_t> cuts, std::string_view name) {
-  return *CountParts(bytes.size(), cuts, name, [&](const Part& part, InputFeed& input) {
-    input.Feed(bytes.subspan(part.begin, part.end - part.begin));
+  return *CountParts(bytes.size(), cuts, name, [&](const Part& part, PartCount& counter) {
+    counter.Feed(bytes.subspan(part.begin, part.end - part.begin));
     return true;
   });
 }
@@ -151,13 +182,13 @@ std::optional<FileSummary> CountBigLogFile(const std::string& path, std::uint64_
   if (const auto cut = FendFrom(file, size / 2, size)) cuts.push_back(*cut);
   // Any read that fails or falls short leaves the file to the one-core
   // decode, which reports the failure as for every log.
-  return CountParts(size, cuts, path, [&](const Part& part, InputFeed& input) {
+  return CountParts(size, cuts, path, [&](const Part& part, PartCount& counter) {
     std::vector<std::uint8_t> block(kReadBlock);
     for (std::uint64_t at = part.begin; at < part.end;) {
       const auto wanted = std::min<std::uint64_t>(block.size(), part.end - at);
       const std::int64_t got = file.ReadAt(at, std::span(block).first(static_cast<std::size_t>(wanted)));
       if (got != static_cast<std::int64_t>(wanted)) return false;
-      input.Feed(std::span(block).first(static_cast<std::size_t>(got)));
+      counter.Feed(std::span(block).first(static_cast<std::size_t>(got)));
       at += wanted;
     }
     return true;

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "kiss_count_reader.h"
 #include "kiss_reader.h"
 #include "kiss_scan.h"
 
@@ -284,6 +285,48 @@ TEST_P(ScanPaths, FramesAreNotLimitedByTheInputsAlignment) {
     reader.Feed(tail, got);
     reader.Finish(got);
     ASSERT_EQ(FirstDifference(got.events, want.events), "") << "offset " << offset;
+  }
+}
+
+// An input cut into reads by a piece-size rule, then Finish; the drops
+// close the events.
+template <typename Deframer>
+std::vector<Event> DeframeInPieces(Deframer& deframer, const Bytes& input, const std::vector<std::size_t>& pieces) {
+  Recorder out;
+  for (std::size_t i = 0, at = 0; at < input.size(); ++i) {
+    const std::size_t n = std::min(pieces[i % pieces.size()], input.size() - at);
+    deframer.Feed(std::span(input).subspan(at, n), out);
+    at += n;
+  }
+  deframer.Finish(out);
+  out.events.push_back({{}, -1, false, State::HuntingFirstFend, deframer.Drops()});
+  return out.events;
+}
+
+// The frames as a reader keeping only their first positions hands them on.
+std::vector<Event> FirstPositions(std::vector<Event> events, std::size_t kept) {
+  for (Event& e : events) {
+    if (e.bytes.size() > kept) e.bytes.resize(kept);
+    e.whole.clear();
+    e.beyondHash = 0;
+  }
+  return events;
+}
+
+TEST_P(ScanPaths, CountReaderHandsOnTheFramesFirstPositions) {
+  if (!ProcessorRuns(GetParam()))
+    GTEST_SKIP() << "this processor cannot run the " << KissScanPathName(GetParam()) << " path";
+  for (const std::size_t kept : {std::size_t{1}, std::size_t{15}, KissCountReader::kMostKeptPositions}) {
+    for (const auto& [what, input] : Inputs()) {
+      for (const auto& pieces : PieceRules()) {
+        ReferenceDeframer reference;
+        const auto expected = FirstPositions(DeframeInPieces(reference, input, pieces), kept);
+        KissCountReader reader(kept);
+        ASSERT_TRUE(reader.UseScanPath(GetParam()));
+        const auto got = DeframeInPieces(reader, input, pieces);
+        ASSERT_EQ(FirstDifference(got, expected), "") << what << ", first piece " << pieces[0] << ", " << kept << " kept";
+      }
+    }
   }
 }
 

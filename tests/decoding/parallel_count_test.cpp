@@ -34,11 +34,14 @@ void ExpectSameCounts(const FileSummary& parts, const FileSummary& whole, const 
 }
 
 // Bytes before the first FEND, escapes of both kinds and a broken one,
-// pointing records, empty frames, a frame of another station, a short frame,
-// and a frame cut off by the end.
+// escapes before the source address (a count reads that address in the
+// frame's first positions), pointing records, empty frames, a frame of
+// another station, short frames, and a frame cut off by the end.
 Bytes ProblemLog() {
   Bytes escaped = test::DataFrame();
   test::Put(escaped, 167, {kFend, kFesc, kFend});
+  Bytes escapedEarly = test::DataFrame();
+  test::Put(escapedEarly, 3, {kFend, kFesc});
   Bytes broken = test::Kiss(test::DataFrame());
   broken.insert(broken.begin() + 50, {kFesc, 0x41});
   Bytes cut = test::Kiss(test::DataFrame());
@@ -46,7 +49,7 @@ Bytes ProblemLog() {
   return test::Concat({{0x01, 0x02}, test::Kiss(test::PointingFrame("a UTC;1;2;3")), test::Kiss(escaped),
                        {kFend, kFend}, test::Kiss(test::DataFrame("OTHER")), broken,
                        test::Kiss(test::PointingFrame("no stamp")), test::Kiss({0x00, 0x01}),
-                       test::Kiss(escaped), cut});
+                       test::Kiss(escapedEarly), test::Kiss({0x00, kFesc}), test::Kiss(escaped), cut});
 }
 
 // Cut at every FEND, and at every pair of FENDs, the parts count what one

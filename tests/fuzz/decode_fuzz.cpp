@@ -24,6 +24,7 @@
 #include "channel_table.h"
 #include "csv_export.h"
 #include "jsonl_export.h"
+#include "kiss_count_reader.h"
 #include "kiss_reader.h"
 #include "leading_number.h"
 #include "log_decoder.h"
@@ -226,20 +227,24 @@ void DecodeTwoWays(Input input, char separator) {
   ReadBack(whole, wholeBase, separator);
 }
 
-// The frames and drops of one deframing, as text to compare.
+// The frames and drops of one deframing, as text to compare: of each frame
+// its first `kept` positions, its length and whether it was cut off.
 class FrameDigest : public FrameHandler {
  public:
+  explicit FrameDigest(std::size_t kept = kFrameCapacity) : kept_(kept) {}
   void OnFrame(const Frame& frame) override {
-    text.append(reinterpret_cast<const char*>(frame.bytes.data()), frame.bytes.size());
+    const auto bytes = frame.bytes.first(std::min(kept_, frame.bytes.size()));
+    text.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     text.append("|" + std::to_string(frame.length) + (frame.cutOff ? "c\n" : "\n"));
   }
   std::string text;
+
+ private:
+  std::size_t kept_;
 };
 
-std::string DeframeOnPath(Input input, KissScanPath path) {
-  KissReader reader;
-  Require(reader.UseScanPath(path), "a scan path the processor runs was refused");
-  FrameDigest digest;
+template <typename Reader>
+std::string Deframe(Reader& reader, Input input, FrameDigest& digest) {
   PieceSizes sizes(input);
   while (!input.empty()) {
     const std::size_t size = std::min(sizes.Next(), input.size());
@@ -251,11 +256,32 @@ std::string DeframeOnPath(Input input, KissScanPath path) {
          std::to_string(reader.Drops().brokenEscapes);
 }
 
-// Every way of scanning frame content hands on the same frames.
+std::string DeframeOnPath(Input input, KissScanPath path, std::size_t kept = kFrameCapacity) {
+  KissReader reader;
+  Require(reader.UseScanPath(path), "a scan path the processor runs was refused");
+  FrameDigest digest(kept);
+  return Deframe(reader, input, digest);
+}
+
+// What the summary's count reader hands on: the first positions only.
+std::string CountOnPath(Input input, KissScanPath path, std::size_t kept) {
+  KissCountReader reader(kept);
+  Require(reader.UseScanPath(path), "a scan path the processor runs was refused");
+  FrameDigest digest(kept);
+  return Deframe(reader, input, digest);
+}
+
+// Every way of scanning frame content hands on the same frames, and the
+// count reader their first positions.
 void CompareScanPaths(Input input) {
+  constexpr std::size_t kCountKept = 15;
   const std::string portable = DeframeOnPath(input, KissScanPath::Portable);
-  for (const KissScanPath path : BuiltKissScanPaths())
-    if (ProcessorRuns(path)) Require(DeframeOnPath(input, path) == portable, "scan paths deframe differently");
+  const std::string portableHeads = DeframeOnPath(input, KissScanPath::Portable, kCountKept);
+  for (const KissScanPath path : BuiltKissScanPaths()) {
+    if (!ProcessorRuns(path)) continue;
+    Require(DeframeOnPath(input, path) == portable, "scan paths deframe differently");
+    Require(CountOnPath(input, path, kCountKept) == portableHeads, "the count reader deframes differently");
+  }
 }
 
 }  // namespace
