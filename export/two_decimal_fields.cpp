@@ -1,0 +1,194 @@
+#include "two_decimal_fields.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "value_text.h"
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define CORVANE_X86_FIELDS 1
+#include <immintrin.h>
+#endif
+
+namespace corvane {
+
+namespace {
+
+// Values taken at once: the texts of a chunk are made in a buffer on the
+// stack and appended together.
+constexpr std::size_t kChunk = 128;
+constexpr std::size_t kFieldRoom = kSmallTwoDecimalsRoom + 1;
+
+// Adds a value PutSmallTwoDecimals leaves (huge or not finite, its text can
+// be long) after the texts made so far, which go first.
+char* AppendLongField(std::string& out, char* buffer, char* end, double value, char decimalSeparator,
+                      char fieldEnd) {
+  out.append(buffer, end);
+  AppendTwoDecimals(out, value, decimalSeparator);
+  out += fieldEnd;
+  return buffer;
+}
+
+void AppendOneAtATime(std::string& out, std::span<const double> values, char decimalSeparator, char fieldEnd) {
+  char buffer[kChunk * kFieldRoom];
+  while (!values.empty()) {
+    const std::span<const double> chunk = values.first(std::min(values.size(), kChunk));
+    values = values.subspan(chunk.size());
+    char* end = buffer;
+    for (const double value : chunk) {
+      if (char* const next = PutSmallTwoDecimals(end, value, decimalSeparator)) {
+        *next = fieldEnd;
+        end = next + 1;
+      } else {
+        end = AppendLongField(out, buffer, end, value, decimalSeparator, fieldEnd);
+      }
+    }
+    out.append(buffer, end);
+  }
+}
+
+#if defined(CORVANE_X86_FIELDS)
+
+// A value's text in two pieces, which the quick way of PutSmallTwoDecimals
+// would write: `head`, eight bytes of the sign and integer digits, written
+// first, and `tail`, four bytes of separator, decimals and field end,
+// written over the head's end at `tailAt`. kLeft in `tailAt` marks a value
+// left to PutSmallTwoDecimals (at least 10^6, or not finite).
+struct Pieces {
+  alignas(32) std::uint64_t head[kChunk];
+  alignas(32) std::uint64_t tail[kChunk];
+  alignas(32) std::uint64_t tailAt[kChunk];
+};
+constexpr std::uint64_t kLeft = 0xFF;
+
+#define CORVANE_WIDE __attribute__((target("avx2,fma")))
+
+// The pieces of four values below 10^6, lane by lane: the hundredths of |x|
+// rounded as SmallHundredths (value_text.cpp) rounds them, the product's
+// rounding error (from an FMA) settling every value near a tie at once;
+// their eight digits as in EightDigits (decimal_digits.h), in 16-bit lanes;
+// and the count of leading zeros (at most five: "0.0d" keeps three digits)
+// from comparisons.
+CORVANE_WIDE [[gnu::always_inline]] inline void SplitFour(__m256d value, std::uint64_t separatorAndEnd,
+                                                          Pieces& pieces, std::size_t at) {
+  const __m256i bits = _mm256_castpd_si256(value);
+  const __m256d hundred = _mm256_set1_pd(100.0);
+  const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), value);
+  const __m256d product = _mm256_mul_pd(magnitude, hundred);
+  const __m256d error = _mm256_fmsub_pd(magnitude, hundred, product);  // exact: product + error = |x| * 100
+  const __m128i truncated = _mm256_cvttpd_epi32(product);  // nonsense when out of range: not used then
+  const __m256d fraction = _mm256_sub_pd(product, _mm256_cvtepi32_pd(truncated));  // exact
+  // The exact fraction, fraction + error, is at least one half; fraction -
+  // 0.5 is exact where it could matter (within 2^-26 of the tie).
+  const __m256d roundsUp =
+      _mm256_cmp_pd(_mm256_sub_pd(fraction, _mm256_set1_pd(0.5)), _mm256_sub_pd(_mm256_setzero_pd(), error), _CMP_GE_OQ);
+  const __m256d inRange = _mm256_cmp_pd(product, _mm256_set1_pd(100'000'000), _CMP_LT_OQ);
+  __m256i hundredths = _mm256_sub_epi64(_mm256_cvtepi32_epi64(truncated), _mm256_castpd_si256(roundsUp));
+  const __m256i quick = _mm256_and_si256(_mm256_castpd_si256(inRange),
+                                         _mm256_cmpgt_epi64(_mm256_set1_epi64x(100'000'000), hundredths));
+  hundredths = _mm256_and_si256(hundredths, quick);
+
+  // x / 10^4 is x * 3518437209 >> 45 for any 32-bit x.
+  const __m256i high = _mm256_srli_epi64(_mm256_mul_epu32(hundredths, _mm256_set1_epi64x(3518437209)), 45);
+  const __m256i low = _mm256_sub_epi64(hundredths, _mm256_mul_epu32(high, _mm256_set1_epi64x(10000)));
+  const __m256i halves = _mm256_or_si256(high, _mm256_slli_epi64(low, 32));
+  const __m256i hundreds = _mm256_srli_epi16(_mm256_mulhi_epu16(halves, _mm256_set1_epi16(10486)), 4);
+  const __m256i pairs = _mm256_or_si256(
+      hundreds, _mm256_slli_epi32(_mm256_sub_epi16(halves, _mm256_mullo_epi16(hundreds, _mm256_set1_epi16(100))), 16));
+  const __m256i tens = _mm256_srli_epi16(_mm256_mullo_epi16(pairs, _mm256_set1_epi16(103)), 10);
+  const __m256i ones = _mm256_sub_epi16(pairs, _mm256_mullo_epi16(tens, _mm256_set1_epi16(10)));
+  const __m256i text = _mm256_add_epi64(_mm256_or_si256(tens, _mm256_slli_epi16(ones, 8)),
+                                        _mm256_set1_epi64x(static_cast<long long>(0x3030303030303030u)));
+
+  // 5 - leading zeros: one for each of 10^3 ... 10^7 reached (a true
+  // comparison is -1).
+  __m256i counted = _mm256_setzero_si256();
+  for (const long long power : {1'000LL, 10'000LL, 100'000LL, 1'000'000LL, 10'000'000LL})
+    counted = _mm256_sub_epi64(counted, _mm256_cmpgt_epi64(hundredths, _mm256_set1_epi64x(power - 1)));
+  const __m256i leadingZeros = _mm256_sub_epi64(_mm256_set1_epi64x(5), counted);
+  const __m256i negative = _mm256_andnot_si256(_mm256_cmpeq_epi64(hundredths, _mm256_setzero_si256()),
+                                               _mm256_srli_epi64(bits, 63));  // 1 or 0: no "-" on "0.00"
+  const __m256i digitsFromFirst = _mm256_srlv_epi64(text, _mm256_slli_epi64(leadingZeros, 3));
+  const __m256i head = _mm256_or_si256(_mm256_sllv_epi64(digitsFromFirst, _mm256_slli_epi64(negative, 3)),
+                                       _mm256_mul_epu32(negative, _mm256_set1_epi64x('-')));
+  const __m256i tail = _mm256_or_si256(_mm256_slli_epi64(_mm256_srli_epi64(text, 48), 8),
+                                       _mm256_set1_epi64x(static_cast<long long>(separatorAndEnd)));
+  const __m256i tailAt = _mm256_add_epi64(_mm256_add_epi64(counted, _mm256_set1_epi64x(1)), negative);
+  const __m256i tailOrLeft = _mm256_or_si256(_mm256_and_si256(quick, tailAt),
+                                             _mm256_andnot_si256(quick, _mm256_set1_epi64x(kLeft)));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(pieces.head + at), head);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(pieces.tail + at), tail);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(pieces.tailAt + at), tailOrLeft);
+}
+
+CORVANE_WIDE void SplitChunk(std::span<const double> chunk, std::uint64_t separatorAndEnd,
+                                               Pieces& pieces) {
+  std::size_t at = 0;
+  for (; at + 4 <= chunk.size(); at += 4) SplitFour(_mm256_loadu_pd(chunk.data() + at), separatorAndEnd, pieces, at);
+  if (at == chunk.size()) return;
+  double rest[4] = {};
+  std::memcpy(rest, chunk.data() + at, (chunk.size() - at) * sizeof(double));
+  SplitFour(_mm256_loadu_pd(rest), separatorAndEnd, pieces, at);
+}
+
+void AppendByAvx2Fma(std::string& out, std::span<const double> values, char decimalSeparator, char fieldEnd) {
+  const std::uint64_t separatorAndEnd =
+      static_cast<std::uint8_t>(decimalSeparator) | std::uint64_t{static_cast<std::uint8_t>(fieldEnd)} << 24;
+  Pieces pieces;
+  char buffer[kChunk * kFieldRoom];
+  while (!values.empty()) {
+    const std::span<const double> chunk = values.first(std::min(values.size(), kChunk));
+    values = values.subspan(chunk.size());
+    SplitChunk(chunk, separatorAndEnd, pieces);
+    char* end = buffer;
+    for (std::size_t i = 0; i < chunk.size(); ++i) {
+      const std::uint64_t tailAt = pieces.tailAt[i];
+      if (tailAt != kLeft) [[likely]] {
+        std::memcpy(end, &pieces.head[i], 8);
+        std::memcpy(end + tailAt, &pieces.tail[i], 4);
+        end += tailAt + 4;
+      } else if (char* const next = PutSmallTwoDecimals(end, chunk[i], decimalSeparator)) {
+        *next = fieldEnd;
+        end = next + 1;
+      } else {
+        end = AppendLongField(out, buffer, end, chunk[i], decimalSeparator, fieldEnd);
+      }
+    }
+    out.append(buffer, end);
+  }
+}
+
+#endif
+
+}  // namespace
+
+bool ProcessorRuns(FieldsPath path) {
+  switch (path) {
+    case FieldsPath::OneAtATime:
+      return true;
+    case FieldsPath::Avx2Fma:
+#if defined(CORVANE_X86_FIELDS)
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+void AppendTwoDecimalFields(std::string& out, std::span<const double> values, char decimalSeparator,
+                            char fieldEnd, FieldsPath path) {
+#if defined(CORVANE_X86_FIELDS)
+  if (path == FieldsPath::Avx2Fma) return AppendByAvx2Fma(out, values, decimalSeparator, fieldEnd);
+#endif
+  AppendOneAtATime(out, values, decimalSeparator, fieldEnd);
+}
+
+void AppendTwoDecimalFields(std::string& out, std::span<const double> values, char decimalSeparator,
+                            char fieldEnd) {
+  static const FieldsPath quickest = ProcessorRuns(FieldsPath::Avx2Fma) ? FieldsPath::Avx2Fma : FieldsPath::OneAtATime;
+  AppendTwoDecimalFields(out, values, decimalSeparator, fieldEnd, quickest);
+}
+
+}  // namespace corvane
