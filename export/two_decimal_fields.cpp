@@ -63,30 +63,34 @@ constexpr std::uint64_t kLeft = 0xFF;
 
 #define CORVANE_WIDE __attribute__((target("avx2,fma")))
 
+// A constant the compiler keeps as it is: multiplications by it stay one
+// instruction rather than becoming chains of shifts and additions.
+CORVANE_WIDE [[gnu::always_inline]] inline __m256i Opaque(__m256i constant) {
+  asm("" : "+x"(constant));
+  return constant;
+}
+
 // The pieces of four values below 10^6, lane by lane: the hundredths of |x|
 // rounded as SmallHundredths (value_text.cpp) rounds them, the product's
 // rounding error (from an FMA) settling every value near a tie at once;
 // their eight digits as in EightDigits (decimal_digits.h), in 16-bit lanes;
-// and the count of leading zeros (at most five: "0.0d" keeps three digits)
-// from comparisons.
+// and the leading zeros (at most five: "0.0d" keeps three digits).
 CORVANE_WIDE [[gnu::always_inline]] inline void SplitFour(__m256d value, std::uint64_t separatorAndEnd,
                                                           Pieces& pieces, std::size_t at) {
-  const __m256i bits = _mm256_castpd_si256(value);
   const __m256d hundred = _mm256_set1_pd(100.0);
   const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), value);
   const __m256d product = _mm256_mul_pd(magnitude, hundred);
-  const __m256d error = _mm256_fmsub_pd(magnitude, hundred, product);  // exact: product + error = |x| * 100
+  const __m256d minusError = _mm256_fnmadd_pd(magnitude, hundred, product);  // exact: product - |x| * 100
   const __m128i truncated = _mm256_cvttpd_epi32(product);  // nonsense when out of range: not used then
   const __m256d fraction = _mm256_sub_pd(product, _mm256_cvtepi32_pd(truncated));  // exact
-  // The exact fraction, fraction + error, is at least one half; fraction -
-  // 0.5 is exact where it could matter (within 2^-26 of the tie).
-  const __m256d roundsUp =
-      _mm256_cmp_pd(_mm256_sub_pd(fraction, _mm256_set1_pd(0.5)), _mm256_sub_pd(_mm256_setzero_pd(), error), _CMP_GE_OQ);
-  const __m256d inRange = _mm256_cmp_pd(product, _mm256_set1_pd(100'000'000), _CMP_LT_OQ);
-  __m256i hundredths = _mm256_sub_epi64(_mm256_cvtepi32_epi64(truncated), _mm256_castpd_si256(roundsUp));
-  const __m256i quick = _mm256_and_si256(_mm256_castpd_si256(inRange),
-                                         _mm256_cmpgt_epi64(_mm256_set1_epi64x(100'000'000), hundredths));
-  hundredths = _mm256_and_si256(hundredths, quick);
+  // Whether the exact fraction, fraction + error, is at least one half;
+  // fraction - 0.5 is exact where it could matter (within 2^-27 of the tie).
+  const __m256d roundsUp = _mm256_cmp_pd(_mm256_sub_pd(fraction, _mm256_set1_pd(0.5)), minusError, _CMP_GE_OQ);
+  // Below 99999999.5 the hundredths stay below 10^8 (false for NaN); a
+  // product of 99999999.5 itself is left to the one-value way.
+  const __m256i quick = _mm256_castpd_si256(_mm256_cmp_pd(product, _mm256_set1_pd(99'999'999.5), _CMP_LT_OQ));
+  const __m256i hundredths = _mm256_and_si256(
+      _mm256_sub_epi64(_mm256_cvtepi32_epi64(truncated), _mm256_castpd_si256(roundsUp)), quick);
 
   // x / 10^4 is x * 3518437209 >> 45 for any 32-bit x.
   const __m256i high = _mm256_srli_epi64(_mm256_mul_epu32(hundredths, _mm256_set1_epi64x(3518437209)), 45);
@@ -94,35 +98,40 @@ CORVANE_WIDE [[gnu::always_inline]] inline void SplitFour(__m256d value, std::ui
   const __m256i halves = _mm256_or_si256(high, _mm256_slli_epi64(low, 32));
   const __m256i hundreds = _mm256_srli_epi16(_mm256_mulhi_epu16(halves, _mm256_set1_epi16(10486)), 4);
   const __m256i pairs = _mm256_or_si256(
-      hundreds, _mm256_slli_epi32(_mm256_sub_epi16(halves, _mm256_mullo_epi16(hundreds, _mm256_set1_epi16(100))), 16));
-  const __m256i tens = _mm256_srli_epi16(_mm256_mullo_epi16(pairs, _mm256_set1_epi16(103)), 10);
-  const __m256i ones = _mm256_sub_epi16(pairs, _mm256_mullo_epi16(tens, _mm256_set1_epi16(10)));
-  const __m256i text = _mm256_add_epi64(_mm256_or_si256(tens, _mm256_slli_epi16(ones, 8)),
-                                        _mm256_set1_epi64x(static_cast<long long>(0x3030303030303030u)));
+      hundreds,
+      _mm256_slli_epi32(_mm256_sub_epi16(halves, _mm256_mullo_epi16(hundreds, Opaque(_mm256_set1_epi16(100)))), 16));
+  const __m256i tens = _mm256_srli_epi16(_mm256_mullo_epi16(pairs, Opaque(_mm256_set1_epi16(103))), 10);
+  const __m256i ones = _mm256_sub_epi16(pairs, _mm256_mullo_epi16(tens, Opaque(_mm256_set1_epi16(10))));
+  const __m256i digits = _mm256_or_si256(tens, _mm256_slli_epi16(ones, 8));
+  const __m256i text = _mm256_add_epi64(digits, _mm256_set1_epi64x(static_cast<long long>(0x3030303030303030u)));
 
-  // 5 - leading zeros: one for each of 10^3 ... 10^7 reached (a true
-  // comparison is -1).
-  __m256i counted = _mm256_setzero_si256();
-  for (const long long power : {1'000LL, 10'000LL, 100'000LL, 1'000'000LL, 10'000'000LL})
-    counted = _mm256_sub_epi64(counted, _mm256_cmpgt_epi64(hundredths, _mm256_set1_epi64x(power - 1)));
-  const __m256i leadingZeros = _mm256_sub_epi64(_mm256_set1_epi64x(5), counted);
+  // The leading zero digits are the low zero bytes: the lowest set bit of
+  // the digits (byte 5 set to stop at five), 2^k, becomes a double whose
+  // exponent is 1023 + k.
+  const __m256i stopped = _mm256_or_si256(digits, _mm256_set1_epi64x(std::int64_t{1} << 40));
+  const __m256i lowestBit = _mm256_and_si256(stopped, _mm256_sub_epi64(_mm256_setzero_si256(), stopped));
+  const __m256d twoTo52 = _mm256_set1_pd(0x1p52);
+  const __m256i asDouble = _mm256_castpd_si256(
+      _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(lowestBit, _mm256_castpd_si256(twoTo52))), twoTo52));
+  const __m256i zeroBits = _mm256_sub_epi64(_mm256_srli_epi64(asDouble, 52), _mm256_set1_epi64x(1023));
+  const __m256i zeroBytesBits = _mm256_andnot_si256(_mm256_set1_epi64x(7), zeroBits);  // 8 * leading zeros
+
   const __m256i negative = _mm256_andnot_si256(_mm256_cmpeq_epi64(hundredths, _mm256_setzero_si256()),
-                                               _mm256_srli_epi64(bits, 63));  // 1 or 0: no "-" on "0.00"
-  const __m256i digitsFromFirst = _mm256_srlv_epi64(text, _mm256_slli_epi64(leadingZeros, 3));
-  const __m256i head = _mm256_or_si256(_mm256_sllv_epi64(digitsFromFirst, _mm256_slli_epi64(negative, 3)),
-                                       _mm256_mul_epu32(negative, _mm256_set1_epi64x('-')));
+                                               _mm256_srli_epi64(_mm256_castpd_si256(value), 63));  // no "-0.00"
+  const __m256i head = _mm256_or_si256(
+      _mm256_sllv_epi64(_mm256_srlv_epi64(text, zeroBytesBits), _mm256_slli_epi64(negative, 3)),
+      _mm256_and_si256(_mm256_sub_epi64(_mm256_setzero_si256(), negative), _mm256_set1_epi64x('-')));
   const __m256i tail = _mm256_or_si256(_mm256_slli_epi64(_mm256_srli_epi64(text, 48), 8),
                                        _mm256_set1_epi64x(static_cast<long long>(separatorAndEnd)));
-  const __m256i tailAt = _mm256_add_epi64(_mm256_add_epi64(counted, _mm256_set1_epi64x(1)), negative);
-  const __m256i tailOrLeft = _mm256_or_si256(_mm256_and_si256(quick, tailAt),
-                                             _mm256_andnot_si256(quick, _mm256_set1_epi64x(kLeft)));
+  const __m256i tailAt =
+      _mm256_sub_epi64(_mm256_add_epi64(negative, _mm256_set1_epi64x(6)), _mm256_srli_epi64(zeroBits, 3));
+  const __m256i tailOrLeft = _mm256_blendv_epi8(_mm256_set1_epi64x(kLeft), tailAt, quick);
   _mm256_store_si256(reinterpret_cast<__m256i*>(pieces.head + at), head);
   _mm256_store_si256(reinterpret_cast<__m256i*>(pieces.tail + at), tail);
   _mm256_store_si256(reinterpret_cast<__m256i*>(pieces.tailAt + at), tailOrLeft);
 }
 
-CORVANE_WIDE void SplitChunk(std::span<const double> chunk, std::uint64_t separatorAndEnd,
-                                               Pieces& pieces) {
+CORVANE_WIDE void SplitChunk(std::span<const double> chunk, std::uint64_t separatorAndEnd, Pieces& pieces) {
   std::size_t at = 0;
   for (; at + 4 <= chunk.size(); at += 4) SplitFour(_mm256_loadu_pd(chunk.data() + at), separatorAndEnd, pieces, at);
   if (at == chunk.size()) return;
