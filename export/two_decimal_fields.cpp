@@ -1,7 +1,10 @@
 #include "two_decimal_fields.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <limits>
 
 #include "value_text.h"
 
@@ -131,24 +134,52 @@ CORVANE_WIDE [[gnu::always_inline]] inline void SplitFour(__m256d value, std::ui
   _mm256_store_si256(reinterpret_cast<__m256i*>(pieces.tailAt + at), tailOrLeft);
 }
 
-CORVANE_WIDE void SplitChunk(std::span<const double> chunk, std::uint64_t separatorAndEnd, Pieces& pieces) {
+// The pieces of the values a thread wrote last at each place of a chunk,
+// with those values' bits and the separator and field end they were made
+// with. A line's values are often those of the line before in the same
+// place (the same state of a unit, a slot never written), so four values
+// equal to the last four keep their pieces. Places not yet filled hold
+// NaN, kLeft, as if a NaN had been written there.
+struct Remembered {
+  explicit Remembered(std::uint64_t madeWith) : separatorAndEnd(madeWith) {
+    std::fill(std::begin(values), std::end(values), std::numeric_limits<double>::quiet_NaN());
+    std::fill(std::begin(pieces.tailAt), std::end(pieces.tailAt), kLeft);
+  }
+  Pieces pieces;
+  alignas(32) double values[kChunk];
+  std::uint64_t separatorAndEnd;
+};
+
+CORVANE_WIDE [[gnu::always_inline]] inline void SplitFourUnlessSame(const double* four, std::size_t at,
+                                                                    Remembered& remembered) {
+  const __m256d value = _mm256_loadu_pd(four);
+  const __m256i bits = _mm256_castpd_si256(value);
+  auto* const last = reinterpret_cast<__m256i*>(remembered.values + at);
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi64(bits, _mm256_load_si256(last))) == -1) return;
+  _mm256_store_si256(last, bits);
+  SplitFour(value, remembered.separatorAndEnd, remembered.pieces, at);
+}
+
+CORVANE_WIDE void SplitChunk(std::span<const double> chunk, Remembered& remembered) {
   std::size_t at = 0;
-  for (; at + 4 <= chunk.size(); at += 4) SplitFour(_mm256_loadu_pd(chunk.data() + at), separatorAndEnd, pieces, at);
+  for (; at + 4 <= chunk.size(); at += 4) SplitFourUnlessSame(chunk.data() + at, at, remembered);
   if (at == chunk.size()) return;
   double rest[4] = {};
   std::memcpy(rest, chunk.data() + at, (chunk.size() - at) * sizeof(double));
-  SplitFour(_mm256_loadu_pd(rest), separatorAndEnd, pieces, at);
+  SplitFourUnlessSame(rest, at, remembered);
 }
 
 void AppendByAvx2Fma(std::string& out, std::span<const double> values, char decimalSeparator, char fieldEnd) {
   const std::uint64_t separatorAndEnd =
       static_cast<std::uint8_t>(decimalSeparator) | std::uint64_t{static_cast<std::uint8_t>(fieldEnd)} << 24;
-  Pieces pieces;
+  thread_local Remembered remembered(separatorAndEnd);
+  if (remembered.separatorAndEnd != separatorAndEnd) remembered = Remembered(separatorAndEnd);
+  const Pieces& pieces = remembered.pieces;
   char buffer[kChunk * kFieldRoom];
   while (!values.empty()) {
     const std::span<const double> chunk = values.first(std::min(values.size(), kChunk));
     values = values.subspan(chunk.size());
-    SplitChunk(chunk, separatorAndEnd, pieces);
+    SplitChunk(chunk, remembered);
     char* end = buffer;
     for (std::size_t i = 0; i < chunk.size(); ++i) {
       const std::uint64_t tailAt = pieces.tailAt[i];
