@@ -22,16 +22,17 @@ constexpr double Scale(Scaling scaling, double x) {
   return x;
 }
 
-// The frame padded with zeros to its full capacity: with the size and the
-// table's positions known at compile time, the readers' bounds checks fold away.
-using PaddedFrame = std::array<std::uint8_t, kFrameCapacity>;
+// The frame's telemetry positions (padded with zeros where a frame is
+// shorter): with the size and the table's positions known at compile time,
+// the readers' bounds checks fold away.
+using TelemetryBytes = std::span<const std::uint8_t, kLastTelemetryPosition>;
 
 struct Pointing {
   double azimuth, elevation, illumination;
 };
 
 template <std::size_t Row>
-void DecodeRow(const PaddedFrame& b, const Pointing& pointing, std::span<double, kChannelSlots> values) {
+void DecodeRow(TelemetryBytes b, const Pointing& pointing, std::span<double, kChannelSlots> values) {
   constexpr Channel c = ChannelTable[Row];
   const FrameBytes frame(b);
   double x = 0;
@@ -54,7 +55,7 @@ void DecodeRow(const PaddedFrame& b, const Pointing& pointing, std::span<double,
 }
 
 template <std::size_t... Rows>
-void DecodeRows(const PaddedFrame& b, const Pointing& pointing, std::span<double, kChannelSlots> values,
+void DecodeRows(TelemetryBytes b, const Pointing& pointing, std::span<double, kChannelSlots> values,
                 std::index_sequence<Rows...>) {
   (DecodeRow<Rows>(b, pointing, values), ...);
 }
@@ -71,11 +72,17 @@ double ScaleValue(Scaling scaling, double x) { return Scale(scaling, x); }
 
 void DecodeChannels(FrameBytes frame, double azimuth, double elevation, double illumination,
                     std::span<double, kChannelSlots> values) {
-  PaddedFrame padded;
-  const std::size_t stored = std::min(frame.size(), padded.size());
-  if (stored > 0) std::memcpy(padded.data(), frame.data(), stored);
-  std::fill(padded.begin() + static_cast<std::ptrdiff_t>(stored), padded.end(), std::uint8_t{0});
-  DecodeRows(padded, Pointing{azimuth, elevation, illumination}, values,
+  // Frames as long as the telemetry are read where they are: a copy made
+  // first left the readers' loads waiting for its stores (half the decode's
+  // time).
+  std::array<std::uint8_t, kLastTelemetryPosition> padded;
+  const std::uint8_t* bytes = frame.data();
+  if (frame.size() < padded.size()) {
+    if (!frame.empty()) std::memcpy(padded.data(), frame.data(), frame.size());
+    std::fill(padded.begin() + static_cast<std::ptrdiff_t>(frame.size()), padded.end(), std::uint8_t{0});
+    bytes = padded.data();
+  }
+  DecodeRows(TelemetryBytes(bytes, kLastTelemetryPosition), Pointing{azimuth, elevation, illumination}, values,
              std::make_index_sequence<ChannelTable.size()>{});
 }
 

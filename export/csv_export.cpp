@@ -1,9 +1,9 @@
 #include "csv_export.h"
 
-#include <cstring>
+#include <array>
 
 #include "channel_table.h"
-#include "value_text.h"
+#include "two_decimal_fields.h"
 
 namespace corvane {
 
@@ -17,26 +17,8 @@ constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 constexpr std::int64_t kRecordsPerProgress = 4096;
 
 void AppendDataLine(std::string& line, const TelemetryRecord& record, char decimalSeparator) {
-  // A fifth of every line is the never-written slots 78 to 99: zeros skip
-  // the number formatting. The line is made in a buffer and appended once.
-  const char zero[] = {'0', decimalSeparator, '0', '0', ';'};
-  char buffer[kChannelSlots * (kSmallTwoDecimalsRoom + 1)];
-  char* end = buffer;
-  for (const double value : record.Values()) {
-    if (value == 0) {
-      std::memcpy(end, zero, sizeof zero);
-      end += sizeof zero;
-    } else if (char* const next = PutSmallTwoDecimals(end, value, decimalSeparator)) {
-      *next = ';';
-      end = next + 1;
-    } else {  // huge or not finite, and its text can be long
-      line.append(buffer, end);
-      end = buffer;
-      AppendTwoDecimals(line, value, decimalSeparator);
-      line += ';';
-    }
-  }
-  line.append(buffer, end);
+  const std::array<double, kChannelSlots> values = record.Values();
+  AppendTwoDecimalFields(line, values, decimalSeparator, ';');
 }
 
 }  // namespace

@@ -136,6 +136,21 @@ char* HundredthsText(char* end, std::uint64_t hundredths, char decimalSeparator)
   return separator + 3;
 }
 
+// "0.00" of hundredths from 10^8 to below 10^10 (32-bit counters, mostly),
+// written forwards: the first one or two digits, then the other eight in
+// two stores as above.
+char* PutTenDigitHundredths(char* out, std::uint64_t hundredths, char decimalSeparator) {
+  const auto first = static_cast<std::uint32_t>(hundredths / 100'000'000);  // 1 to 99
+  const auto rest = static_cast<std::uint32_t>(hundredths % 100'000'000);
+  if (first >= 10) *out++ = static_cast<char>('0' + first / 10);
+  *out++ = static_cast<char>('0' + first % 10);
+  const std::uint64_t text = EightDigits(rest) + kDigitCharacters;
+  std::memcpy(out, &text, sizeof text);
+  const std::uint32_t decimals = static_cast<std::uint32_t>(text >> 48) << 8 | static_cast<std::uint8_t>(decimalSeparator);
+  std::memcpy(out + 6, &decimals, sizeof decimals);
+  return out + 9;
+}
+
 }  // namespace
 
 namespace {
@@ -147,6 +162,7 @@ namespace {
   if (!hundredths) return nullptr;
   if (value < 0 && *hundredths != 0) *out++ = '-';
   if (*hundredths < 100'000'000) return PutEightDigitHundredths(out, static_cast<std::uint32_t>(*hundredths), decimalSeparator);
+  if (*hundredths < 10'000'000'000) return PutTenDigitHundredths(out, *hundredths, decimalSeparator);
   char* const end = out + std::max(DecimalDigits(*hundredths), 3) + 1;  // at least "0.0d"
   HundredthsText(end, *hundredths, decimalSeparator);
   return end;

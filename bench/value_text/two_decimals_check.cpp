@@ -1,8 +1,9 @@
 // Checks the two-decimal text against a reference rounded in long double
 // arithmetic, on as many values as asked for (default 300 million): random
-// bit patterns, ties k/200 and their neighbours, powers of two, subnormals,
-// the ends of the range and both zeros. Too long for the test suite; run it
-// after changing the text forms:
+// bit patterns, ties k/200 (also below 10^6) and their neighbours, powers of
+// two, subnormals, the ends of the range and both zeros; alone and in lines
+// of the CSV's fields writer. Too long for the test suite; run it after
+// changing the text forms:
 //
 //   build/bench/value_text/two_decimals_check [COUNT]
 //
@@ -16,7 +17,9 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "two_decimal_fields.h"
 #include "value_text.h"
 
 namespace {
@@ -46,12 +49,48 @@ std::string Reference(double value) {
 std::uint64_t mismatches = 0;
 std::uint64_t checked = 0;
 
+void Mismatch(const char* how, double value, const std::string& got, const std::string& want) {
+  if (++mismatches <= 20) std::printf("mismatch %s at %a: %s, reference %s\n", how, value, got.c_str(), want.c_str());
+}
+
+// Values also go through the CSV's fields writer, a line of 103 at a time,
+// by every path this processor runs.
+std::vector<double> line;
+std::vector<std::string> lineWants;
+std::string lineWant;
+
+void CheckLine() {
+  for (const corvane::FieldsPath path : {corvane::FieldsPath::OneAtATime, corvane::FieldsPath::Avx2Fma}) {
+    if (!corvane::ProcessorRuns(path)) continue;
+    std::string text;
+    corvane::AppendTwoDecimalFields(text, line, '.', ';', path);
+    if (text == lineWant) continue;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const std::size_t end = text.find(';', at);
+      const std::string got = text.substr(at, end - at);
+      if (got != lineWants[i]) Mismatch("in a line", line[i], got, lineWants[i]);
+      at = end + 1;
+    }
+  }
+  line.clear();
+  lineWants.clear();
+  lineWant.clear();
+}
+
 void Check(double value) {
   ++checked;
   const std::string got = corvane::TwoDecimalsText(value, '.');
   const std::string want = Reference(value);
-  if (got == want) return;
-  if (++mismatches <= 20) std::printf("mismatch at %a: %s, reference %s\n", value, got.c_str(), want.c_str());
+  if (got != want) Mismatch("alone", value, got, want);
+  // Huge values are written by the same code alone or in a line and their
+  // digits are slow: one in a hundred is enough to check how a line takes them.
+  if (std::fabs(value) >= 0x1p53 / 100 && std::isfinite(value) && checked % 100 != 0) return;
+  line.push_back(value);
+  lineWants.push_back(want);
+  lineWant += want;
+  lineWant += ';';
+  if (line.size() == 103) CheckLine();
 }
 
 }  // namespace
@@ -75,9 +114,16 @@ int main(int argc, char** argv) {
     const double tie = static_cast<double>(tieIndex(random) / 2 * 2 + 1) / 200;
     Check(tie), Check(std::nextafter(tie, -INFINITY)), Check(std::nextafter(tie, INFINITY));
   }
+  // The same below 10^6, where the quick ways work.
+  std::uniform_int_distribution<std::int64_t> smallTieIndex(-200'000'000, 200'000'000);
+  for (std::uint64_t i = 0; i < share / 3; ++i) {
+    const double tie = static_cast<double>(smallTieIndex(random) / 2 * 2 + 1) / 200;
+    Check(tie), Check(std::nextafter(tie, -INFINITY)), Check(std::nextafter(tie, INFINITY));
+  }
   std::uniform_real_distribution<double> channel(-1e5, 1e5);
   for (std::uint64_t i = 0; checked < count; ++i) Check(channel(random));  // values channels give
 
+  CheckLine();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("%" PRIu64 " values checked in %.0f s, %" PRIu64 " mismatches\n", checked, seconds, mismatches);
   return mismatches == 0 ? 0 : 1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "test_frames.h"
 
@@ -83,6 +84,23 @@ TEST(ChannelTableTest, NonFiniteSinglesAreKept) {
   const auto values = Decode(frame);
   EXPECT_TRUE(std::isnan(values[7]));
   EXPECT_EQ(values[8], -std::numeric_limits<double>::infinity());
+}
+
+TEST(ChannelTableTest, AllChannelsAtOnceAgreeWithOneAtATimeForAnyFrameLength) {
+  // Frames shorter than the telemetry read zeros past their end; longer
+  // ones are read where they are.
+  for (const std::size_t length : {std::size_t{0}, std::size_t{44}, std::size_t{200}, std::size_t{258},
+                                   std::size_t{259}, std::size_t{400}}) {
+    Bytes frame(length);
+    for (std::size_t i = 0; i < length; ++i) frame[i] = static_cast<std::uint8_t>(0x35 + 7 * i);
+    const PointingNumbers pointing{181.5, -0.0, 45};
+    const auto values = Decode(frame, pointing.azimuth, pointing.elevation, pointing.illumination);
+    for (const Channel& channel : ChannelTable) {
+      const double one = DecodeChannel(frame, channel, pointing);
+      EXPECT_EQ(std::memcmp(&values[static_cast<std::size_t>(channel.index)], &one, sizeof one), 0)
+          << "length " << length << ", channel " << channel.index;
+    }
+  }
 }
 
 }  // namespace
