@@ -14,7 +14,7 @@
 // --megabytes 0 leaves it out.
 // End to end: influxd on 127.0.0.1 with its data in a temporary folder,
 // then `corvane-cli --influx URL LOG` on a log of M records (default
-// 100,000) until the server took every point; points a second from the
+// 420,000, about 117 MB, the size the formatting log has) until the server took every point; points a second from the
 // run's start to its end, checked with COUNT (target at least 20,000), and
 // the CPU seconds corvane-cli and influxd spent meanwhile: on a busy machine
 // their shares tell where the time goes when the wall time cannot.
@@ -50,7 +50,7 @@ constexpr std::size_t kPointsPerRequest = 5000;  // as --influx sends them
 
 struct Options {
   std::uint64_t megabytes = 117;
-  std::uint64_t records = 100'000;
+  std::uint64_t records = 420'000;
   int runs = 3;
   std::string cli = CORVANE_CLI;
 };
