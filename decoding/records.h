@@ -193,8 +193,9 @@ class Records {
   // Zeroing fresh pages is much of a large decode's cost. Once the arena is
   // this large, a thread of the store's own makes the next huge page of the
   // arena and the next step of the index resident while the current ones
-  // fill; below it the page held ahead would be a visible share of memory.
-  static constexpr std::size_t kSupplyAheadFrom = std::size_t{64} << 20;
+  // fill; below it the page held ahead would be a visible share of memory
+  // (2 MiB is 1.6 % of 128 MiB).
+  static constexpr std::size_t kSupplyAheadFrom = std::size_t{128} << 20;
   class PageSupply;
   // A range asked of the page supply: the writer waits for its ticket
   // before writing there.

@@ -173,11 +173,11 @@ TEST(RecordsTest, ReaderSeesOnlyCompleteRecordsWhileTheWriterAppends) {
   EXPECT_EQ(wrong, 0);
 }
 
-// Past 64 MiB of frames the store makes pages resident ahead on a thread of
+// Past 128 MiB of frames the store makes pages resident ahead on a thread of
 // its own: records read back whole while it runs, a Clear stops it and the
 // store grows again, and the store ends with pages still being supplied.
 TEST(RecordsTest, LargeStoreReadsBackWhilePagesAreSuppliedAhead) {
-  constexpr int kRecords = 150'000;  // 514 stored bytes each: 73 MiB of frames
+  constexpr int kRecords = 300'000;  // 514 stored bytes each: 147 MiB of frames
   const auto FrameOf = [](int i) {
     test::Bytes frame(512, static_cast<std::uint8_t>(i * 7));
     std::memcpy(frame.data(), &i, sizeof i);
