@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <stdexcept>
 
@@ -108,6 +110,71 @@ void MakeResident([[maybe_unused]] void* at, [[maybe_unused]] std::size_t bytes)
 
 }  // namespace
 
+// A thread that makes ranges resident in the order asked, so the kernel
+// zeroes fresh pages on another core while the writer fills earlier ones.
+// It touches memory only through the kernel; a writer that waits for a
+// ticket sees its range resident. Stopping drops what is not begun and
+// waits for what is, so the ranges may be unmapped after.
+class Records::PageSupply {
+ public:
+  PageSupply() : thread_([this] { Run(); }) {}
+  ~PageSupply() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    asked_.notify_one();
+    thread_.join();
+  }
+  PageSupply(const PageSupply&) = delete;
+  PageSupply& operator=(const PageSupply&) = delete;
+
+  std::uint64_t Ask(std::uint8_t* at, std::size_t bytes) {
+    std::uint64_t ticket;
+    {
+      const std::lock_guard lock(mutex_);
+      queue_.push_back({at, bytes});
+      ticket = ++lastAsked_;
+    }
+    asked_.notify_one();
+    return ticket;
+  }
+
+  void Wait(std::uint64_t ticket) {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return supplied_ >= ticket; });
+  }
+
+ private:
+  struct Range {
+    std::uint8_t* at;
+    std::size_t bytes;
+  };
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      asked_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
+      const Range range = queue_.front();
+      queue_.pop_front();
+      lock.unlock();
+      MakeResident(range.at, range.bytes);
+      lock.lock();
+      ++supplied_;
+      done_.notify_one();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable asked_;
+  std::condition_variable done_;
+  std::deque<Range> queue_;
+  std::uint64_t lastAsked_ = 0;
+  std::uint64_t supplied_ = 0;
+  bool stopping_ = false;
+  std::thread thread_;  // last: starts once the rest is built
+};
+
 void Records::Unmapper::operator()(const void* mapped) const { ::munmap(const_cast<void*>(mapped), bytes); }
 
 // A table written at few places: ordinary pages, resident only where written.
@@ -155,6 +222,10 @@ void Records::UseOrigin(const std::string* file, const std::string* station) {
 Records::~Records() { ReleaseBlocks(); }
 
 void Records::ReleaseBlocks() {
+  supply_.reset();  // before the ranges it may be filling go
+  arenaAhead_ = indexAhead_ = Ahead{};
+  if (spareArena_ != nullptr) ::munmap(spareArena_, kBlockBytes);
+  spareArena_ = nullptr;
   for (std::size_t i = 0; i < chunkCount_; ++i) ::munmap(chunks_[i], kBlockBytes);
   for (std::size_t i = 0; i < (runCount_ + kRunsPerBlock - 1) / kRunsPerBlock; ++i)
     ::munmap(runBlocks_[i], kRunsPerBlock * sizeof(RecordRun));
@@ -262,15 +333,40 @@ void Records::SetPointing(const PointingNumbers& pointing) {
 std::uint8_t* Records::ArenaSpace(std::size_t bytes) {
   if (arenaUsed_ + bytes > kBlockBytes) {
     if (arenaCount_ == kMaxArenas) throw std::length_error("the record store is full");
-    arenas_[arenaCount_] = static_cast<std::uint8_t*>(MapBlock(kBlockBytes));
+    arenas_[arenaCount_] = spareArena_ != nullptr ? spareArena_ : static_cast<std::uint8_t*>(MapBlock(kBlockBytes));
+    spareArena_ = nullptr;
     ++arenaCount_;
     arenaUsed_ = arenaResident_ = 0;
+    if (supply_ == nullptr && arenaCount_ * kBlockBytes >= kSupplyAheadFrom) supply_ = std::make_unique<PageSupply>();
   }
   std::uint8_t* block = arenas_[arenaCount_ - 1];
-  for (; arenaUsed_ + bytes > arenaResident_; arenaResident_ += kHugePage) MakeResident(block + arenaResident_, kHugePage);
+  for (; arenaUsed_ + bytes > arenaResident_; arenaResident_ += kHugePage) {
+    MakeReady(arenaAhead_, block + arenaResident_, kHugePage);
+    if (supply_ != nullptr) AskAhead(arenaAhead_, NextArenaPage(block + arenaResident_), kHugePage);
+  }
   std::uint8_t* space = block + arenaUsed_;
   arenaUsed_ += bytes;
   return space;
+}
+
+void Records::MakeReady(Ahead& ahead, std::uint8_t* at, std::size_t bytes) {
+  if (ahead.at == at)
+    supply_->Wait(ahead.ticket);
+  else
+    MakeResident(at, bytes);
+  ahead = Ahead{};
+}
+
+void Records::AskAhead(Ahead& ahead, std::uint8_t* at, std::size_t bytes) {
+  if (at != nullptr) ahead = Ahead{at, supply_->Ask(at, bytes)};
+}
+
+std::uint8_t* Records::NextArenaPage(std::uint8_t* current) {
+  std::uint8_t* block = arenas_[arenaCount_ - 1];
+  if (current + kHugePage < block + kBlockBytes) return current + kHugePage;
+  if (arenaCount_ == kMaxArenas) return nullptr;
+  if (spareArena_ == nullptr) spareArena_ = static_cast<std::uint8_t*>(MapBlock(kBlockBytes));
+  return spareArena_;
 }
 
 // The size goes in the two bytes before the frame; given values after it,
@@ -298,7 +394,13 @@ Records::IndexEntry& Records::NextSlot() {
     chunks_[chunk] = MapTable<IndexEntry>(kChunkRecords).release();
     ++chunkCount_;
   }
-  if (at % (kIndexStepBytes / sizeof(IndexEntry)) == 0) MakeResident(chunks_[chunk] + at, kIndexStepBytes);
+  constexpr std::size_t kStepRecords = kIndexStepBytes / sizeof(IndexEntry);
+  if (at % kStepRecords == 0) {
+    auto* step = reinterpret_cast<std::uint8_t*>(chunks_[chunk] + at);
+    MakeReady(indexAhead_, step, kIndexStepBytes);
+    // Within the chunk only: the next chunk is not mapped yet.
+    if (supply_ != nullptr && at + kStepRecords < kChunkRecords) AskAhead(indexAhead_, step + kIndexStepBytes, kIndexStepBytes);
+  }
   return chunks_[chunk][at];
 }
 
@@ -367,6 +469,8 @@ std::uint64_t Records::MemoryBytes() const {
   const auto count = static_cast<std::uint64_t>(RecordCount());
   std::uint64_t bytes = RoundUp(count * sizeof(IndexEntry), kIndexStepBytes);
   if (arenaCount_ > 0) bytes += (arenaCount_ - 1) * kBlockBytes + arenaResident_;
+  if (arenaAhead_.at != nullptr) bytes += kHugePage;  // made resident ahead, or about to be
+  if (indexAhead_.at != nullptr) bytes += kIndexStepBytes;
   bytes += RoundUp(runCount_ * sizeof(RecordRun), kPage);
   const std::size_t runBlockCount = (runCount_ + kRunsPerBlock - 1) / kRunsPerBlock;
   bytes += 3 * RoundUp(std::max({chunkCount_, arenaCount_, runBlockCount}) * sizeof(void*), kPage);

@@ -190,6 +190,26 @@ class Records {
   static constexpr std::size_t kIndexStepBytes = std::size_t{256} << 10;
   // `bytes` bytes in the arena, in a fresh block when needed.
   std::uint8_t* ArenaSpace(std::size_t bytes);
+  // Zeroing fresh pages is much of a large decode's cost. Once the arena is
+  // this large, a thread of the store's own makes the next huge page of the
+  // arena and the next step of the index resident while the current ones
+  // fill; below it the page held ahead would be a visible share of memory
+  // (2 MiB is 1.6 % of 128 MiB).
+  static constexpr std::size_t kSupplyAheadFrom = std::size_t{128} << 20;
+  class PageSupply;
+  // A range asked of the page supply: the writer waits for its ticket
+  // before writing there.
+  struct Ahead {
+    std::uint8_t* at = nullptr;
+    std::uint64_t ticket = 0;
+  };
+  // Makes [at, at + bytes) resident, by waiting for the page supply when
+  // `ahead` asked for it, otherwise here.
+  void MakeReady(Ahead& ahead, std::uint8_t* at, std::size_t bytes);
+  void AskAhead(Ahead& ahead, std::uint8_t* at, std::size_t bytes);
+  // The arena's next huge page after the one at `current`, mapping the next
+  // block when it lies there.
+  std::uint8_t* NextArenaPage(std::uint8_t* current);
   IndexEntry& NextSlot();
   IndexEntry StoreFrame(FrameBytes frame, bool givenValues);
   // Fills `slot` with `entry` and the current run, and counts the record.
@@ -203,6 +223,10 @@ class Records {
   std::size_t arenaCount_ = 0;
   std::size_t arenaUsed_ = kBlockBytes;
   std::size_t arenaResident_ = 0;  // of the newest arena block: bytes made resident so far
+  std::uint8_t* spareArena_ = nullptr;  // the next arena block, mapped early for the page supply
+  std::unique_ptr<PageSupply> supply_;  // started once the arena reaches kSupplyAheadFrom
+  Ahead arenaAhead_;
+  Ahead indexAhead_;
   std::size_t runCount_ = 0;
   const std::string* Intern(std::string_view text);
   void UseOrigin(const std::string* file, const std::string* station);

@@ -173,5 +173,41 @@ TEST(RecordsTest, ReaderSeesOnlyCompleteRecordsWhileTheWriterAppends) {
   EXPECT_EQ(wrong, 0);
 }
 
+// Past 128 MiB of frames the store makes pages resident ahead on a thread of
+// its own: records read back whole while it runs, a Clear stops it and the
+// store grows again, and the store ends with pages still being supplied.
+TEST(RecordsTest, LargeStoreReadsBackWhilePagesAreSuppliedAhead) {
+  constexpr int kRecords = 300'000;  // 514 stored bytes each: 147 MiB of frames
+  const auto FrameOf = [](int i) {
+    test::Bytes frame(512, static_cast<std::uint8_t>(i * 7));
+    std::memcpy(frame.data(), &i, sizeof i);
+    return frame;
+  };
+  const auto NumberIn = [](const TelemetryRecord& record) {
+    int i = 0;
+    std::memcpy(&i, record.Frame().data(), sizeof i);
+    return record.Frame()[511] == static_cast<std::uint8_t>(i * 7) ? i : -1;
+  };
+  Records records;
+  const auto Fill = [&] {
+    for (int i = 1; i <= kRecords; ++i) records.Append(FrameOf(i));
+  };
+  std::int64_t wrong = 0;
+  std::thread reader([&] {
+    for (std::int64_t seen = 0; seen < kRecords;)
+      for (const std::int64_t count = records.RecordCount(); seen < count; ++seen)
+        wrong += NumberIn(records.At(seen + 1)) != seen + 1 ? 1 : 0;
+  });
+  Fill();
+  reader.join();
+  EXPECT_EQ(wrong, 0);
+
+  records.Clear();
+  EXPECT_EQ(records.RecordCount(), 0);
+  Fill();
+  ASSERT_EQ(records.RecordCount(), kRecords);
+  for (const int n : {1, kRecords / 2, kRecords}) EXPECT_EQ(NumberIn(records.At(n)), n);
+}
+
 }  // namespace
 }  // namespace corvane
