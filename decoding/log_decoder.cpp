@@ -69,9 +69,11 @@ std::string_view RejectReasonText(RejectReason reason) {
 
 std::string AddressText(FrameBytes frame, int first) { return std::string(CallText(frame, first).View()); }
 
-LogDecoder::LogDecoder(Records& records, DecodeObserver* observer) : records_(&records), observer_(observer) {}
+LogDecoder::LogDecoder(Records& records, DecodeObserver* observer)
+    : records_(&records), observer_(observer), wants_(observer ? observer->Wants() : DecodeEvents()) {}
 
-LogDecoder::LogDecoder(DecodeObserver* observer) : records_(nullptr), observer_(observer) {}
+LogDecoder::LogDecoder(DecodeObserver* observer)
+    : records_(nullptr), observer_(observer), wants_(observer ? observer->Wants() : DecodeEvents()) {}
 
 void LogDecoder::BeginInput(std::string_view name) {
   summary_ = FileSummary{};
@@ -83,6 +85,9 @@ void LogDecoder::BeginInput(std::string_view name) {
   lastAzimuth_ = lastElevation_ = lastIllumination_ = 0;
   pointingSinceData_ = false;
   pairTold_ = false;
+  latestAddressesSeen_ = false;
+  framesToProgress_ = kFramesPerProgress;
+  wants_ = observer_ ? observer_->Wants() : DecodeEvents();
   file_.assign(name);
   station_.clear();
   if (records_) records_->BeginFile(name);
@@ -100,7 +105,8 @@ FileSummary LogDecoder::EndInput(FileSummary reading) {
   reading.rejectedEntries = summary_.rejectedEntries;
   reading.rejectedDetails = std::move(summary_.rejectedDetails);
   summary_ = FileSummary{};
-  if (observer_) observer_->OnFileEnded(reading);
+  if (Told(DecodeEvent::Progress)) TellProgress();
+  if (Told(DecodeEvent::FileEnded)) observer_->OnFileEnded(reading);
   return reading;
 }
 
@@ -115,10 +121,13 @@ void LogDecoder::OnExportedFrame(const Frame& frame, std::int64_t unixMs, std::s
 void LogDecoder::InterpretFrame(const Frame& frame) {
   const std::uint8_t command = FrameByte(frame.bytes, 1);
   if (receptionTime_) StampReception(command);
-  if (observer_) observer_->OnFrame(frame);
+  if (Told(DecodeEvent::Frame)) observer_->OnFrame(frame);
   ++summary_.frames;
   if (frame.cutOff) ++summary_.cutOffFrames;
-  if (command == 0 && observer_) TellAddressPair(frame.bytes);
+  if (command == 0) {
+    if (Told(DecodeEvent::AddressPair)) TellAddressPair(frame.bytes);
+    if (Told(DecodeEvent::Progress)) KeepLatestAddresses(frame.bytes);
+  }
   if (command == kPointingCommand) {
     ++summary_.pointingRecords;
     // A decode that keeps nothing and tells no one only counts: the time
@@ -138,7 +147,32 @@ void LogDecoder::InterpretFrame(const Frame& frame) {
       Reject(frame, fromSpacecraft ? RejectReason::TooShort : RejectReason::NotFromSpacecraft);
     }
   }
-  if (observer_) observer_->OnBetweenFrames(bytesRead_, inputSize_);
+  if (Told(DecodeEvent::BetweenFrames)) observer_->OnBetweenFrames(bytesRead_, inputSize_);
+  if (Told(DecodeEvent::Progress) && --framesToProgress_ == 0) {
+    framesToProgress_ = kFramesPerProgress;
+    TellProgress();
+  }
+}
+
+void LogDecoder::KeepLatestAddresses(FrameBytes frame) {
+  if (frame.size() >= latestAddresses_.size()) {
+    std::memcpy(latestAddresses_.data(), frame.data(), latestAddresses_.size());
+  } else {
+    for (std::size_t i = 0; i < latestAddresses_.size(); ++i) latestAddresses_[i] = FrameByte(frame, 1 + static_cast<int>(i));
+  }
+  latestAddressesSeen_ = true;
+}
+
+void LogDecoder::TellProgress() {
+  ProgressStep step{bytesRead_, inputSize_, {}};
+  if (latestAddressesSeen_) {
+    const FrameBytes latest(latestAddresses_);
+    progressPair_.assign(CallText(latest, 2).View());
+    progressPair_ += " | ";
+    progressPair_ += CallText(latest, 9).View();
+    step.addressPair = progressPair_;
+  }
+  observer_->OnProgress(step);
 }
 
 // Most data frames of a log come from one pair of stations: the text is
@@ -215,12 +249,12 @@ void LogDecoder::TakePointingRecord(const Frame& frame) {
   if (count > 1) lastAzimuth_ = LeadingNumber(fields[1]);
   if (count > 2) lastElevation_ = LeadingNumber(fields[2]);
   if (count > 3) lastIllumination_ = LeadingNumber(fields[3]);
-  if (observer_) observer_->OnTimeStamp(lastUtc_);
+  if (Told(DecodeEvent::TimeStamp)) observer_->OnTimeStamp(lastUtc_);
 }
 
 void LogDecoder::TakeTimeRecord(std::int64_t unixMs) {
   lastUtc_ = UtcRecordText(unixMs);
-  if (observer_) observer_->OnTimeStamp(lastUtc_);
+  if (Told(DecodeEvent::TimeStamp)) observer_->OnTimeStamp(lastUtc_);
 }
 
 void LogDecoder::SetStation(std::string_view station) {
@@ -234,7 +268,7 @@ TelemetryRecord LogDecoder::ViewOf(FrameBytes frame) {
 }
 
 void LogDecoder::Reject(const Frame& frame, RejectReason reason) {
-  if (!observer_) return;
+  if (!Told(DecodeEvent::FrameRejected)) return;
   RejectedFrame rejected;
   rejected.file = summary_.path;
   rejected.hasOffset = entryLine_ == 0;
@@ -249,7 +283,7 @@ void LogDecoder::Reject(const Frame& frame, RejectReason reason) {
 void LogDecoder::OnBadEntry(const RejectedEntry& entry) {
   ++summary_.rejectedEntries;
   if (summary_.rejectedDetails.size() < FileSummary::kMaxRejectedDetails) summary_.rejectedDetails.push_back(entry);
-  if (!observer_) return;
+  if (!Told(DecodeEvent::FrameRejected)) return;
   RejectedFrame rejected;
   rejected.file = summary_.path;
   rejected.line = entry.line;
@@ -262,7 +296,7 @@ void LogDecoder::AcceptRecord(const Frame& frame) {
   if (!records_) {
     ++summary_.records;
     ++unstoredRecords_;
-    if (observer_) observer_->OnRecordAccepted(ViewOf(frame.bytes), unstoredRecords_);
+    if (Told(DecodeEvent::RecordAccepted)) observer_->OnRecordAccepted(ViewOf(frame.bytes), unstoredRecords_);
     return;
   }
   // With merging, the frame is stored while its place in the index is
@@ -283,7 +317,7 @@ void LogDecoder::AcceptRecord(const Frame& frame) {
   records_->Commit(staged);
   ++summary_.records;
   if (merger_) merger_->Remember(frame, records_->RecordCount());
-  if (observer_) {
+  if (Told(DecodeEvent::RecordAccepted)) {
     const std::int64_t number = records_->RecordCount();
     observer_->OnRecordAccepted(records_->At(number), number);
   }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -48,9 +49,57 @@ struct RejectedFrame {
   FrameBytes bytes;          // the positions the frame stored
 };
 
+// The events of DecodeObserver, as bits: an observer says once which ones it
+// wants, and the decoder builds and calls only what some observer wants.
+enum class DecodeEvent : std::uint8_t {
+  AddressPair = 1 << 0,
+  TimeStamp = 1 << 1,
+  RecordAccepted = 1 << 2,
+  BetweenFrames = 1 << 3,
+  FileEnded = 1 << 4,
+  Frame = 1 << 5,
+  FrameRejected = 1 << 6,
+  Progress = 1 << 7,
+};
+
+class DecodeEvents {
+ public:
+  constexpr DecodeEvents() = default;
+  constexpr DecodeEvents(std::initializer_list<DecodeEvent> events) {
+    for (const DecodeEvent event : events) bits_ |= static_cast<std::uint8_t>(event);
+  }
+  static constexpr DecodeEvents All() { return FromBits(0xFF); }
+  constexpr bool Has(DecodeEvent event) const { return (bits_ & static_cast<std::uint8_t>(event)) != 0; }
+  constexpr bool operator==(const DecodeEvents&) const = default;
+  friend constexpr DecodeEvents operator|(DecodeEvents a, DecodeEvents b) { return FromBits(a.bits_ | b.bits_); }
+
+ private:
+  static constexpr DecodeEvents FromBits(unsigned bits) {
+    DecodeEvents events;
+    events.bits_ = static_cast<std::uint8_t>(bits);
+    return events;
+  }
+  std::uint8_t bits_ = 0;
+};
+
+// Where the reading of an input has come, told every kFramesPerProgress
+// frames and once more when the input ends: enough for a progress display,
+// for a fraction of what telling every frame costs.
+struct ProgressStep {
+  std::uint64_t bytesRead = 0;
+  std::uint64_t inputSize = 0;
+  // "destination | source" of the input's latest data frame with command
+  // byte 0; empty before the first one.
+  std::string_view addressPair;
+};
+
 class DecodeObserver {
  public:
   virtual ~DecodeObserver() = default;
+  // The events this observer is told of, asked when it is attached (and by
+  // the decoder at the start of every input); the others go untold. An
+  // observer's wants stay the same.
+  virtual DecodeEvents Wants() const { return DecodeEvents::All(); }
   // "destination | source" of a data frame with command byte 0: of an
   // input's first such frame and of every one whose addresses differ from
   // the previous one's (a repeated pair is not told again).
@@ -69,6 +118,8 @@ class DecodeObserver {
   // A frame that became no record, and why; also every bad entry of a frame
   // export. A frame merged into an earlier record as its duplicate is not one.
   virtual void OnFrameRejected(const RejectedFrame& /*frame*/) {}
+  // See ProgressStep.
+  virtual void OnProgress(const ProgressStep& /*step*/) {}
 };
 
 // Address text of an AX.25 call sign field at positions first..first+5 and its
@@ -80,6 +131,8 @@ std::string AddressText(FrameBytes frame, int first);
 // force; the record store, when there is one, is one more consumer of them.
 class LogDecoder : public InputHandler {
  public:
+  static constexpr std::uint64_t kFramesPerProgress = 64;
+
   explicit LogDecoder(Records& records, DecodeObserver* observer = nullptr);
   // A decode that keeps no records: its observer sees each record during
   // OnRecordAccepted only, numbered on from one input to the next. Merging
@@ -140,9 +193,14 @@ class LogDecoder : public InputHandler {
 
   // The record as observers see it: the frame's stored bytes and the run.
   TelemetryRecord ViewOf(FrameBytes frame);
+  bool Told(DecodeEvent event) const { return wants_.Has(event); }
+  void TellProgress();
+  void KeepLatestAddresses(FrameBytes frame);
+  std::string progressPair_;  // reused: a progress step's address pair
 
   Records* records_;  // null: the records are not kept
   DecodeObserver* observer_;
+  DecodeEvents wants_;  // of the observer, for the input under way; none without one
   std::int64_t unstoredRecords_ = 0;
   // The run in force, for views of records not kept.
   std::string file_;
@@ -162,6 +220,11 @@ class LogDecoder : public InputHandler {
   std::string addressPair_;  // reused: one data frame's "destination | source"
   std::array<std::uint8_t, kAddressBytes> toldAddresses_{};  // of the pair told last
   bool pairTold_ = false;  // in this input
+  // Positions 1 to 15 of the input's latest data frame with command byte 0,
+  // for the progress steps' address pair; built into text only at a step.
+  std::array<std::uint8_t, kAddressBytes + 1> latestAddresses_{};
+  bool latestAddressesSeen_ = false;  // in this input
+  std::uint64_t framesToProgress_ = kFramesPerProgress;
   DuplicateMerger* merger_ = nullptr;
   std::uint64_t entryLine_ = 0;  // 0: the frames come from KISS input
   ReceptionClock receptionTime_;

@@ -8,36 +8,55 @@
 
 namespace corvane {
 
+// Tells each observer only the events it wants, asked when it is added.
 class ObserverList : public DecodeObserver {
  public:
   void Add(DecodeObserver* observer) {
-    if (observer) observers_.push_back(observer);
+    if (observer) observers_.push_back({observer, observer->Wants()});
   }
   bool Empty() const { return observers_.empty(); }
+  // What any of the observers wants.
+  DecodeEvents Wants() const override {
+    DecodeEvents wanted;
+    for (const Wanting& o : observers_) wanted = wanted | o.events;
+    return wanted;
+  }
   void OnAddressPair(std::string_view pair) override {
-    for (DecodeObserver* o : observers_) o->OnAddressPair(pair);
+    Tell(DecodeEvent::AddressPair, [&](DecodeObserver& o) { o.OnAddressPair(pair); });
   }
   void OnTimeStamp(std::string_view utc) override {
-    for (DecodeObserver* o : observers_) o->OnTimeStamp(utc);
+    Tell(DecodeEvent::TimeStamp, [&](DecodeObserver& o) { o.OnTimeStamp(utc); });
   }
   void OnRecordAccepted(const TelemetryRecord& record, std::int64_t number) override {
-    for (DecodeObserver* o : observers_) o->OnRecordAccepted(record, number);
+    Tell(DecodeEvent::RecordAccepted, [&](DecodeObserver& o) { o.OnRecordAccepted(record, number); });
   }
   void OnBetweenFrames(std::uint64_t bytesRead, std::uint64_t fileSize) override {
-    for (DecodeObserver* o : observers_) o->OnBetweenFrames(bytesRead, fileSize);
+    Tell(DecodeEvent::BetweenFrames, [&](DecodeObserver& o) { o.OnBetweenFrames(bytesRead, fileSize); });
   }
   void OnFileEnded(const FileSummary& summary) override {
-    for (DecodeObserver* o : observers_) o->OnFileEnded(summary);
+    Tell(DecodeEvent::FileEnded, [&](DecodeObserver& o) { o.OnFileEnded(summary); });
   }
   void OnFrame(const Frame& frame) override {
-    for (DecodeObserver* o : observers_) o->OnFrame(frame);
+    Tell(DecodeEvent::Frame, [&](DecodeObserver& o) { o.OnFrame(frame); });
   }
   void OnFrameRejected(const RejectedFrame& frame) override {
-    for (DecodeObserver* o : observers_) o->OnFrameRejected(frame);
+    Tell(DecodeEvent::FrameRejected, [&](DecodeObserver& o) { o.OnFrameRejected(frame); });
+  }
+  void OnProgress(const ProgressStep& step) override {
+    Tell(DecodeEvent::Progress, [&](DecodeObserver& o) { o.OnProgress(step); });
   }
 
  private:
-  std::vector<DecodeObserver*> observers_;
+  struct Wanting {
+    DecodeObserver* observer;
+    DecodeEvents events;
+  };
+  template <typename Call>
+  void Tell(DecodeEvent event, const Call& call) {
+    for (const Wanting& o : observers_)
+      if (o.events.Has(event)) call(*o.observer);
+  }
+  std::vector<Wanting> observers_;
 };
 
 }  // namespace corvane

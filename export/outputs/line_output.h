@@ -18,6 +18,7 @@ class LineOutput : public Output {
   // `header` goes first, as it is.
   LineOutput(const std::string& path, const OutputContext& context, std::string_view header,
              ParallelLines::LineWriter appendLines);
+  DecodeEvents Wants() const override { return {DecodeEvent::RecordAccepted}; }
   void OnRecordAccepted(const TelemetryRecord& record, std::int64_t number) override;
   bool Finish() override;
   bool Opened() const override { return target_.Opened(); }

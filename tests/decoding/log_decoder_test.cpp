@@ -1,6 +1,7 @@
 #include "input_feed.h"
 #include "leading_number.h"
 #include "log_decoder.h"
+#include "observer_list.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,120 @@ TEST(AddressTexts, PairOfFramesWithCommandZeroWhenItChanges) {
     feed.End();
   }
   EXPECT_EQ(seen.pairs, (std::vector<std::string>{"QA2G-2 | QT7ORB-1", "QA2G-2 | QT7ORB-1"}));
+}
+
+// Writes down every event it is told, whatever it said it wants.
+class EventLog : public DecodeObserver {
+ public:
+  explicit EventLog(DecodeEvents wants) : wants_(wants) {}
+  DecodeEvents Wants() const override { return wants_; }
+  void OnAddressPair(std::string_view pair) override { events.push_back("pair " + std::string(pair)); }
+  void OnTimeStamp(std::string_view utc) override { events.push_back("stamp " + std::string(utc)); }
+  void OnRecordAccepted(const TelemetryRecord& /*record*/, std::int64_t number) override {
+    events.push_back("record " + std::to_string(number));
+  }
+  void OnBetweenFrames(std::uint64_t bytesRead, std::uint64_t /*fileSize*/) override {
+    events.push_back("between " + std::to_string(bytesRead));
+  }
+  void OnFileEnded(const FileSummary& summary) override { events.push_back("ended " + summary.path); }
+  void OnFrame(const Frame& frame) override { events.push_back("frame " + std::to_string(frame.length)); }
+  void OnFrameRejected(const RejectedFrame& frame) override {
+    events.push_back("rejected " + std::string(RejectReasonText(frame.reason)));
+  }
+  void OnProgress(const ProgressStep& step) override {
+    events.push_back("progress " + std::to_string(step.bytesRead) + "/" + std::to_string(step.inputSize) + " " +
+                     std::string(step.addressPair));
+  }
+  std::vector<std::string> events;
+
+ private:
+  DecodeEvents wants_;
+};
+
+std::vector<std::string> Only(const std::vector<std::string>& events, std::string_view kind) {
+  std::vector<std::string> kept;
+  for (const std::string& e : events)
+    if (e.starts_with(kind)) kept.push_back(e);
+  return kept;
+}
+
+// An observer is told the events it wants and no others, also through an
+// ObserverList, and what it is told is what an observer of everything is
+// told of the same kinds; the decode's records and counts do not change.
+TEST(ObserverEvents, EachObserverIsToldWhatItWants) {
+  const Bytes input = test::Concat({Kiss(DataFrame()), Kiss(PointingFrame("a UTC;1;2;3")),
+                                    Kiss(DataFrame("QB1XYZ", 0x60)), Kiss(DataFrame("QT7ORB", 0x62, 0, 20))});
+  const auto decode = [&](DecodeObserver& observer) {
+    Records records;
+    LogDecoder decoder(records, &observer);
+    InputFeed feed(decoder, "in.kss", InputForm::Kiss);
+    feed.Feed(input);
+    FileSummary summary = feed.End();
+    EXPECT_EQ(records.RecordCount(), 1);
+    return summary;
+  };
+  EventLog everything(DecodeEvents::All());
+  const FileSummary all = decode(everything);
+  EXPECT_EQ(Only(everything.events, "rejected").size(), 2u);
+  EXPECT_EQ(Only(everything.events, "frame").size(), 4u);
+
+  const std::pair<DecodeEvents, std::vector<std::string_view>> cases[] = {
+      {{DecodeEvent::RecordAccepted}, {"record"}},
+      {{DecodeEvent::Frame, DecodeEvent::FrameRejected}, {"frame", "rejected"}},
+      {{DecodeEvent::AddressPair, DecodeEvent::TimeStamp, DecodeEvent::FileEnded}, {"pair", "stamp", "ended"}},
+      {{DecodeEvent::BetweenFrames}, {"between"}},
+      {{}, {}},
+  };
+  for (const auto& [wants, kinds] : cases) {
+    EventLog alone(wants), listed(wants), other({DecodeEvent::RecordAccepted});
+    ObserverList list;
+    list.Add(&listed);
+    list.Add(&other);
+    for (DecodeObserver* observer : {static_cast<DecodeObserver*>(&alone), static_cast<DecodeObserver*>(&list)}) {
+      const FileSummary summary = decode(*observer);
+      EXPECT_EQ(summary.records, all.records);
+      EXPECT_EQ(summary.rejectedFrames, all.rejectedFrames);
+      EXPECT_EQ(summary.pointingRecords, all.pointingRecords);
+    }
+    std::vector<std::string> expected;
+    for (const std::string& e : everything.events)
+      for (const std::string_view kind : kinds)
+        if (e.starts_with(std::string(kind) + " ")) expected.push_back(e);
+    EXPECT_EQ(alone.events, expected) << kinds.size();
+    EXPECT_EQ(listed.events, expected) << kinds.size();
+    EXPECT_EQ(other.events, std::vector<std::string>{"record 1"});
+  }
+}
+
+// Progress is told after every 64th frame of an input and when it ends,
+// with the address pair of the latest data frame so far: the pair a
+// progress display shows is the one it would have kept from every change.
+TEST(ObserverEvents, ProgressStepsCarryTheLatestAddressPair) {
+  const Bytes a = Kiss(DataFrame("QT7ORB", 0x62, 0, 20));
+  const Bytes b = Kiss(DataFrame("QB1XYZ", 0x60, 0, 20));
+  Bytes input;
+  for (int i = 0; i < 64; ++i) input.insert(input.end(), a.begin(), a.end());
+  for (int i = 0; i < 65; ++i) input.insert(input.end(), b.begin(), b.end());
+  const Bytes pointing = Kiss(PointingFrame("x UTC"));
+  input.insert(input.end(), pointing.begin(), pointing.end());
+  const std::string size = std::to_string(input.size());
+
+  EventLog seen({DecodeEvent::Progress});
+  LogDecoder decoder(&seen);
+  for (const char* name : {"a.kss", "b.kss"}) {
+    InputFeed feed(decoder, name, InputForm::Kiss);
+    feed.SetInputSize(input.size());
+    if (name == std::string("a.kss"))
+      feed.Feed(input);
+    else
+      feed.Feed(pointing);  // no data frame: no pair of the input before
+    feed.End();
+  }
+  const std::string whole = size + "/" + size;
+  EXPECT_EQ(seen.events, (std::vector<std::string>{"progress " + whole + " QA2G | QT7ORB-1",
+                                                   "progress " + whole + " QA2G | QB1XYZ",
+                                                   "progress " + whole + " QA2G | QB1XYZ",
+                                                   "progress " + std::to_string(pointing.size()) + "/" + size + " "}));
 }
 
 TEST(RecordTexts, HexDumpAndLinkSummary) {

@@ -27,6 +27,7 @@ class RejectedFrameStore : public DecodeObserver {
 
   explicit RejectedFrameStore(std::size_t keep = kKeptFrames) : keep_(keep) {}
 
+  DecodeEvents Wants() const override { return {DecodeEvent::FrameRejected}; }
   void OnFrameRejected(const RejectedFrame& frame) override;
 
   std::size_t KeptCount() const;

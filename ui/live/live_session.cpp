@@ -73,6 +73,7 @@ class LiveSession::Observer : public DecodeObserver, public ConnectionListener {
     progress_.retryAt = std::chrono::steady_clock::now() + pause;
     Publish(true);
   }
+  DecodeEvents Wants() const override { return {DecodeEvent::Frame}; }
   void OnFrame(const Frame& /*frame*/) override {
     progress_.lastFrame = std::chrono::steady_clock::now();
     ++progress_.frames;

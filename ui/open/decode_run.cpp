@@ -12,9 +12,6 @@ namespace corvane::ui {
 
 namespace {
 
-// Reading the clock after every frame would cost more than the frame.
-constexpr std::uint64_t kFramesPerClockCheck = 64;
-
 QString FromBytes(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -30,15 +27,21 @@ class DecodeRun::Observer : public DecodeObserver {
     progress_.file = path;
     bytesRead_ = fileSize_ = 0;
   }
-  void OnAddressPair(std::string_view pair) override { addressPair_.assign(pair); }
+  // Progress steps rather than every frame: reading the clock, or building
+  // every address pair, after every frame would cost more than the frame.
+  DecodeEvents Wants() const override {
+    return {DecodeEvent::Progress, DecodeEvent::TimeStamp, DecodeEvent::FileEnded, DecodeEvent::FrameRejected,
+            DecodeEvent::RecordAccepted};
+  }
   void OnTimeStamp(std::string_view utc) override {
     timeStamp_.assign(utc);
     ++timeStampSerial_;
   }
-  void OnBetweenFrames(std::uint64_t bytesRead, std::uint64_t fileSize) override {
-    bytesRead_ = bytesRead;
-    fileSize_ = fileSize;
-    if (++frames_ % kFramesPerClockCheck == 0) Publish(false);
+  void OnProgress(const ProgressStep& step) override {
+    bytesRead_ = step.bytesRead;
+    fileSize_ = step.inputSize;
+    if (!step.addressPair.empty()) addressPair_.assign(step.addressPair);
+    Publish(false);
   }
   void OnFileEnded(const FileSummary& /*summary*/) override { Publish(true); }
   void OnFrameRejected(const RejectedFrame& frame) override {
@@ -68,7 +71,6 @@ class DecodeRun::Observer : public DecodeObserver {
   std::uint64_t timeStampSerial_ = 0;
   std::uint64_t bytesRead_ = 0;
   std::uint64_t fileSize_ = 0;
-  std::uint64_t frames_ = 0;
 };
 
 DecodeRun::DecodeRun(std::shared_ptr<Records> records, QStringList paths, int chartChannel, bool chartBars,
