@@ -1,6 +1,15 @@
 #include "rejected_frames.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace corvane {
+
+namespace {
+
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+}  // namespace
 
 void RejectedFrameList::OnFrameRejected(const RejectedFrame& frame) {
   const std::lock_guard lock(mutex_);
@@ -9,9 +18,26 @@ void RejectedFrameList::OnFrameRejected(const RejectedFrame& frame) {
     ++notKept_;
     return;
   }
-  kept_.push_back(KeptRejectedFrame{std::string(frame.file), frame.hasOffset, frame.offset, frame.line, frame.reason,
-                                    std::string(frame.detail), frame.length,
-                                    std::vector<std::uint8_t>(frame.bytes.begin(), frame.bytes.end())});
+  kept_.push_back(Kept{Keep(files_, frame.file), frame.detail.empty() ? nullptr : Keep(details_, frame.detail),
+                       KeepBytes(frame.bytes), static_cast<std::uint32_t>(frame.bytes.size()), frame.reason,
+                       frame.hasOffset, frame.offset, frame.line, frame.length});
+}
+
+const std::string* RejectedFrameList::Keep(std::deque<std::string>& texts, std::string_view text) {
+  if (texts.empty() || texts.back() != text) texts.emplace_back(text);
+  return &texts.back();
+}
+
+const std::uint8_t* RejectedFrameList::KeepBytes(FrameBytes bytes) {
+  if (bytes.empty()) return nullptr;
+  if (blocks_.empty() || kBlockBytes - blockUsed_ < bytes.size()) {
+    blocks_.push_back(std::make_unique<std::uint8_t[]>(std::max(kBlockBytes, bytes.size())));
+    blockUsed_ = 0;
+  }
+  std::uint8_t* at = blocks_.back().get() + blockUsed_;
+  std::memcpy(at, bytes.data(), bytes.size());
+  blockUsed_ += bytes.size();
+  return at;
 }
 
 std::size_t RejectedFrameList::KeptCount() const {
@@ -21,7 +47,15 @@ std::size_t RejectedFrameList::KeptCount() const {
 
 KeptRejectedFrame RejectedFrameList::At(std::size_t index) const {
   const std::lock_guard lock(mutex_);
-  return kept_.at(index);
+  const Kept& kept = kept_.at(index);
+  return KeptRejectedFrame{*kept.file,
+                           kept.hasOffset,
+                           kept.offset,
+                           kept.line,
+                           kept.reason,
+                           kept.detail ? *kept.detail : std::string(),
+                           kept.length,
+                           std::vector<std::uint8_t>(kept.bytes, kept.bytes + kept.size)};
 }
 
 RejectReason RejectedFrameList::ReasonAt(std::size_t index) const {

@@ -1,14 +1,20 @@
-// The frames of an Open that became no record, with their reasons, as the
-// decoder reports them. A log of noise can reject millions of frames, so the
-// list keeps the first ones in full and only counts the rest.
+// The frames that became no record, with their reasons, as the decoder
+// reports them: for --rejected, and for the window's "Frames Not Decoded".
+// A log of noise can reject millions of frames, so the list keeps the first
+// ones in full and only counts the rest. Kept frames cost no allocation
+// each: their bytes lie one after another in large blocks, file names and
+// details are kept once per change, and a frame is put together when asked.
 //
 // The decode adds on its own thread while a window reads: every call locks.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "log_decoder.h"
@@ -36,10 +42,11 @@ class RejectedFrameList : public DecodeObserver {
 
   explicit RejectedFrameList(std::size_t keep = kKeptFrames) : keep_(keep) {}
 
+  DecodeEvents Wants() const override { return {DecodeEvent::FrameRejected}; }
   void OnFrameRejected(const RejectedFrame& frame) override;
 
   std::size_t KeptCount() const;
-  // The kept frame `index` (from 0, in the order reported), copied.
+  // The kept frame `index` (from 0, in the order reported).
   KeptRejectedFrame At(std::size_t index) const;
   RejectReason ReasonAt(std::size_t index) const;  // without copying the frame
   // Frames reported after the list was full.
@@ -48,9 +55,29 @@ class RejectedFrameList : public DecodeObserver {
   std::array<std::uint64_t, kRejectReasons> CountsByReason() const;
 
  private:
+  struct Kept {
+    const std::string* file;
+    const std::string* detail;  // null when the frame has none
+    const std::uint8_t* bytes;
+    std::uint32_t size;
+    RejectReason reason;
+    bool hasOffset;
+    std::uint64_t offset;
+    std::uint64_t line;
+    std::int64_t length;
+  };
+  // A text equal to `text` kept for good; frames of one file or reason come
+  // in runs, so only the latest text is compared.
+  static const std::string* Keep(std::deque<std::string>& texts, std::string_view text);
+  const std::uint8_t* KeepBytes(FrameBytes bytes);
+
   mutable std::mutex mutex_;
   std::size_t keep_;
-  std::vector<KeptRejectedFrame> kept_;
+  std::vector<Kept> kept_;
+  std::deque<std::string> files_;
+  std::deque<std::string> details_;
+  std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
+  std::size_t blockUsed_ = 0;
   std::uint64_t notKept_ = 0;
   std::array<std::uint64_t, kRejectReasons> counts_{};
 };

@@ -11,6 +11,7 @@ namespace {
 class RejectedOutput : public Output {
  public:
   RejectedOutput(const OutputRequest& request, const OutputContext& context) : path_(request.path), context_(context) {}
+  DecodeEvents Wants() const override { return list_.Wants(); }
   void OnFrameRejected(const RejectedFrame& frame) override { list_.OnFrameRejected(frame); }
   bool Finish() override {
     OutputTarget target(path_, context_);

@@ -171,5 +171,50 @@ TEST(RejectedFrameList, KeepsTheFirstHundredThousandAndCountsTheRest) {
   EXPECT_EQ(NotKeptNote(0), "");
 }
 
+// Every field of every kept frame reads back as reported, across files,
+// details, frames without bytes, blocks of bytes filled up, and frames past
+// the number kept.
+TEST(RejectedFrameList, KeepsEveryFieldAsReported) {
+  constexpr std::size_t kKeep = 3000;  // 512-byte frames fill more than one block
+  RejectedFrameList list(kKeep);
+  std::vector<KeptRejectedFrame> reported;
+  const std::string files[] = {"/logs/day1.kss", "/logs/a much longer name of an export file.json"};
+  const std::string details[] = {"", "no frame field", "not hexadecimal"};
+  std::vector<std::uint8_t> bytes(512);
+  for (std::uint64_t i = 0; i < kKeep + 7; ++i) {
+    for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<std::uint8_t>(i * 31 + k);
+    RejectedFrame frame;
+    frame.file = files[i / 1000 % 2];
+    frame.hasOffset = i % 2 == 0;
+    frame.offset = i * 517;
+    frame.line = frame.hasOffset ? 0 : i + 1;
+    frame.reason = static_cast<RejectReason>(i % kRejectReasons);
+    frame.detail = details[i % 3];
+    frame.length = i % 5 == 0 ? 0 : static_cast<std::int64_t>(i % 600);
+    frame.bytes = FrameBytes(bytes).first(i % 5 == 0 ? 0 : static_cast<std::size_t>(i % 512 + 1));
+    list.OnFrameRejected(frame);
+    reported.push_back({std::string(frame.file), frame.hasOffset, frame.offset, frame.line, frame.reason,
+                        std::string(frame.detail), frame.length, {frame.bytes.begin(), frame.bytes.end()}});
+  }
+  ASSERT_EQ(list.KeptCount(), kKeep);
+  EXPECT_EQ(list.NotKept(), 7u);
+  std::array<std::uint64_t, kRejectReasons> counts{};
+  for (const KeptRejectedFrame& frame : reported) ++counts[static_cast<std::size_t>(frame.reason)];
+  EXPECT_EQ(list.CountsByReason(), counts);
+  for (std::size_t i = 0; i < list.KeptCount(); ++i) {
+    const KeptRejectedFrame& want = reported[i];
+    const KeptRejectedFrame got = list.At(i);
+    ASSERT_EQ(got.file, want.file) << i;
+    ASSERT_EQ(got.hasOffset, want.hasOffset) << i;
+    ASSERT_EQ(got.offset, want.offset) << i;
+    ASSERT_EQ(got.line, want.line) << i;
+    ASSERT_EQ(got.reason, want.reason) << i;
+    ASSERT_EQ(list.ReasonAt(i), want.reason) << i;
+    ASSERT_EQ(got.detail, want.detail) << i;
+    ASSERT_EQ(got.length, want.length) << i;
+    ASSERT_EQ(got.bytes, want.bytes) << i;
+  }
+}
+
 }  // namespace
 }  // namespace corvane

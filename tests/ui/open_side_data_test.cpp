@@ -1,6 +1,6 @@
 // What an Open keeps beside the records: the chart collected while the
-// records are stored, the hex log whose record lines are written when it is
-// read, and the frames not decoded.
+// records are stored, and the hex log whose record lines are written when it
+// is read.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,7 +11,6 @@
 
 #include "chart/chart_series.h"
 #include "chart/series_collector.h"
-#include "inspection/rejected_frame_store.h"
 #include "open/hex_log.h"
 #include "records.h"
 
@@ -129,48 +128,6 @@ TEST(HexLog, KeepsTheNewestLinesWrittenOrNot) {
   EXPECT_EQ(lines.front(), store->At(7).HexDump());
   EXPECT_EQ(lines[HexLog::kMaxLines - 2], store->At(1005).HexDump());
   EXPECT_EQ(lines.back(), "shown line");
-}
-
-// The store keeps what RejectedFrameList keeps: the same frames, fields,
-// reasons and counts, across files, details, frames without bytes, blocks
-// of bytes filled up, and frames past the number kept.
-TEST(RejectedFrameStore, KeepsWhatTheDecodersListKeeps) {
-  constexpr std::size_t kKeep = 3000;  // 512-byte frames fill more than one block
-  RejectedFrameList list(kKeep);
-  RejectedFrameStore store(kKeep);
-  const std::string files[] = {"/logs/day1.kss", "/logs/a much longer name of an export file.json"};
-  const std::string details[] = {"", "no frame field", "not hexadecimal"};
-  std::vector<std::uint8_t> bytes(512);
-  for (std::uint64_t i = 0; i < kKeep + 7; ++i) {
-    for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<std::uint8_t>(i * 31 + k);
-    RejectedFrame frame;
-    frame.file = files[i / 1000 % 2];
-    frame.hasOffset = i % 2 == 0;
-    frame.offset = i * 517;
-    frame.line = frame.hasOffset ? 0 : i + 1;
-    frame.reason = static_cast<RejectReason>(i % kRejectReasons);
-    frame.detail = details[i % 3];
-    frame.length = i % 5 == 0 ? 0 : static_cast<std::int64_t>(i % 600);
-    frame.bytes = FrameBytes(bytes).first(i % 5 == 0 ? 0 : static_cast<std::size_t>(i % 512 + 1));
-    list.OnFrameRejected(frame);
-    store.OnFrameRejected(frame);
-  }
-  ASSERT_EQ(store.KeptCount(), list.KeptCount());
-  EXPECT_EQ(store.NotKept(), list.NotKept());
-  EXPECT_EQ(store.CountsByReason(), list.CountsByReason());
-  for (std::size_t i = 0; i < list.KeptCount(); ++i) {
-    const KeptRejectedFrame want = list.At(i);
-    const KeptRejectedFrame got = store.At(i);
-    ASSERT_EQ(got.file, want.file) << i;
-    ASSERT_EQ(got.hasOffset, want.hasOffset) << i;
-    ASSERT_EQ(got.offset, want.offset) << i;
-    ASSERT_EQ(got.line, want.line) << i;
-    ASSERT_EQ(got.reason, want.reason) << i;
-    ASSERT_EQ(store.ReasonAt(i), want.reason) << i;
-    ASSERT_EQ(got.detail, want.detail) << i;
-    ASSERT_EQ(got.length, want.length) << i;
-    ASSERT_EQ(got.bytes, want.bytes) << i;
-  }
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ QString HexDumpText(const std::vector<std::uint8_t>& bytes) {
 // The kept frames as the decode had reported them when the model was made.
 class RejectedFramesModel : public QAbstractTableModel {
  public:
-  RejectedFramesModel(std::shared_ptr<const RejectedFrameStore> list, QObject* parent)
+  RejectedFramesModel(std::shared_ptr<const RejectedFrameList> list, QObject* parent)
       : QAbstractTableModel(parent), list_(std::move(list)), rows_(static_cast<int>(list_->KeptCount())) {}
 
   int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
@@ -73,13 +73,13 @@ class RejectedFramesModel : public QAbstractTableModel {
   KeptRejectedFrame Frame(int row) const { return list_->At(static_cast<std::size_t>(row)); }
 
  private:
-  std::shared_ptr<const RejectedFrameStore> list_;
+  std::shared_ptr<const RejectedFrameList> list_;
   int rows_;
 };
 
 }  // namespace
 
-RejectedFramesDialog::RejectedFramesDialog(std::shared_ptr<const RejectedFrameStore> list, QWidget* parent)
+RejectedFramesDialog::RejectedFramesDialog(std::shared_ptr<const RejectedFrameList> list, QWidget* parent)
     : QDialog(parent), list_(std::move(list)) {
   setWindowTitle("Frames Not Decoded");
   setObjectName("FramesNotDecoded");

@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "inspection/rejected_frame_store.h"
+#include "rejected_frames.h"
 
 class QComboBox;
 class QLabel;
@@ -21,7 +21,7 @@ class RejectedFramesDialog : public QDialog {
   Q_OBJECT
 
  public:
-  RejectedFramesDialog(std::shared_ptr<const RejectedFrameStore> list, QWidget* parent = nullptr);
+  RejectedFramesDialog(std::shared_ptr<const RejectedFrameList> list, QWidget* parent = nullptr);
 
   // -1 for every reason, else a RejectReason.
   void SetReasonFilter(int reason);
@@ -34,7 +34,7 @@ class RejectedFramesDialog : public QDialog {
  private:
   void ShowBytesOf(const QModelIndex& index);
 
-  std::shared_ptr<const RejectedFrameStore> list_;
+  std::shared_ptr<const RejectedFrameList> list_;
   QComboBox* reasons_;
   QTableView* table_;
   QSortFilterProxyModel* filter_;

@@ -17,7 +17,7 @@
 #include "common/run_outputs.h"
 #include "live_clock.h"
 #include "records.h"
-#include "inspection/rejected_frame_store.h"
+#include "rejected_frames.h"
 
 namespace corvane::ui {
 
@@ -70,7 +70,7 @@ class LiveSession : public QObject {
   ~LiveSession() override;  // ends the session and waits for its thread
 
   // Before Start: where the frames that become no record are listed.
-  void SetRejectedFrames(std::shared_ptr<RejectedFrameStore> list) { rejected_ = std::move(list); }
+  void SetRejectedFrames(std::shared_ptr<RejectedFrameList> list) { rejected_ = std::move(list); }
   // Before Start: outputs that hear the records too, finished when the session ends.
   void SetRecordOutputs(RunOutputs outputs) { outputs_ = std::move(outputs); }
   void Start();
@@ -93,7 +93,7 @@ class LiveSession : public QObject {
   void Run();
 
   std::shared_ptr<Records> records_;
-  std::shared_ptr<RejectedFrameStore> rejected_;
+  std::shared_ptr<RejectedFrameList> rejected_;
   RunOutputs outputs_;
   LiveTarget target_;
   std::shared_ptr<LiveClock> clock_;

@@ -21,7 +21,7 @@
 #include "common/run_outputs.h"
 #include "chart/chart_series.h"
 #include "log_decoder.h"
-#include "inspection/rejected_frame_store.h"
+#include "rejected_frames.h"
 
 namespace corvane::ui {
 
@@ -47,7 +47,7 @@ class DecodeRun : public QObject {
   // Before Start: frames repeating a record of this Open become no record.
   void SetMergeDuplicates(bool merge) { merge_ = merge; }
   // Before Start: where the frames that become no record are listed.
-  void SetRejectedFrames(std::shared_ptr<RejectedFrameStore> list) { rejected_ = std::move(list); }
+  void SetRejectedFrames(std::shared_ptr<RejectedFrameList> list) { rejected_ = std::move(list); }
   // Before Start: outputs that hear the records too, finished at the end.
   void SetRecordOutputs(RunOutputs outputs) { outputs_ = std::move(outputs); }
   void Start();
@@ -88,7 +88,7 @@ class DecodeRun : public QObject {
   BackgroundJob job_;
   std::unique_ptr<Observer> observer_;
   bool merge_ = false;
-  std::shared_ptr<RejectedFrameStore> rejected_;
+  std::shared_ptr<RejectedFrameList> rejected_;
   RunOutputs outputs_;
 };
 

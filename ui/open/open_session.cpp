@@ -23,7 +23,7 @@ void OpenSession::Choose(const QStringList& paths) {
 
 void OpenSession::StartDecode() {
   failures_.clear();
-  rejected_ = std::make_shared<RejectedFrameStore>();
+  rejected_ = std::make_shared<RejectedFrameList>();
   tally_ = {};
   timeStampSerial_ = 0;  // the new decode counts its time stamps from 0
 }

@@ -15,7 +15,7 @@
 #include "open/decode_tally.h"
 #include "open/hex_log.h"
 #include "records.h"
-#include "inspection/rejected_frame_store.h"
+#include "rejected_frames.h"
 
 namespace corvane::ui {
 
@@ -38,7 +38,7 @@ class OpenSession {
   void AddFailure(const QString& failure) { failures_ << failure; }
   const QStringList& Failures() const { return failures_; }
   // The frames of this decode that became no record, and why.
-  const std::shared_ptr<RejectedFrameStore>& Rejected() const { return rejected_; }
+  const std::shared_ptr<RejectedFrameList>& Rejected() const { return rejected_; }
   // The records and rejected frames of this decode's logs.
   DecodeTally& Tally() { return tally_; }
 
@@ -55,7 +55,7 @@ class OpenSession {
 
  private:
   std::shared_ptr<Records> records_;
-  std::shared_ptr<RejectedFrameStore> rejected_ = std::make_shared<RejectedFrameStore>();
+  std::shared_ptr<RejectedFrameList> rejected_ = std::make_shared<RejectedFrameList>();
   QStringList selection_;  // List3, the hidden sorted list
   QString currentFile_;
   QStringList failures_;  // logs of this decode that could not be read
