@@ -340,12 +340,11 @@ std::uint8_t* Records::ArenaSpace(std::size_t bytes) {
     if (supply_ == nullptr && arenaCount_ * kBlockBytes >= kSupplyAheadFrom) supply_ = std::make_unique<PageSupply>();
   }
   std::uint8_t* block = arenas_[arenaCount_ - 1];
-  for (; arenaUsed_ + bytes > arenaResident_; arenaResident_ += kHugePage) {
-    MakeReady(arenaAhead_, block + arenaResident_, kHugePage);
-    if (supply_ != nullptr) AskAhead(arenaAhead_, NextArenaPage(block + arenaResident_), kHugePage);
-  }
+  for (; arenaUsed_ + bytes > arenaResident_; arenaResident_ += kHugePage) MakeReady(arenaAhead_, block + arenaResident_, kHugePage);
   std::uint8_t* space = block + arenaUsed_;
   arenaUsed_ += bytes;
+  if (supply_ != nullptr && arenaAhead_.at == nullptr && arenaUsed_ > arenaResident_ - kHugePage + kAskAheadAt * kHugePage)
+    AskAhead(arenaAhead_, NextArenaPage(block + arenaResident_ - kHugePage), kHugePage);
   return space;
 }
 
@@ -395,12 +394,11 @@ Records::IndexEntry& Records::NextSlot() {
     ++chunkCount_;
   }
   constexpr std::size_t kStepRecords = kIndexStepBytes / sizeof(IndexEntry);
-  if (at % kStepRecords == 0) {
-    auto* step = reinterpret_cast<std::uint8_t*>(chunks_[chunk] + at);
-    MakeReady(indexAhead_, step, kIndexStepBytes);
-    // Within the chunk only: the next chunk is not mapped yet.
-    if (supply_ != nullptr && at + kStepRecords < kChunkRecords) AskAhead(indexAhead_, step + kIndexStepBytes, kIndexStepBytes);
-  }
+  if (at % kStepRecords == 0) MakeReady(indexAhead_, reinterpret_cast<std::uint8_t*>(chunks_[chunk] + at), kIndexStepBytes);
+  // Within the chunk only: the next chunk is not mapped yet.
+  constexpr auto kAskStepAt = static_cast<std::size_t>(kAskAheadAt * kStepRecords);
+  if (supply_ != nullptr && at % kStepRecords == kAskStepAt && at - kAskStepAt + kStepRecords < kChunkRecords)
+    AskAhead(indexAhead_, reinterpret_cast<std::uint8_t*>(chunks_[chunk] + at - kAskStepAt + kStepRecords), kIndexStepBytes);
   return chunks_[chunk][at];
 }
 

@@ -193,9 +193,13 @@ class Records {
   // Zeroing fresh pages is much of a large decode's cost. Once the arena is
   // this large, a thread of the store's own makes the next huge page of the
   // arena and the next step of the index resident while the current ones
-  // fill; below it the page held ahead would be a visible share of memory
-  // (2 MiB is 1.6 % of 128 MiB).
-  static constexpr std::size_t kSupplyAheadFrom = std::size_t{128} << 20;
+  // fill; a small store does without the thread.
+  static constexpr std::size_t kSupplyAheadFrom = std::size_t{16} << 20;
+  // The next page is asked for once the current one is this full, not
+  // sooner: the supply zeroes a page many times faster than a decode fills
+  // one, and a page asked for early is memory held for nothing when the
+  // decode ends before reaching it.
+  static constexpr double kAskAheadAt = 0.75;
   class PageSupply;
   // A range asked of the page supply: the writer waits for its ticket
   // before writing there.
