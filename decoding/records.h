@@ -42,8 +42,9 @@ struct RecordOrigin {
 
 // What consecutive records share: the time stamp, the origin and the pointing
 // numbers in force. A record's channel values follow from its frame and its run.
+// The time stamp's text lives as long as the run.
 struct RecordRun {
-  const std::string* utc;
+  std::string_view utc;
   const RecordOrigin* origin;
   PointingNumbers pointing;
 };
@@ -59,7 +60,7 @@ class TelemetryRecord {
   TelemetryRecord(FrameBytes frame, const RecordRun& run, const double* given = nullptr)
       : frame_(frame), run_(&run), given_(given) {}
 
-  const std::string& Utc() const { return *run_->utc; }
+  std::string_view Utc() const { return run_->utc; }
   std::string LinkSummary() const;
   std::string HexDump() const;
   double Azimuth() const { return Value(kAzimuthChannel); }
@@ -234,13 +235,23 @@ class Records {
   std::size_t runCount_ = 0;
   const std::string* Intern(std::string_view text);
   void UseOrigin(const std::string* file, const std::string* station);
+  // A copy of `text` among the time stamps kept.
+  std::string_view KeepTimeStamp(std::string_view text);
 
-  std::deque<std::string> texts_;  // interned file names and time stamps
+  std::deque<std::string> texts_;  // interned file names and stations
+  // Time stamps laid end to end in blocks of their own: a log may have one
+  // for every few records, and a string apiece would take more than twice
+  // the room of the text.
+  static constexpr std::size_t kTimeStampBlockBytes = std::size_t{64} << 10;
+  std::vector<std::unique_ptr<char[]>> timeStampBlocks_;
+  std::size_t timeStampBytes_ = 0;  // of all blocks before the newest
+  std::size_t timeStampUsed_ = kTimeStampBlockBytes;  // of the newest block
+  std::size_t timeStampRoom_ = kTimeStampBlockBytes;  // the newest block's size
   std::map<std::string, const std::string*, std::less<>> stations_;
   std::map<std::pair<const std::string*, const std::string*>, const RecordOrigin*> originIndex_;
   std::deque<RecordOrigin> origins_;
   const std::string* currentFile_;
-  const std::string* currentUtc_;
+  std::string_view currentUtc_;
   const RecordOrigin* currentOrigin_;
   PointingNumbers currentPointing_;
   const RecordRun* run_ = nullptr;  // the run of the records appended next; null: a new one is due
