@@ -195,7 +195,7 @@ class Records {
   // this large, a thread of the store's own makes the next huge page of the
   // arena and the next step of the index resident while the current ones
   // fill; a small store does without the thread.
-  static constexpr std::size_t kSupplyAheadFrom = std::size_t{16} << 20;
+  static constexpr std::size_t kSupplyAheadFrom = 2 * kBlockBytes;
   // The next page is asked for once the current one is this full, not
   // sooner: the supply zeroes a page many times faster than a decode fills
   // one, and a page asked for early is memory held for nothing when the

@@ -197,7 +197,7 @@ TEST(RecordsTest, ReaderSeesOnlyCompleteRecordsWhileTheWriterAppends) {
   EXPECT_EQ(wrong, 0);
 }
 
-// Past 16 MiB of frames the store makes pages resident ahead on a thread of
+// Past 8 MiB of frames the store makes pages resident ahead on a thread of
 // its own: records read back whole while it runs, a Clear stops it and the
 // store grows again, and the store ends with pages still being supplied.
 TEST(RecordsTest, LargeStoreReadsBackWhilePagesAreSuppliedAhead) {
