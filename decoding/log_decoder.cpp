@@ -263,6 +263,7 @@ void LogDecoder::SetStation(std::string_view station) {
 }
 
 TelemetryRecord LogDecoder::ViewOf(FrameBytes frame) {
+  run_.utc = lastUtc_;
   run_.pointing = {lastAzimuth_, lastElevation_, lastIllumination_};
   return TelemetryRecord(frame.first(std::min(frame.size(), kFrameCapacity)), run_);
 }

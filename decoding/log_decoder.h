@@ -206,7 +206,7 @@ class LogDecoder : public InputHandler {
   std::string file_;
   std::string station_;
   RecordOrigin origin_{&file_, &station_};
-  RecordRun run_{&lastUtc_, &origin_, {}};
+  RecordRun run_{{}, &origin_, {}};  // its time stamp is lastUtc_, set when a view is made
   FileSummary summary_;
   std::uint64_t bytesRead_ = 0;
   std::uint64_t inputSize_ = 0;

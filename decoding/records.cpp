@@ -194,7 +194,7 @@ Records::Records()
 
 void Records::Reset() {
   currentFile_ = &texts_.emplace_back();
-  currentUtc_ = currentFile_;
+  currentUtc_ = {};
   currentPointing_ = {};
   UseOrigin(currentFile_, Intern({}));
 }
@@ -317,9 +317,24 @@ std::vector<RecordOrigin> Records::Origins(std::int64_t n) const {
 
 void Records::SetUtc(std::string_view utc) {
   AssertSingleWriter();
-  if (*currentUtc_ == utc) return;
-  currentUtc_ = &texts_.emplace_back(utc);
+  if (currentUtc_ == utc) return;
+  currentUtc_ = KeepTimeStamp(utc);
   run_ = nullptr;
+}
+
+// A text longer than a block gets a block of its own.
+std::string_view Records::KeepTimeStamp(std::string_view text) {
+  if (text.empty()) return {};
+  if (timeStampUsed_ + text.size() > timeStampRoom_) {
+    timeStampBytes_ += timeStampBlocks_.empty() ? 0 : timeStampRoom_;
+    timeStampRoom_ = std::max(kTimeStampBlockBytes, text.size());
+    timeStampBlocks_.push_back(std::make_unique_for_overwrite<char[]>(timeStampRoom_));
+    timeStampUsed_ = 0;
+  }
+  char* at = timeStampBlocks_.back().get() + timeStampUsed_;
+  std::memcpy(at, text.data(), text.size());
+  timeStampUsed_ += text.size();
+  return {at, text.size()};
 }
 
 void Records::SetPointing(const PointingNumbers& pointing) {
@@ -340,12 +355,11 @@ std::uint8_t* Records::ArenaSpace(std::size_t bytes) {
     if (supply_ == nullptr && arenaCount_ * kBlockBytes >= kSupplyAheadFrom) supply_ = std::make_unique<PageSupply>();
   }
   std::uint8_t* block = arenas_[arenaCount_ - 1];
-  for (; arenaUsed_ + bytes > arenaResident_; arenaResident_ += kHugePage) {
-    MakeReady(arenaAhead_, block + arenaResident_, kHugePage);
-    if (supply_ != nullptr) AskAhead(arenaAhead_, NextArenaPage(block + arenaResident_), kHugePage);
-  }
+  for (; arenaUsed_ + bytes > arenaResident_; arenaResident_ += kHugePage) MakeReady(arenaAhead_, block + arenaResident_, kHugePage);
   std::uint8_t* space = block + arenaUsed_;
   arenaUsed_ += bytes;
+  if (supply_ != nullptr && arenaAhead_.at == nullptr && arenaUsed_ > arenaResident_ - kHugePage + kAskAheadAt * kHugePage)
+    AskAhead(arenaAhead_, NextArenaPage(block + arenaResident_ - kHugePage), kHugePage);
   return space;
 }
 
@@ -395,12 +409,11 @@ Records::IndexEntry& Records::NextSlot() {
     ++chunkCount_;
   }
   constexpr std::size_t kStepRecords = kIndexStepBytes / sizeof(IndexEntry);
-  if (at % kStepRecords == 0) {
-    auto* step = reinterpret_cast<std::uint8_t*>(chunks_[chunk] + at);
-    MakeReady(indexAhead_, step, kIndexStepBytes);
-    // Within the chunk only: the next chunk is not mapped yet.
-    if (supply_ != nullptr && at + kStepRecords < kChunkRecords) AskAhead(indexAhead_, step + kIndexStepBytes, kIndexStepBytes);
-  }
+  if (at % kStepRecords == 0) MakeReady(indexAhead_, reinterpret_cast<std::uint8_t*>(chunks_[chunk] + at), kIndexStepBytes);
+  // Within the chunk only: the next chunk is not mapped yet.
+  constexpr auto kAskStepAt = static_cast<std::size_t>(kAskAheadAt * kStepRecords);
+  if (supply_ != nullptr && at % kStepRecords == kAskStepAt && at - kAskStepAt + kStepRecords < kChunkRecords)
+    AskAhead(indexAhead_, reinterpret_cast<std::uint8_t*>(chunks_[chunk] + at - kAskStepAt + kStepRecords), kIndexStepBytes);
   return chunks_[chunk][at];
 }
 
@@ -449,6 +462,9 @@ void Records::Clear() {
   AssertSingleWriter();
   ReleaseBlocks();
   texts_.clear();
+  timeStampBlocks_.clear();
+  timeStampBytes_ = 0;
+  timeStampUsed_ = timeStampRoom_ = kTimeStampBlockBytes;
   stations_.clear();
   originIndex_.clear();
   origins_.clear();
@@ -475,6 +491,7 @@ std::uint64_t Records::MemoryBytes() const {
   const std::size_t runBlockCount = (runCount_ + kRunsPerBlock - 1) / kRunsPerBlock;
   bytes += 3 * RoundUp(std::max({chunkCount_, arenaCount_, runBlockCount}) * sizeof(void*), kPage);
   for (const std::string& text : texts_) bytes += sizeof(std::string) + text.capacity();
+  if (!timeStampBlocks_.empty()) bytes += timeStampBytes_ + timeStampRoom_;
   bytes += origins_.size() * sizeof(RecordOrigin);
   return bytes;
 }

@@ -42,8 +42,9 @@ struct RecordOrigin {
 
 // What consecutive records share: the time stamp, the origin and the pointing
 // numbers in force. A record's channel values follow from its frame and its run.
+// The time stamp's text lives as long as the run.
 struct RecordRun {
-  const std::string* utc;
+  std::string_view utc;
   const RecordOrigin* origin;
   PointingNumbers pointing;
 };
@@ -59,7 +60,7 @@ class TelemetryRecord {
   TelemetryRecord(FrameBytes frame, const RecordRun& run, const double* given = nullptr)
       : frame_(frame), run_(&run), given_(given) {}
 
-  const std::string& Utc() const { return *run_->utc; }
+  std::string_view Utc() const { return run_->utc; }
   std::string LinkSummary() const;
   std::string HexDump() const;
   double Azimuth() const { return Value(kAzimuthChannel); }
@@ -193,9 +194,13 @@ class Records {
   // Zeroing fresh pages is much of a large decode's cost. Once the arena is
   // this large, a thread of the store's own makes the next huge page of the
   // arena and the next step of the index resident while the current ones
-  // fill; below it the page held ahead would be a visible share of memory
-  // (2 MiB is 1.6 % of 128 MiB).
-  static constexpr std::size_t kSupplyAheadFrom = std::size_t{128} << 20;
+  // fill; a small store does without the thread.
+  static constexpr std::size_t kSupplyAheadFrom = 2 * kBlockBytes;
+  // The next page is asked for once the current one is this full, not
+  // sooner: the supply zeroes a page many times faster than a decode fills
+  // one, and a page asked for early is memory held for nothing when the
+  // decode ends before reaching it.
+  static constexpr double kAskAheadAt = 0.75;
   class PageSupply;
   // A range asked of the page supply: the writer waits for its ticket
   // before writing there.
@@ -230,13 +235,23 @@ class Records {
   std::size_t runCount_ = 0;
   const std::string* Intern(std::string_view text);
   void UseOrigin(const std::string* file, const std::string* station);
+  // A copy of `text` among the time stamps kept.
+  std::string_view KeepTimeStamp(std::string_view text);
 
-  std::deque<std::string> texts_;  // interned file names and time stamps
+  std::deque<std::string> texts_;  // interned file names and stations
+  // Time stamps laid end to end in blocks of their own: a log may have one
+  // for every few records, and a string apiece would take more than twice
+  // the room of the text.
+  static constexpr std::size_t kTimeStampBlockBytes = std::size_t{64} << 10;
+  std::vector<std::unique_ptr<char[]>> timeStampBlocks_;
+  std::size_t timeStampBytes_ = 0;  // of all blocks before the newest
+  std::size_t timeStampUsed_ = kTimeStampBlockBytes;  // of the newest block
+  std::size_t timeStampRoom_ = kTimeStampBlockBytes;  // the newest block's size
   std::map<std::string, const std::string*, std::less<>> stations_;
   std::map<std::pair<const std::string*, const std::string*>, const RecordOrigin*> originIndex_;
   std::deque<RecordOrigin> origins_;
   const std::string* currentFile_;
-  const std::string* currentUtc_;
+  std::string_view currentUtc_;
   const RecordOrigin* currentOrigin_;
   PointingNumbers currentPointing_;
   const RecordRun* run_ = nullptr;  // the run of the records appended next; null: a new one is due

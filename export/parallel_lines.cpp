@@ -7,14 +7,14 @@ namespace corvane {
 bool RecordBatch::SameAsLastRun(const RecordRun& run) const {
   if (runs_.empty()) return false;
   const RecordRun& last = runs_.back();
-  return std::memcmp(&last.pointing, &run.pointing, sizeof run.pointing) == 0 && *last.utc == *run.utc &&
+  return std::memcmp(&last.pointing, &run.pointing, sizeof run.pointing) == 0 && last.utc == run.utc &&
          *last.origin->file == *run.origin->file && *last.origin->station == *run.origin->station;
 }
 
 void RecordBatch::Add(const TelemetryRecord& record, std::int64_t number) {
   const RecordRun& run = record.Run();
   if (!SameAsLastRun(run)) {
-    const std::string* utc = &texts_.emplace_back(*run.utc);
+    const std::string_view utc = texts_.emplace_back(run.utc);
     const std::string* file = &texts_.emplace_back(*run.origin->file);
     const std::string* station = &texts_.emplace_back(*run.origin->station);
     runs_.push_back(RecordRun{utc, &origins_.emplace_back(RecordOrigin{file, station}), run.pointing});

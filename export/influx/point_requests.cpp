@@ -38,8 +38,7 @@ bool PointRequests::Add(const TelemetryRecord& record, std::string_view source) 
   if (!ns) return false;
   // The point's time is in hand: the copy leaves the time stamp out, so
   // records of one origin and pointing share one run and its texts.
-  static const std::string kNoTimeStamp;
-  const RecordRun run{&kNoTimeStamp, &record.Origin(), record.Run().pointing};
+  const RecordRun run{{}, &record.Origin(), record.Run().pointing};
   std::unique_lock lock(mutex_);
   if (filling_.records.Size() == 0) filling_.started = std::chrono::steady_clock::now();
   filling_.records.Add(TelemetryRecord(record.Frame(), run), *ns);

@@ -398,7 +398,7 @@ class RecordCopier : public DecodeObserver {
     std::array<double, kChannelSlots> values;
   };
   void OnRecordAccepted(const TelemetryRecord& record, std::int64_t number) override {
-    copies.push_back({number, record.Utc(), record.File(), record.Station(), record.HexDump(), record.Values()});
+    copies.push_back({number, std::string(record.Utc()), record.File(), record.Station(), record.HexDump(), record.Values()});
   }
   std::vector<Copy> copies;
 };

@@ -150,6 +150,30 @@ TEST(RecordsTest, ValuesComeFromTheFrameAndTheRunOfItsTime) {
   }
 }
 
+// Time stamps are kept end to end in blocks: texts of every length, one
+// longer than a block and empty ones among them, read back exactly, also
+// after a Clear.
+TEST(RecordsTest, TimeStampsReadBackExactlyAcrossTheirBlocks) {
+  const auto TextOf = [](int i) {
+    if (i == 3000) return std::string(70'000, 'L');  // more than a block of them
+    std::string text(static_cast<std::size_t>(i * 37 % 120), static_cast<char>('a' + i % 26));
+    if (!text.empty()) text.back() = static_cast<char>('0' + i % 10);
+    return text;
+  };
+  Records records;
+  for (int round = 0; round < 2; ++round) {
+    records.Clear();
+    for (int i = 1; i <= 9000; ++i) {
+      records.SetUtc(TextOf(i));
+      records.Append(test::Bytes{1, 2, 3});
+    }
+    ASSERT_EQ(records.RecordCount(), 9000);
+    int wrong = 0;
+    for (int i = 1; i <= 9000; ++i) wrong += records.At(i).Utc() == TextOf(i) ? 0 : 1;
+    EXPECT_EQ(wrong, 0) << "round " << round;
+  }
+}
+
 TEST(RecordsTest, ReaderSeesOnlyCompleteRecordsWhileTheWriterAppends) {
   Records records;
   constexpr int kRecords = 20000;  // several chunks and frame arenas
@@ -173,7 +197,7 @@ TEST(RecordsTest, ReaderSeesOnlyCompleteRecordsWhileTheWriterAppends) {
   EXPECT_EQ(wrong, 0);
 }
 
-// Past 128 MiB of frames the store makes pages resident ahead on a thread of
+// Past 8 MiB of frames the store makes pages resident ahead on a thread of
 // its own: records read back whole while it runs, a Clear stops it and the
 // store grows again, and the store ends with pages still being supplied.
 TEST(RecordsTest, LargeStoreReadsBackWhilePagesAreSuppliedAhead) {

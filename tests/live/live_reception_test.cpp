@@ -115,7 +115,7 @@ TEST(ReceptionStamps, InsertedBeforeEveryFrameWithoutAPointingRecordOfItsOwn) {
 }
 
 // " YYYY-MM-DD HH:MM:SS.mmm UTC"
-bool IsReceptionStamp(const std::string& utc) {
+bool IsReceptionStamp(std::string_view utc) {
   const std::string form = " 0000-00-00 00:00:00.000 UTC";
   if (utc.size() != form.size()) return false;
   for (std::size_t i = 0; i < form.size(); ++i)

@@ -119,7 +119,7 @@ TEST(FrameImport, StationsThatHeardTheShownRecordAreNamed) {
     w->Nav().SetPosition(static_cast<int>(n));
     const QStringList lines = w->Nav().TimeStampText().split('\n');
     ASSERT_EQ(lines.size(), 2) << n;
-    EXPECT_EQ(lines[0], QString::fromStdString(w->Store().At(n).Utc()).left(27));
+    EXPECT_EQ(lines[0], QString::fromStdString(std::string(w->Store().At(n).Utc())).left(27));
     const QString own = QString::fromStdString(w->Store().At(n).Station());
     const bool pair = w->Store().Origins(n).size() == 2;
     (pair ? pairs : singles) += 1;

@@ -40,7 +40,7 @@ class Navigation : public ::testing::Test {
     ASSERT_EQ(w_->RecordCount(), kRecords);
   }
   QString Utc(std::int64_t position) const {
-    return QString::fromStdString(w_->Store().At(position).Utc().substr(0, 27));
+    return QString::fromStdString(std::string(w_->Store().At(position).Utc().substr(0, 27)));
   }
   QAction* Action(const char* name) const { return w_->findChild<QAction*>(name); }
 

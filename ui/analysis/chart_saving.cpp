@@ -177,7 +177,7 @@ void DrawTitledPlot(QCPPainter& painter, QCustomPlot& plot, QSize size, const QS
   painter.restore();
 }
 
-QString Trimmed(const std::string& text) { return QString::fromStdString(text).trimmed(); }
+QString Trimmed(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed(); }
 
 // The first and last time stamps of the records in view, their positions
 // and the stations that received them (the first few).

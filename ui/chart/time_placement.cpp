@@ -17,12 +17,12 @@ TimePlacement PlaceInTime(const Records& records, std::int64_t count) {
   placement.positions.reserve(placement.keyOf.size());
   // Records between two pointing records share one stored time stamp: it is
   // read once.
-  const std::string* lastText = nullptr;
+  const char* lastText = nullptr;
   std::optional<std::int64_t> lastMillis;
   for (std::int64_t n = 1; n <= count; ++n) {
-    const std::string& utc = records.At(n).Utc();
-    if (&utc != lastText) {
-      lastText = &utc;
+    const std::string_view utc = records.At(n).Utc();
+    if (utc.data() != lastText) {
+      lastText = utc.data();
       lastMillis = ParseUtcMilliseconds(utc);
     }
     if (!lastMillis) {

@@ -122,7 +122,8 @@ void MainWindow::BuildClientArea() {
   client->SetWidgets(gridView_, chart_, navigator_, snapshotButton_);
   navigator_->SetRecordDescriber([this](int position) {
     if (position < 1 || position > RecordCount()) return QString();
-    return QString::fromStdString(Store().At(position).Utc().substr(0, 27));
+    const std::string_view utc = Store().At(position).Utc().substr(0, 27);
+    return QString::fromUtf8(utc.data(), static_cast<qsizetype>(utc.size()));
   });
   auto* keys = new RecordKeys(*navigator_, [this] { return chart_->ShownLabelSpacing(); }, this);
   for (QWidget* area : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(chart_), static_cast<QWidget*>(navigator_)})
