@@ -95,6 +95,27 @@ TEST(SeriesCollector, HandsOverTheChartTheStoreGives) {
   }
 }
 
+// Caught up in uneven steps (none, one record, past a block of bars, the
+// rest), the collector holds the chart the store gives, in either form, and
+// hands it over as collected: the store handed over at the end holds other
+// values, which a chart made again would show.
+TEST(SeriesCollector, CatchesUpInStepsToTheChartTheStoreGives) {
+  for (const bool bars : {true, false}) {
+    SCOPED_TRACE(bars ? "bars" : "line");
+    Records records;
+    SeriesCollector collector(kChannel, bars);
+    int stored = 0;
+    for (const int step : {0, 1, 300, 0, 699}) {
+      AppendRecords(records, stored + 1, step);
+      stored += step;
+      collector.CatchUp(records, stored);
+    }
+    Records other;
+    AppendRecords(other, 5000, stored);
+    ExpectSameSeries(*collector.SeriesUpTo(other, stored, bars), MakeChartSeries(records, stored, kChannel, bars));
+  }
+}
+
 TEST(HexLog, WritesRecordLinesFromTheStoreTheyWereLoggedWith) {
   auto first = std::make_shared<Records>();
   auto second = std::make_shared<Records>();
