@@ -30,8 +30,9 @@ void SeriesCollector::CatchUp(const Records& records, std::int64_t upTo) {
   try {
     while (inStep_ && series_.count < upTo) {
       const auto n = static_cast<std::size_t>(std::min<std::int64_t>(kPiece, upTo - series_.count));
-      records.CopyChannel(series_.channel, series_.count + 1, std::span(piece).first(n));
-      for (std::size_t k = 0; k < n; ++k) AppendPoint(series_, piece[k]);
+      const std::span<double> values = std::span(piece).first(n);
+      records.CopyChannel(series_.channel, series_.count + 1, values);
+      AppendPoints(series_, values);
     }
   } catch (const std::bad_alloc&) {
     GiveUp();
