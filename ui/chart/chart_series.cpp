@@ -37,18 +37,10 @@ void AppendPoint(ChartSeries& series, double value) { AppendPoints(series, std::
 
 namespace {
 
-// Room for `more` points: doubled at least when it runs out, so that points
-// appended a few at a time cost a copy of the whole only now and then.
-template <typename Points>
-void MakeRoom(Points& points, std::size_t more) {
-  const qsizetype needed = points.size() + static_cast<qsizetype>(more);
-  if (needed > points.capacity()) points.reserve(std::max(needed, 2 * points.capacity()));
-}
-
-// The points themselves, keys counted on from `count`.
+// The points themselves, keys counted on from `count`. No room is reserved:
+// the vector's own growth moves its pages where reserve would copy them.
 template <typename Point>
 void AppendKeyed(QVector<Point>& points, std::int64_t count, std::span<const double> values) {
-  MakeRoom(points, values.size());
   Point point = Point(0, 0);
   for (const double value : values) {
     point.key = static_cast<double>(++count);
