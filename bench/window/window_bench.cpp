@@ -27,9 +27,11 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "input_feed.h"
@@ -352,10 +354,23 @@ class RunClock {
   QElapsedTimer wall_;
 };
 
+// A virtual machine may hand memory its system has freed back to the host
+// (free page reporting, two seconds after it is freed), and the host
+// supplies it again only slowly: memory freed just before a run is quick to
+// take, memory freed earlier slow, and which one a run gets hung on when the
+// report fell, swinging a run's time by half. Every run starts once the
+// memory freed before it has been handed back, as it has been when a user
+// opens a log in a window that stood idle.
+void SettleFreedMemory() {
+  ::malloc_trim(0);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+}
+
 // DecodeLogFile alone into a fresh store; the store is freed untimed.
 Timing BareDecode(const QString& log) {
   auto store = std::make_unique<corvane::Records>();
   corvane::LogDecoder decoder(*store);
+  SettleFreedMemory();
   const RunClock clock;
   const corvane::FileSummary summary = corvane::DecodeFile(decoder, log.toStdString());
   return clock.Stop(summary.ok() ? store->RecordCount() : -1);
@@ -367,6 +382,7 @@ Timing WindowOpen(const QString& log) {
   MainWindow window;
   window.show();
   QApplication::processEvents();
+  SettleFreedMemory();
   const RunClock clock;
   DecodeAndWait(window, log);
   QApplication::processEvents();

@@ -225,5 +225,23 @@ TEST(ChartPanel, WheelZoomsTheRecordAxisAndDoubleClickShowsAllAgain) {
   EXPECT_EQ(plot->xAxis->range(), all);
 }
 
+// A chart is drawn once for each change that shows: a new caption (set with
+// every channel change) leaves the drawn chart as it is, a new size redraws it.
+TEST(ChartPanel, CaptionAloneDoesNotRedrawTheChart) {
+  const std::shared_ptr<const Records> records = Filled(1000);
+  ChartPanel chart;
+  chart.show();
+  chart.DrawChannelChart(records, 1000, 33);
+  QApplication::processEvents();
+  int drawn = 0;
+  QObject::connect(chart.Plot(), &QCustomPlot::afterReplot, [&drawn] { ++drawn; });
+  chart.SetCaption(QStringLiteral("another channel"));
+  QApplication::processEvents();
+  EXPECT_EQ(drawn, 0);
+  chart.resize(chart.size() + QSize(40, 20));
+  QApplication::processEvents();
+  EXPECT_GE(drawn, 1);
+}
+
 }  // namespace
 }  // namespace corvane::ui::test

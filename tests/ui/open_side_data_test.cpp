@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chart/chart_series.h"
+#include "chart/column_bars.h"
 #include "chart/series_collector.h"
 #include "open/hex_log.h"
 #include "records.h"
@@ -91,6 +92,65 @@ TEST(SeriesCollector, HandsOverTheChartTheStoreGives) {
     decode(301, 500);
     ExpectSameSeries(*collector.SeriesUpTo(records, 800, c.askedBars), MakeChartSeries(records, 800, kChannel, c.askedBars));
     ExpectSameSeries(*first, MakeChartSeries(records, 300, kChannel, c.askedBars));
+  }
+}
+
+// Caught up in uneven steps (none, one record, past a block of bars, the
+// rest), the collector holds the chart the store gives, in either form, and
+// hands it over as collected: the store handed over at the end holds other
+// values, which a chart made again would show.
+TEST(SeriesCollector, CatchesUpInStepsToTheChartTheStoreGives) {
+  for (const bool bars : {true, false}) {
+    SCOPED_TRACE(bars ? "bars" : "line");
+    Records records;
+    SeriesCollector collector(kChannel, bars);
+    int stored = 0;
+    for (const int step : {0, 1, 300, 0, 699}) {
+      AppendRecords(records, stored + 1, step);
+      stored += step;
+      collector.CatchUp(records, stored);
+    }
+    Records other;
+    AppendRecords(other, 5000, stored);
+    ExpectSameSeries(*collector.SeriesUpTo(other, stored, bars), MakeChartSeries(records, stored, kChannel, bars));
+  }
+}
+
+// Points appended in pieces that cross blocks of bars, among them values
+// that are no number or infinite: the keys count on, the
+// blocks are those of the bars one by one, the range holds the finite values.
+TEST(ChartSeries, PointsAppendedInPiecesAreThoseOfEveryBar) {
+  std::vector<double> values;
+  for (int i = 0; i < 700; ++i) values.push_back(std::sin(i) * i);
+  values[255] = std::numeric_limits<double>::quiet_NaN();
+  values[256] = std::numeric_limits<double>::infinity();
+  values[600] = -std::numeric_limits<double>::infinity();
+  for (const bool bars : {true, false}) {
+    SCOPED_TRACE(bars ? "bars" : "line");
+    ChartSeries want;
+    want.channel = kChannel;
+    want.bars = bars;
+    want.count = static_cast<std::int64_t>(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const double key = static_cast<double>(i + 1);
+      if (bars) want.barData.append(QCPBarsData(key, values[i]));
+      else want.lineData.append(QCPGraphData(key, values[i]));
+      if (std::isfinite(values[i])) {
+        want.low = std::min(want.low, values[i]);
+        want.high = std::max(want.high, values[i]);
+      }
+    }
+    if (bars) want.blocks = BarBlocks(want.barData);
+    ChartSeries got;
+    got.channel = kChannel;
+    got.bars = bars;
+    std::size_t at = 0;
+    for (const std::size_t piece : {1, 254, 2, 300, 0, 143}) {
+      AppendPoints(got, std::span(values).subspan(at, piece));
+      at += piece;
+    }
+    ASSERT_EQ(at, values.size());
+    ExpectSameSeries(got, want);
   }
 }
 

@@ -360,7 +360,9 @@ void ChartPanel::LayOut() {
 void ChartPanel::resizeEvent(QResizeEvent* event) {
   QGroupBox::resizeEvent(event);
   LayOut();
-  plot_->replot(QCustomPlot::rpQueuedReplot);
+  // A new caption sends the frame its own size again: the chart drawn with
+  // it still fits, and a queued redraw would draw all of it a second time.
+  if (event->size() != event->oldSize()) plot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
 // The line is redrawn once the window is idle again, so that a run of

@@ -8,6 +8,7 @@
 #include <QVector>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include <qcustomplot.h>
@@ -35,5 +36,8 @@ ChartSeries MakeChartSeries(const Records& records, std::int64_t count, int chan
 
 // Adds `value` as the point of record series.count + 1.
 void AppendPoint(ChartSeries& series, double value);
+// Adds `values` as the points of records series.count + 1, ...: the same as
+// AppendPoint for each, for a fraction of the cost per point.
+void AppendPoints(ChartSeries& series, std::span<const double> values);
 
 }  // namespace corvane::ui

@@ -1,5 +1,7 @@
 #include "chart/series_collector.h"
 
+#include <algorithm>
+#include <array>
 #include <new>
 
 namespace corvane::ui {
@@ -18,11 +20,30 @@ void SeriesCollector::Add(const TelemetryRecord& record, std::int64_t number) {
   try {
     AppendPoint(series_, record.Value(series_.channel));
   } catch (const std::bad_alloc&) {
-    // The memory goes back to the decode; a file's end tries once more.
-    const ChartSeries empty{series_.channel, 0, series_.bars, {}, {}, {}};
-    series_ = empty;
-    inStep_ = false;
+    GiveUp();
   }
+}
+
+void SeriesCollector::CatchUp(const Records& records, std::int64_t upTo) {
+  constexpr std::size_t kPiece = 256;
+  std::array<double, kPiece> piece;
+  try {
+    while (inStep_ && series_.count < upTo) {
+      const auto n = static_cast<std::size_t>(std::min<std::int64_t>(kPiece, upTo - series_.count));
+      const std::span<double> values = std::span(piece).first(n);
+      records.CopyChannel(series_.channel, series_.count + 1, values);
+      AppendPoints(series_, values);
+    }
+  } catch (const std::bad_alloc&) {
+    GiveUp();
+  }
+}
+
+void SeriesCollector::GiveUp() {
+  // The memory goes back to the decode; a file's end tries once more.
+  const ChartSeries empty{series_.channel, 0, series_.bars, {}, {}, {}};
+  series_ = empty;
+  inStep_ = false;
 }
 
 std::shared_ptr<const ChartSeries> SeriesCollector::SeriesUpTo(const Records& records, std::int64_t count, bool bars) {

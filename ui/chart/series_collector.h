@@ -20,6 +20,11 @@ class SeriesCollector {
 
   // Record `number` was stored; records arrive in order from 1.
   void Add(const TelemetryRecord& record, std::int64_t number);
+  // Records up to `upTo` were stored: those not collected yet are read
+  // from `records` a piece at a time. Called every few frames by the thread
+  // that stores them, it reads frames still in the cache, for a fraction
+  // of what hearing each record costs.
+  void CatchUp(const Records& records, std::int64_t upTo);
   // The chart of records 1..count of `records` as bars or a line. What was
   // collected is handed over when it is that; otherwise (another form was
   // asked for, records went by unheard) the chart is made from the store
@@ -27,6 +32,8 @@ class SeriesCollector {
   std::shared_ptr<const ChartSeries> SeriesUpTo(const Records& records, std::int64_t count, bool bars);
 
  private:
+  void GiveUp();
+
   ChartSeries series_;
   bool inStep_ = true;  // every record so far was heard, in order
 };

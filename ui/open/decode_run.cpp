@@ -30,14 +30,16 @@ class DecodeRun::Observer : public DecodeObserver {
   // Progress steps rather than every frame: reading the clock, or building
   // every address pair, after every frame would cost more than the frame.
   DecodeEvents Wants() const override {
-    return {DecodeEvent::Progress, DecodeEvent::TimeStamp, DecodeEvent::FileEnded, DecodeEvent::FrameRejected,
-            DecodeEvent::RecordAccepted};
+    return {DecodeEvent::Progress, DecodeEvent::TimeStamp, DecodeEvent::FileEnded, DecodeEvent::FrameRejected};
   }
   void OnTimeStamp(std::string_view utc) override {
     timeStamp_.assign(utc);
     ++timeStampSerial_;
   }
   void OnProgress(const ProgressStep& step) override {
+    // The chart hears the records stored since the previous step, in one
+    // piece, rather than each record as it is stored.
+    chart_.CatchUp(*run_.records_, run_.records_->RecordCount());
     bytesRead_ = step.bytesRead;
     fileSize_ = step.inputSize;
     if (!step.addressPair.empty()) addressPair_.assign(step.addressPair);
@@ -47,7 +49,6 @@ class DecodeRun::Observer : public DecodeObserver {
   void OnFrameRejected(const RejectedFrame& frame) override {
     if (run_.rejected_) run_.rejected_->OnFrameRejected(frame);
   }
-  void OnRecordAccepted(const TelemetryRecord& record, std::int64_t number) override { chart_.Add(record, number); }
   SeriesCollector& Chart() { return chart_; }
 
  private:
@@ -116,6 +117,7 @@ bool DecodeRun::FileDone(const FileSummary& summary) {
   const std::int64_t count = records_->RecordCount();
   std::shared_ptr<const ChartSeries> chart;
   try {
+    observer_->Chart().CatchUp(*records_, count);
     chart = observer_->Chart().SeriesUpTo(*records_, count, chartBars_.load());
   } catch (const std::bad_alloc&) {
     // No memory for the prepared chart: the window draws it itself.
