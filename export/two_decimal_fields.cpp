@@ -70,7 +70,7 @@ constexpr std::uint64_t kLeft = 0xFF;
 // to itself it makes some anew for every four values (three instructions
 // each) and turns multiplications by others into chains of shifts.
 template <typename Vector>
-CORVANE_WIDE [[gnu::always_inline]] inline Vector Opaque(Vector constant) {
+[[gnu::always_inline]] CORVANE_WIDE inline Vector Opaque(Vector constant) {
   asm("" : "+x"(constant));
   return constant;
 }
@@ -108,7 +108,7 @@ struct SplitConstants {
 // rounding error (from an FMA) settling every value near a tie at once;
 // their eight digits as in EightDigits (decimal_digits.h), in 16-bit lanes;
 // and the leading zeros (at most five: "0.0d" keeps three digits).
-CORVANE_WIDE [[gnu::always_inline]] inline void SplitFour(__m256d value, const SplitConstants& k, Pieces& pieces,
+[[gnu::always_inline]] CORVANE_WIDE inline void SplitFour(__m256d value, const SplitConstants& k, Pieces& pieces,
                                                           std::size_t at) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256d magnitude = _mm256_and_pd(value, k.magnitudeBits);
@@ -177,7 +177,7 @@ struct Remembered {
   std::uint64_t separatorAndEnd;
 };
 
-CORVANE_WIDE [[gnu::always_inline]] inline void SplitFourUnlessSame(const double* four, std::size_t at,
+[[gnu::always_inline]] CORVANE_WIDE inline void SplitFourUnlessSame(const double* four, std::size_t at,
                                                                     const SplitConstants& k, Remembered& remembered) {
   const __m256d value = _mm256_loadu_pd(four);
   const __m256i bits = _mm256_castpd_si256(value);
