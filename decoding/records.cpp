@@ -322,19 +322,8 @@ void Records::SetUtc(std::string_view utc) {
   run_ = nullptr;
 }
 
-// A text longer than a block gets a block of its own.
 std::string_view Records::KeepTimeStamp(std::string_view text) {
-  if (text.empty()) return {};
-  if (timeStampUsed_ + text.size() > timeStampRoom_) {
-    timeStampBytes_ += timeStampBlocks_.empty() ? 0 : timeStampRoom_;
-    timeStampRoom_ = std::max(kTimeStampBlockBytes, text.size());
-    timeStampBlocks_.push_back(std::make_unique_for_overwrite<char[]>(timeStampRoom_));
-    timeStampUsed_ = 0;
-  }
-  char* at = timeStampBlocks_.back().get() + timeStampUsed_;
-  std::memcpy(at, text.data(), text.size());
-  timeStampUsed_ += text.size();
-  return {at, text.size()};
+  return {timeStamps_.Keep(std::span(text)), text.size()};
 }
 
 void Records::SetPointing(const PointingNumbers& pointing) {
@@ -462,9 +451,7 @@ void Records::Clear() {
   AssertSingleWriter();
   ReleaseBlocks();
   texts_.clear();
-  timeStampBlocks_.clear();
-  timeStampBytes_ = 0;
-  timeStampUsed_ = timeStampRoom_ = kTimeStampBlockBytes;
+  timeStamps_.Clear();
   stations_.clear();
   originIndex_.clear();
   origins_.clear();
@@ -491,7 +478,7 @@ std::uint64_t Records::MemoryBytes() const {
   const std::size_t runBlockCount = (runCount_ + kRunsPerBlock - 1) / kRunsPerBlock;
   bytes += 3 * RoundUp(std::max({chunkCount_, arenaCount_, runBlockCount}) * sizeof(void*), kPage);
   for (const std::string& text : texts_) bytes += sizeof(std::string) + text.capacity();
-  if (!timeStampBlocks_.empty()) bytes += timeStampBytes_ + timeStampRoom_;
+  bytes += timeStamps_.MemoryBytes();
   bytes += origins_.size() * sizeof(RecordOrigin);
   return bytes;
 }

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "byte_blocks.h"
 #include "channel_table.h"
 
 namespace corvane {
@@ -242,11 +243,7 @@ class Records {
   // Time stamps laid end to end in blocks of their own: a log may have one
   // for every few records, and a string apiece would take more than twice
   // the room of the text.
-  static constexpr std::size_t kTimeStampBlockBytes = std::size_t{64} << 10;
-  std::vector<std::unique_ptr<char[]>> timeStampBlocks_;
-  std::size_t timeStampBytes_ = 0;  // of all blocks before the newest
-  std::size_t timeStampUsed_ = kTimeStampBlockBytes;  // of the newest block
-  std::size_t timeStampRoom_ = kTimeStampBlockBytes;  // the newest block's size
+  ByteBlocks<std::size_t{64} << 10> timeStamps_;
   std::map<std::string, const std::string*, std::less<>> stations_;
   std::map<std::pair<const std::string*, const std::string*>, const RecordOrigin*> originIndex_;
   std::deque<RecordOrigin> origins_;

@@ -1,15 +1,6 @@
 #include "rejected_frames.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace corvane {
-
-namespace {
-
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-
-}  // namespace
 
 void RejectedFrameList::OnFrameRejected(const RejectedFrame& frame) {
   const std::lock_guard lock(mutex_);
@@ -19,7 +10,7 @@ void RejectedFrameList::OnFrameRejected(const RejectedFrame& frame) {
     return;
   }
   kept_.push_back(Kept{Keep(files_, frame.file), frame.detail.empty() ? nullptr : Keep(details_, frame.detail),
-                       KeepBytes(frame.bytes), static_cast<std::uint32_t>(frame.bytes.size()), frame.reason,
+                       bytes_.Keep(frame.bytes), static_cast<std::uint32_t>(frame.bytes.size()), frame.reason,
                        frame.hasOffset, frame.offset, frame.line, frame.length});
 }
 
@@ -28,17 +19,6 @@ const std::string* RejectedFrameList::Keep(std::deque<std::string>& texts, std::
   return &texts.back();
 }
 
-const std::uint8_t* RejectedFrameList::KeepBytes(FrameBytes bytes) {
-  if (bytes.empty()) return nullptr;
-  if (blocks_.empty() || kBlockBytes - blockUsed_ < bytes.size()) {
-    blocks_.push_back(std::make_unique<std::uint8_t[]>(std::max(kBlockBytes, bytes.size())));
-    blockUsed_ = 0;
-  }
-  std::uint8_t* at = blocks_.back().get() + blockUsed_;
-  std::memcpy(at, bytes.data(), bytes.size());
-  blockUsed_ += bytes.size();
-  return at;
-}
 
 std::size_t RejectedFrameList::KeptCount() const {
   const std::lock_guard lock(mutex_);

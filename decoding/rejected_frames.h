@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "byte_blocks.h"
 #include "log_decoder.h"
 
 namespace corvane {
@@ -69,15 +70,13 @@ class RejectedFrameList : public DecodeObserver {
   // A text equal to `text` kept for good; frames of one file or reason come
   // in runs, so only the latest text is compared.
   static const std::string* Keep(std::deque<std::string>& texts, std::string_view text);
-  const std::uint8_t* KeepBytes(FrameBytes bytes);
 
   mutable std::mutex mutex_;
   std::size_t keep_;
   std::vector<Kept> kept_;
   std::deque<std::string> files_;
   std::deque<std::string> details_;
-  std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
-  std::size_t blockUsed_ = 0;
+  ByteBlocks<std::size_t{1} << 20> bytes_;
   std::uint64_t notKept_ = 0;
   std::array<std::uint64_t, kRejectReasons> counts_{};
 };
