@@ -23,14 +23,18 @@ ChartSeries MakeChartSeries(const Records& records, std::int64_t count, int chan
   } else {
     series.lineData.reserve(count);
   }
+  AppendStoredPoints(series, records, count);
+  return series;
+}
+
+void AppendStoredPoints(ChartSeries& series, const Records& records, std::int64_t upTo) {
   std::array<double, kPiece> piece;
-  for (std::int64_t first = 1; first <= count; first += kPiece) {
-    const std::int64_t n = std::min(kPiece, count - first + 1);
-    const std::span<double> values = std::span(piece).first(static_cast<std::size_t>(n));
-    records.CopyChannel(channel, first, values);
+  while (series.count < upTo) {
+    const auto n = static_cast<std::size_t>(std::min(kPiece, upTo - series.count));
+    const std::span<double> values = std::span(piece).first(n);
+    records.CopyChannel(series.channel, series.count + 1, values);
     AppendPoints(series, values);
   }
-  return series;
 }
 
 void AppendPoint(ChartSeries& series, double value) { AppendPoints(series, std::span(&value, 1)); }
@@ -49,30 +53,12 @@ void AppendKeyed(QVector<Point>& points, std::int64_t count, std::span<const dou
   }
 }
 
-// The bars' blocks, bar `index` being the first of `values`: what
-// ExtendBarBlocks gives bar by bar, a block's share at a time.
-void ExtendBlocks(std::vector<BarBlock>& blocks, std::size_t index, std::span<const double> values) {
-  for (std::size_t i = 0; i < values.size();) {
-    if (index % kBarsPerBlock == 0)
-      blocks.push_back({std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()});
-    const std::size_t share = std::min(values.size() - i, kBarsPerBlock - index % kBarsPerBlock);
-    BarBlock& block = blocks.back();
-    for (const double value : values.subspan(i, share)) {
-      if (!std::isfinite(value)) continue;
-      block.low = std::min(block.low, value);
-      block.high = std::max(block.high, value);
-    }
-    i += share;
-    index += share;
-  }
-}
-
 }  // namespace
 
 void AppendPoints(ChartSeries& series, std::span<const double> values) {
   if (series.bars) {
     AppendKeyed(series.barData, series.count, values);
-    ExtendBlocks(series.blocks, static_cast<std::size_t>(series.count), values);
+    ExtendBarBlocks(series.blocks, static_cast<std::size_t>(series.count), values);
   } else {
     AppendKeyed(series.lineData, series.count, values);
   }

@@ -6,18 +6,26 @@
 
 namespace corvane::ui {
 
-void ExtendBarBlocks(std::vector<BarBlock>& blocks, std::size_t index, double value) {
-  if (index % kBarsPerBlock == 0)
-    blocks.push_back({std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()});
-  if (!std::isfinite(value)) return;
-  BarBlock& block = blocks.back();
-  block.low = std::min(block.low, value);
-  block.high = std::max(block.high, value);
+// A block's share of the values at a time.
+void ExtendBarBlocks(std::vector<BarBlock>& blocks, std::size_t index, std::span<const double> values) {
+  for (std::size_t i = 0; i < values.size();) {
+    if (index % kBarsPerBlock == 0)
+      blocks.push_back({std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()});
+    const std::size_t share = std::min(values.size() - i, kBarsPerBlock - index % kBarsPerBlock);
+    BarBlock& block = blocks.back();
+    for (const double value : values.subspan(i, share)) {
+      if (!std::isfinite(value)) continue;
+      block.low = std::min(block.low, value);
+      block.high = std::max(block.high, value);
+    }
+    i += share;
+    index += share;
+  }
 }
 
 std::vector<BarBlock> BarBlocks(std::span<const QCPBarsData> bars) {
   std::vector<BarBlock> blocks;
-  for (std::size_t i = 0; i < bars.size(); ++i) ExtendBarBlocks(blocks, i, bars[i].value);
+  for (std::size_t i = 0; i < bars.size(); ++i) ExtendBarBlocks(blocks, i, std::span(&bars[i].value, 1));
   return blocks;
 }
 

@@ -32,8 +32,9 @@ struct BarBlock {
   double high;
 };
 
-// Adds the value of bar `index` (counted from 0, in order) to the blocks.
-void ExtendBarBlocks(std::vector<BarBlock>& blocks, std::size_t index, double value);
+// Adds the values of bars `index`, `index` + 1, ... (counted from 0, in
+// order) to the blocks.
+void ExtendBarBlocks(std::vector<BarBlock>& blocks, std::size_t index, std::span<const double> values);
 std::vector<BarBlock> BarBlocks(std::span<const QCPBarsData> bars);
 
 // The extents of bars[begin, end) with ascending keys whose key k lies at

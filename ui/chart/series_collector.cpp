@@ -1,7 +1,5 @@
 #include "chart/series_collector.h"
 
-#include <algorithm>
-#include <array>
 #include <new>
 
 namespace corvane::ui {
@@ -25,15 +23,8 @@ void SeriesCollector::Add(const TelemetryRecord& record, std::int64_t number) {
 }
 
 void SeriesCollector::CatchUp(const Records& records, std::int64_t upTo) {
-  constexpr std::size_t kPiece = 256;
-  std::array<double, kPiece> piece;
   try {
-    while (inStep_ && series_.count < upTo) {
-      const auto n = static_cast<std::size_t>(std::min<std::int64_t>(kPiece, upTo - series_.count));
-      const std::span<double> values = std::span(piece).first(n);
-      records.CopyChannel(series_.channel, series_.count + 1, values);
-      AppendPoints(series_, values);
-    }
+    if (inStep_) AppendStoredPoints(series_, records, upTo);
   } catch (const std::bad_alloc&) {
     GiveUp();
   }
