@@ -59,21 +59,21 @@ void ExpectSameSeries(const ChartSeries& got, const ChartSeries& want) {
 }
 
 // Two files' ends: the chart handed over at each is the one made from the
-// store, whether the collector heard every record in the form asked for,
-// was asked for the other form, or missed a record; and the first file's
-// chart stays as it was while collecting goes on.
+// store, whether the collector caught up with every record in the form
+// asked for, was asked for the other form, or missed the last record's
+// step; and the first file's chart stays as it was while collecting goes on.
 TEST(SeriesCollector, HandsOverTheChartTheStoreGives) {
   const struct {
     const char* what;
     bool collectedBars;
     bool askedBars;
-    std::int64_t missed;  // a record the collector does not hear, 0 for none
+    std::int64_t missed;  // a record whose step the collector does not hear, 0 for none
   } cases[] = {
       {"bars", true, true, 0},
       {"line", false, false, 0},
       {"bars asked of a line", false, true, 0},
       {"line asked of bars", true, false, 0},
-      {"a record missed", true, true, 5},
+      {"the last record missed", true, true, 800},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -83,7 +83,7 @@ TEST(SeriesCollector, HandsOverTheChartTheStoreGives) {
       for (int i = 0; i < count; ++i) {
         AppendRecords(records, first + i, 1);
         const std::int64_t number = records.RecordCount();
-        if (number != c.missed) collector.Add(records.At(number), number);
+        if (number != c.missed) collector.CatchUp(records, number);
       }
     };
     decode(1, 300);  // past a block of bars

@@ -37,8 +37,6 @@ void AppendStoredPoints(ChartSeries& series, const Records& records, std::int64_
   }
 }
 
-void AppendPoint(ChartSeries& series, double value) { AppendPoints(series, std::span(&value, 1)); }
-
 namespace {
 
 // The points themselves, keys counted on from `count`. No room is reserved:

@@ -37,10 +37,7 @@ ChartSeries MakeChartSeries(const Records& records, std::int64_t count, int chan
 // Adds the values of records series.count + 1 .. upTo, read from `records`
 // a piece at a time; the records must be below the store's RecordCount().
 void AppendStoredPoints(ChartSeries& series, const Records& records, std::int64_t upTo);
-// Adds `value` as the point of record series.count + 1.
-void AppendPoint(ChartSeries& series, double value);
-// Adds `values` as the points of records series.count + 1, ...: the same as
-// AppendPoint for each, for a fraction of the cost per point.
+// Adds `values` as the points of records series.count + 1, ...
 void AppendPoints(ChartSeries& series, std::span<const double> values);
 
 }  // namespace corvane::ui

@@ -9,19 +9,6 @@ SeriesCollector::SeriesCollector(int channel, bool bars) {
   series_.bars = bars;
 }
 
-void SeriesCollector::Add(const TelemetryRecord& record, std::int64_t number) {
-  if (!inStep_) return;
-  if (number != series_.count + 1) {
-    inStep_ = false;
-    return;
-  }
-  try {
-    AppendPoint(series_, record.Value(series_.channel));
-  } catch (const std::bad_alloc&) {
-    GiveUp();
-  }
-}
-
 void SeriesCollector::CatchUp(const Records& records, std::int64_t upTo) {
   try {
     if (inStep_) AppendStoredPoints(series_, records, upTo);

@@ -1,5 +1,5 @@
-// The chart of one channel made while a decode stores its records: each
-// value is read from the frame just stored, while its bytes are still in
+// The chart of one channel made while a decode stores its records: the
+// values are read from frames just stored, while their bytes are still in
 // the cache, so that a file's end hands the chart over instead of reading
 // the channel out of millions of records again.
 //
@@ -18,8 +18,6 @@ class SeriesCollector {
  public:
   SeriesCollector(int channel, bool bars);
 
-  // Record `number` was stored; records arrive in order from 1.
-  void Add(const TelemetryRecord& record, std::int64_t number);
   // Records up to `upTo` were stored: those not collected yet are read
   // from `records` a piece at a time. Called every few frames by the thread
   // that stores them, it reads frames still in the cache, for a fraction
@@ -27,8 +25,8 @@ class SeriesCollector {
   void CatchUp(const Records& records, std::int64_t upTo);
   // The chart of records 1..count of `records` as bars or a line. What was
   // collected is handed over when it is that; otherwise (another form was
-  // asked for, records went by unheard) the chart is made from the store
-  // and collecting goes on from it.
+  // asked for, the last records were not caught up with) the chart is made
+  // from the store and collecting goes on from it.
   std::shared_ptr<const ChartSeries> SeriesUpTo(const Records& records, std::int64_t count, bool bars);
 
  private:
