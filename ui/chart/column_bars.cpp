@@ -12,12 +12,17 @@ void ExtendBarBlocks(std::vector<BarBlock>& blocks, std::size_t index, std::span
     if (index % kBarsPerBlock == 0)
       blocks.push_back({std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()});
     const std::size_t share = std::min(values.size() - i, kBarsPerBlock - index % kBarsPerBlock);
-    BarBlock& block = blocks.back();
+    // Kept in locals and taken without a branch: this runs for every bar
+    // of a decode's chart.
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    double low = blocks.back().low;
+    double high = blocks.back().high;
     for (const double value : values.subspan(i, share)) {
-      if (!std::isfinite(value)) continue;
-      block.low = std::min(block.low, value);
-      block.high = std::max(block.high, value);
+      const bool finite = std::isfinite(value);
+      low = std::min(low, finite ? value : kInfinity);
+      high = std::max(high, finite ? value : -kInfinity);
     }
+    blocks.back() = {low, high};
     i += share;
     index += share;
   }
