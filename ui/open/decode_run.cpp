@@ -12,6 +12,8 @@ namespace corvane::ui {
 
 namespace {
 
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+
 QString FromBytes(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -81,6 +83,10 @@ DecodeRun::DecodeRun(std::shared_ptr<Records> records, QStringList paths, int ch
       paths_(std::move(paths)),
       chartBars_(chartBars),
       observer_(std::make_unique<Observer>(*this, chartChannel, chartBars)) {
+  // Each step repaints the status line and the time stamp, which cost the
+  // window more than a step every 40 ms is worth: ten a second still move
+  // the percentage smoothly.
+  job_.SetPublishInterval(kProgressInterval);
   connect(&job_, &BackgroundJob::ProgressAvailable, this, &DecodeRun::ProgressAvailable);
 }
 
