@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <limits>
 
 namespace corvane::ui {
@@ -71,9 +70,9 @@ void AppendPoints(ChartSeries& series, std::span<const double> values) {
     for (std::size_t b = firstBlock; b < series.blocks.size(); ++b) Widen(series, series.blocks[b].low, series.blocks[b].high);
   } else {
     AppendKeyed(series.lineData, series.count, values);
-    for (const double value : values) {
-      if (std::isfinite(value)) Widen(series, value, value);
-    }
+    const BarBlock range = Widened({series.low, series.high}, values);
+    series.low = range.low;
+    series.high = range.high;
   }
   series.count += static_cast<std::int64_t>(values.size());
 }

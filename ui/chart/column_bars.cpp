@@ -7,11 +7,8 @@
 
 namespace corvane::ui {
 
-namespace {
-
-// `block` widened by the finite ones of `values`. Four lanes taken without
-// a branch, so that no comparison waits for the one before: this runs for
-// every bar of a decode's chart.
+// Four lanes taken without a branch, so that no comparison waits for the
+// one before: this runs for every point of a decode's chart.
 BarBlock Widened(BarBlock block, std::span<const double> values) {
   constexpr double kInfinity = std::numeric_limits<double>::infinity();
   constexpr std::size_t kLanes = 4;
@@ -35,8 +32,6 @@ BarBlock Widened(BarBlock block, std::span<const double> values) {
   }
   return {low[0], high[0]};
 }
-
-}  // namespace
 
 // A block's share of the values at a time.
 void ExtendBarBlocks(std::vector<BarBlock>& blocks, std::size_t index, std::span<const double> values) {
