@@ -7,11 +7,11 @@
 
 namespace corvane::ui {
 
-// Four lanes taken without a branch, so that no comparison waits for the
-// one before: this runs for every point of a decode's chart.
+// Eight lanes, so that no comparison waits for the one before: this runs
+// for every point of a decode's chart.
 BarBlock Widened(BarBlock block, std::span<const double> values) {
   constexpr double kInfinity = std::numeric_limits<double>::infinity();
-  constexpr std::size_t kLanes = 4;
+  constexpr std::size_t kLanes = 8;
   std::array<double, kLanes> low;
   std::array<double, kLanes> high;
   low.fill(block.low);
