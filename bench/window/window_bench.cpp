@@ -411,7 +411,7 @@ void OpenVersusDecode(benchmark::State& state, Session& session) {
   session.ReleaseWindows();
   const QString& log = session.GigabyteLog();
   const double megabytes = Megabytes(log);
-  std::vector<double> decodes, opens, ratios, userRatios, decodeBytes, openBytes;
+  std::vector<double> decodes, opens, ratios, userRatios, decodeUsers, openUsers, decodeBytes, openBytes;
   for (auto _ : state) {
     for (std::int64_t round = 0; round < state.range(0); ++round) {
       Timing decode, open;
@@ -435,6 +435,8 @@ void OpenVersusDecode(benchmark::State& state, Session& session) {
       opens.push_back(open.wall);
       ratios.push_back(open.wall / decode.wall);
       userRatios.push_back(open.user / decode.user);
+      decodeUsers.push_back(decode.user);
+      openUsers.push_back(open.user);
       decodeBytes.push_back(decode.peakGrowth / static_cast<double>(decode.records));
       openBytes.push_back(open.peakGrowth / static_cast<double>(open.records));
     }
@@ -445,6 +447,10 @@ void OpenVersusDecode(benchmark::State& state, Session& session) {
   state.counters["open_MB_per_s"] = megabytes / Median(opens);
   state.counters["open_per_decode"] = Median(ratios);
   state.counters["open_per_decode_user"] = Median(userRatios);
+  // The user times themselves: a round whose decode alone swung (the
+  // machine is shared) moves its ratio, less so the medians of each.
+  state.counters["decode_user_s"] = Median(decodeUsers);
+  state.counters["open_user_s"] = Median(openUsers);
   state.counters["decode_peak_B_per_record"] = Median(decodeBytes);
   state.counters["open_peak_B_per_record"] = Median(openBytes);
 }

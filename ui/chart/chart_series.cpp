@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <limits>
 
 namespace corvane::ui {
@@ -43,12 +42,20 @@ namespace {
 // the vector's own growth moves its pages where reserve would copy them.
 template <typename Point>
 void AppendKeyed(QVector<Point>& points, std::int64_t count, std::span<const double> values) {
-  Point point = Point(0, 0);
+  const qsizetype start = points.size();
+  // Filled with a copy: a point's own constructor is out of line.
+  points.resize(start + static_cast<qsizetype>(values.size()), Point(0, 0));
+  Point* out = points.data() + start;
   for (const double value : values) {
-    point.key = static_cast<double>(++count);
-    point.value = value;
-    points.append(point);
+    out->key = static_cast<double>(++count);
+    out->value = value;
+    ++out;
   }
+}
+
+void Widen(ChartSeries& series, double low, double high) {
+  series.low = std::min(series.low, low);
+  series.high = std::max(series.high, high);
 }
 
 }  // namespace
@@ -56,16 +63,18 @@ void AppendKeyed(QVector<Point>& points, std::int64_t count, std::span<const dou
 void AppendPoints(ChartSeries& series, std::span<const double> values) {
   if (series.bars) {
     AppendKeyed(series.barData, series.count, values);
+    // The blocks hold the lowest and highest finite value already: the
+    // series' range is theirs, from the first block the values reached on.
+    const auto firstBlock = static_cast<std::size_t>(series.count) / kBarsPerBlock;
     ExtendBarBlocks(series.blocks, static_cast<std::size_t>(series.count), values);
+    for (std::size_t b = firstBlock; b < series.blocks.size(); ++b) Widen(series, series.blocks[b].low, series.blocks[b].high);
   } else {
     AppendKeyed(series.lineData, series.count, values);
+    const BarBlock range = Widened({series.low, series.high}, values);
+    series.low = range.low;
+    series.high = range.high;
   }
   series.count += static_cast<std::int64_t>(values.size());
-  for (const double value : values) {
-    if (!std::isfinite(value)) continue;
-    series.low = std::min(series.low, value);
-    series.high = std::max(series.high, value);
-  }
 }
 
 }  // namespace corvane::ui

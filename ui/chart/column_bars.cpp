@@ -1,10 +1,37 @@
 #include "chart/column_bars.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
 namespace corvane::ui {
+
+// Eight lanes, so that no comparison waits for the one before: this runs
+// for every point of a decode's chart.
+BarBlock Widened(BarBlock block, std::span<const double> values) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  constexpr std::size_t kLanes = 8;
+  std::array<double, kLanes> low;
+  std::array<double, kLanes> high;
+  low.fill(block.low);
+  high.fill(block.high);
+  const auto take = [&](std::size_t lane, double value) {
+    const bool finite = std::isfinite(value);
+    low[lane] = std::min(low[lane], finite ? value : kInfinity);
+    high[lane] = std::max(high[lane], finite ? value : -kInfinity);
+  };
+  std::size_t i = 0;
+  for (; i + kLanes <= values.size(); i += kLanes) {
+    for (std::size_t lane = 0; lane < kLanes; ++lane) take(lane, values[i + lane]);
+  }
+  for (; i < values.size(); ++i) take(0, values[i]);
+  for (std::size_t lane = 1; lane < kLanes; ++lane) {
+    low[0] = std::min(low[0], low[lane]);
+    high[0] = std::max(high[0], high[lane]);
+  }
+  return {low[0], high[0]};
+}
 
 // A block's share of the values at a time.
 void ExtendBarBlocks(std::vector<BarBlock>& blocks, std::size_t index, std::span<const double> values) {
@@ -12,12 +39,7 @@ void ExtendBarBlocks(std::vector<BarBlock>& blocks, std::size_t index, std::span
     if (index % kBarsPerBlock == 0)
       blocks.push_back({std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()});
     const std::size_t share = std::min(values.size() - i, kBarsPerBlock - index % kBarsPerBlock);
-    BarBlock& block = blocks.back();
-    for (const double value : values.subspan(i, share)) {
-      if (!std::isfinite(value)) continue;
-      block.low = std::min(block.low, value);
-      block.high = std::max(block.high, value);
-    }
+    blocks.back() = Widened(blocks.back(), values.subspan(i, share));
     i += share;
     index += share;
   }

@@ -32,6 +32,8 @@ struct BarBlock {
   double high;
 };
 
+// `block` widened by the finite ones of `values`.
+BarBlock Widened(BarBlock block, std::span<const double> values);
 // Adds the values of bars `index`, `index` + 1, ... (counted from 0, in
 // order) to the blocks.
 void ExtendBarBlocks(std::vector<BarBlock>& blocks, std::size_t index, std::span<const double> values);

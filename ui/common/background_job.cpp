@@ -16,7 +16,7 @@ void BackgroundJob::Stop() {
 
 bool BackgroundJob::Due(bool force) {
   const auto now = std::chrono::steady_clock::now();
-  if (!force && now - lastPublished_ < kPublishInterval) return false;
+  if (!force && now - lastPublished_ < publishInterval_) return false;
   lastPublished_ = now;
   return true;
 }

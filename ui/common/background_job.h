@@ -34,6 +34,8 @@ class BackgroundJob : public QObject {
   // The stop request itself, for a decoder that listens to it.
   std::atomic<bool>& StopRequest() { return stop_; }
 
+  // Before Start: progress is due at most this often.
+  void SetPublishInterval(std::chrono::milliseconds interval) { publishInterval_ = interval; }
   // Worker thread: whether progress is due again (always when `force`).
   bool Due(bool force = false);
   // Worker thread: `store` fills the mailbox under the job's lock, and the
@@ -65,6 +67,7 @@ class BackgroundJob : public QObject {
   std::thread thread_;
   std::mutex mailboxMutex_;
   std::atomic<bool> notificationPending_{false};
+  std::chrono::steady_clock::duration publishInterval_ = kPublishInterval;
   std::chrono::steady_clock::time_point lastPublished_;  // the worker's only
 };
 

@@ -12,6 +12,8 @@ namespace corvane::ui {
 
 namespace {
 
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+
 QString FromBytes(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -43,7 +45,7 @@ class DecodeRun::Observer : public DecodeObserver {
     bytesRead_ = step.bytesRead;
     fileSize_ = step.inputSize;
     if (!step.addressPair.empty()) addressPair_.assign(step.addressPair);
-    Publish(false);
+    if (++steps_ % kStepsPerClock == 0) Publish(false);
   }
   void OnFileEnded(const FileSummary& /*summary*/) override { Publish(true); }
   void OnFrameRejected(const RejectedFrame& frame) override {
@@ -64,7 +66,13 @@ class DecodeRun::Observer : public DecodeObserver {
     run_.job_.Publish([this] { run_.mailbox_ = progress_; });
   }
 
+  // Whether progress is due (a read of the clock) is asked every fourth
+  // step, 256 frames, far less than the publishing interval: asked at
+  // each of the 70,000 steps of a gigabyte it took a few milliseconds.
+  static constexpr std::uint64_t kStepsPerClock = 4;
+
   DecodeRun& run_;
+  std::uint64_t steps_ = 0;
   SeriesCollector chart_;
   DecodeProgress progress_;
   std::string addressPair_;
@@ -81,6 +89,10 @@ DecodeRun::DecodeRun(std::shared_ptr<Records> records, QStringList paths, int ch
       paths_(std::move(paths)),
       chartBars_(chartBars),
       observer_(std::make_unique<Observer>(*this, chartChannel, chartBars)) {
+  // Each step repaints the status line and the time stamp, which cost the
+  // window more than a step every 40 ms is worth: ten a second still move
+  // the percentage smoothly.
+  job_.SetPublishInterval(kProgressInterval);
   connect(&job_, &BackgroundJob::ProgressAvailable, this, &DecodeRun::ProgressAvailable);
 }
 
