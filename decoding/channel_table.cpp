@@ -9,19 +9,6 @@ namespace corvane {
 
 namespace {
 
-constexpr double Scale(Scaling scaling, double x) {
-  switch (scaling) {
-    case Scaling::Raw: return x;
-    case Scaling::SpTemp: return 0.251 * x / 64;
-    case Scaling::PowerMilliamp: return x / 16;
-    case Scaling::BattVolt: return x / 6561.0281;
-    case Scaling::BattCurr: return x / 51.2;
-    case Scaling::Gyro: return x / 80;
-    case Scaling::SunAngle: return 180 - 2.7 * x;
-  }
-  return x;
-}
-
 // The frame's telemetry positions (padded with zeros where a frame is
 // shorter): with the size and the table's positions known at compile time,
 // the readers' bounds checks fold away.
@@ -51,7 +38,7 @@ void DecodeRow(TelemetryBytes b, const Pointing& pointing, std::span<double, kCh
   } else if constexpr (c.code == FieldCode::Illumination) {
     x = pointing.illumination;
   }
-  values[static_cast<std::size_t>(c.index)] = Scale(c.scaling, x);
+  values[static_cast<std::size_t>(c.index)] = ScaleValue(c.scaling, x);
 }
 
 template <std::size_t... Rows>
@@ -67,8 +54,6 @@ const Channel* FindChannel(int index) {
   const Channel& channel = ChannelTable[static_cast<std::size_t>(index)];
   return channel.HasGridRow() ? &channel : nullptr;
 }
-
-double ScaleValue(Scaling scaling, double x) { return Scale(scaling, x); }
 
 void DecodeChannels(FrameBytes frame, double azimuth, double elevation, double illumination,
                     std::span<double, kChannelSlots> values) {

@@ -234,8 +234,20 @@ static_assert(kDefaultChartChannel >= 0);
 const Channel* FindChannel(int index);
 
 // Applies a channel's scaling to its raw field value, in double precision and
-// in the order the formula is written.
-double ScaleValue(Scaling scaling, double x);
+// in the order the formula is written. Inline: with the scaling known where
+// it is called, the choice folds away.
+constexpr double ScaleValue(Scaling scaling, double x) {
+  switch (scaling) {
+    case Scaling::Raw: return x;
+    case Scaling::SpTemp: return 0.251 * x / 64;
+    case Scaling::PowerMilliamp: return x / 16;
+    case Scaling::BattVolt: return x / 6561.0281;
+    case Scaling::BattCurr: return x / 51.2;
+    case Scaling::Gyro: return x / 80;
+    case Scaling::SunAngle: return 180 - 2.7 * x;
+  }
+  return x;
+}
 
 // The pointing numbers in force when a frame was received.
 struct PointingNumbers {

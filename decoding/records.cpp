@@ -37,6 +37,51 @@ void AppendAddress(std::string& text, FrameBytes frame, int firstByte, int portP
   text += ':';
   text += std::to_string(ReadBeUInt16(frame, portPosition));
 }
+
+// A channel's value in a frame as DecodeChannel gives it, with the field's
+// kind and scaling chosen at compile time: a column of many records is read
+// without choosing them again for each value.
+template <FieldCode Code, Scaling Scale>
+struct ValueReader {
+  double operator()(FrameBytes frame, int position, const PointingNumbers& pointing) const {
+    double x = 0;
+    if constexpr (Code == FieldCode::LeUInt32) x = ReadLeUInt32(frame, position);
+    else if constexpr (Code == FieldCode::BeSingle) x = ReadBeSingle(frame, position);
+    else if constexpr (Code == FieldCode::BeInt16) x = ReadBeInt16(frame, position);
+    else if constexpr (Code == FieldCode::Byte) x = FrameByte(frame, position);
+    else if constexpr (Code == FieldCode::Azimuth) x = pointing.azimuth;
+    else if constexpr (Code == FieldCode::Elevation) x = pointing.elevation;
+    else if constexpr (Code == FieldCode::Illumination) x = pointing.illumination;
+    return ScaleValue(Scale, x);
+  }
+};
+
+// Calls `read` with the ValueReader of `channel`. Only 16-bit fields are
+// scaled (the channel table checks it where it is written).
+template <class Read>
+void WithValueReader(const Channel& channel, Read&& read) {
+  using enum FieldCode;
+  switch (channel.code) {
+    case None: return read(ValueReader<None, Scaling::Raw>{});
+    case LeUInt32: return read(ValueReader<LeUInt32, Scaling::Raw>{});
+    case BeSingle: return read(ValueReader<BeSingle, Scaling::Raw>{});
+    case Byte: return read(ValueReader<Byte, Scaling::Raw>{});
+    case Azimuth: return read(ValueReader<Azimuth, Scaling::Raw>{});
+    case Elevation: return read(ValueReader<Elevation, Scaling::Raw>{});
+    case Illumination: return read(ValueReader<Illumination, Scaling::Raw>{});
+    case BeInt16: break;
+  }
+  switch (channel.scaling) {
+    case Scaling::Raw: return read(ValueReader<BeInt16, Scaling::Raw>{});
+    case Scaling::SpTemp: return read(ValueReader<BeInt16, Scaling::SpTemp>{});
+    case Scaling::PowerMilliamp: return read(ValueReader<BeInt16, Scaling::PowerMilliamp>{});
+    case Scaling::BattVolt: return read(ValueReader<BeInt16, Scaling::BattVolt>{});
+    case Scaling::BattCurr: return read(ValueReader<BeInt16, Scaling::BattCurr>{});
+    case Scaling::Gyro: return read(ValueReader<BeInt16, Scaling::Gyro>{});
+    case Scaling::SunAngle: return read(ValueReader<BeInt16, Scaling::SunAngle>{});
+  }
+}
+
 }  // namespace
 
 std::string LinkSummaryText(FrameBytes frame) {
@@ -261,22 +306,24 @@ void Records::CopyChannel(int channel, std::int64_t first, std::span<double> out
   if (first < 1 || first - 1 + static_cast<std::int64_t>(out.size()) > RecordCount())
     throw std::out_of_range("no records " + std::to_string(first) + " to " + std::to_string(first - 1 + static_cast<std::int64_t>(out.size())));
   const Channel& row = ChannelTable[static_cast<std::size_t>(channel)];
-  auto next = static_cast<std::size_t>(first - 1);
-  for (std::size_t done = 0; done < out.size();) {
-    const std::size_t chunk = next / kChunkRecords;
-    const IndexEntry* entries = chunks_[chunk] + next % kChunkRecords;
-    const std::size_t n = std::min(kChunkRecords - next % kChunkRecords, out.size() - done);
-    for (std::size_t k = 0; k < n; ++k) {
-      const std::uint8_t* stored = FrameAt(entries[k]);
-      std::uint16_t size;
-      std::memcpy(&size, stored, sizeof size);
-      out[done + k] = (size & kGivenValues) == 0
-                          ? DecodeChannel(FrameBytes(stored + sizeof size, size), row, RunOf(entries[k]).pointing)
-                          : View(next + k).Value(channel);
+  WithValueReader(row, [&](auto reader) {
+    auto next = static_cast<std::size_t>(first - 1);
+    for (std::size_t done = 0; done < out.size();) {
+      const std::size_t chunk = next / kChunkRecords;
+      const IndexEntry* entries = chunks_[chunk] + next % kChunkRecords;
+      const std::size_t n = std::min(kChunkRecords - next % kChunkRecords, out.size() - done);
+      for (std::size_t k = 0; k < n; ++k) {
+        const std::uint8_t* stored = FrameAt(entries[k]);
+        std::uint16_t size;
+        std::memcpy(&size, stored, sizeof size);
+        out[done + k] = (size & kGivenValues) == 0
+                            ? reader(FrameBytes(stored + sizeof size, size), row.position, RunOf(entries[k]).pointing)
+                            : View(next + k).Value(channel);
+      }
+      done += n;
+      next += n;
     }
-    done += n;
-    next += n;
-  }
+  });
 }
 
 #ifndef NDEBUG
