@@ -149,8 +149,14 @@ bool DuplicateMerger::Fits(std::int64_t record) const {
   return used_ < capacity_ && static_cast<std::uint64_t>(record - firstRecord_ + 1) < std::uint64_t{1} << recordBits_;
 }
 
+std::uint64_t DuplicateMerger::FrameHash(const Frame& frame) {
+  return Hash(Whole{frame.bytes, frame.length, frame.beyondHash});
+}
+
 void DuplicateMerger::Fetch(const Frame& frame) {
   found_ = {};
+  if (frame.wholeHash != 0)
+    found_ = {frame.bytes.data(), frame.bytes.size(), frame.length, frame.beyondHash, frame.wholeHash};
   const std::uint64_t hash = HashOf(Whole{frame.bytes, frame.length, frame.beyondHash});
   __builtin_prefetch(&slots_[HomeOf(hash)]);
   fetched_ = true;
