@@ -154,12 +154,14 @@ std::uint64_t DuplicateMerger::FrameHash(const Frame& frame) {
 }
 
 void DuplicateMerger::Fetch(const Frame& frame) {
-  found_ = {};
-  if (frame.wholeHash != 0)
+  fetched_ = true;
+  if (frame.wholeHash != 0) {  // hashed ahead, and its slot asked for then (Prefetch)
     found_ = {frame.bytes.data(), frame.bytes.size(), frame.length, frame.beyondHash, frame.wholeHash};
+    return;
+  }
+  found_ = {};
   const std::uint64_t hash = HashOf(Whole{frame.bytes, frame.length, frame.beyondHash});
   __builtin_prefetch(&slots_[HomeOf(hash)]);
-  fetched_ = true;
 }
 
 std::int64_t DuplicateMerger::Find(const Records& records, const Frame& frame, std::string_view utc) {

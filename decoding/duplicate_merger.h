@@ -47,6 +47,7 @@ class DuplicateMerger {
   static std::uint64_t FrameHash(const Frame& frame);
   // Hashes `frame` and asks for its first slot in the index, for a Find of
   // it after some other work: the slot is a random place in a large table.
+  // A frame that carries its hash had its slot asked for with Prefetch.
   void Fetch(const Frame& frame);
   // Asks for the first slot of a frame with this FrameHash, one to come
   // several frames later.

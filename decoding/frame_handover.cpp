@@ -1,5 +1,7 @@
 #include "frame_handover.h"
 
+#include <algorithm>
+
 #include "duplicate_merger.h"
 
 namespace corvane {
@@ -198,6 +200,8 @@ void FrameHandover::Replay(Batch& batch, LogDecoder& decoder, std::optional<File
                  event.wholeHash};
   };
   const std::vector<Event>& events = batch.events;
+  if (hashFrames_)
+    for (std::size_t i = 0; i < std::min(kForesight, events.size()); ++i) decoder.Foresee(events[i].wholeHash);
   for (std::size_t i = 0; i < events.size(); ++i) {
     const Event& event = events[i];
     switch (event.kind) {
