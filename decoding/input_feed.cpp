@@ -148,18 +148,19 @@ FileSummary DecodeAhead(LogDecoder& decoder, ByteSource& source, std::string_vie
 
 FileSummary DecodeSource(LogDecoder& decoder, ByteSource& source, std::string_view name,
                          const std::atomic<bool>& stop, SourceReading reading) {
-  if (!source.Live() && source.Size() > 0) return DecodeAhead(decoder, source, name, stop, reading);
+  if (reading.readAhead && !source.Live() && source.Size() > 0) return DecodeAhead(decoder, source, name, stop, reading);
   return FeedSource(decoder, source, name, stop, reading, nullptr);
 }
 
-FileSummary DecodeFile(LogDecoder& decoder, const std::string& path, const std::atomic<bool>* stop) {
+FileSummary DecodeFile(LogDecoder& decoder, const std::string& path, const std::atomic<bool>* stop,
+                       SourceReading reading) {
   FileSource file(path);
   if (!file.IsOpen()) {
     InputFeed input(decoder, path, InputForm::Kiss);
     return input.End(file.Error());
   }
   static const std::atomic<bool> never{false};
-  return DecodeSource(decoder, file, path, stop ? *stop : never);
+  return DecodeSource(decoder, file, path, stop ? *stop : never, reading);
 }
 
 }  // namespace corvane

@@ -65,18 +65,23 @@ struct SourceReading {
   // Whether an export may come from the source: a followed file may not, as
   // an export is read whole and sorted by time.
   bool exportsAllowed = true;
+  // Whether a source of known size is read and deframed on a thread of its
+  // own; not when the decode's observers keep the second core busy already.
+  bool readAhead = true;
 };
 
 // Decodes what `source` delivers until it ends, fails or `stop` is set. A
 // lost connection voids the frame being collected; a followed file that
 // started over is a new input of the same name. A source of known size (a
 // regular file) is read and deframed on a thread of its own while the
-// decoder works on the frames before, in the same order.
+// decoder works on the frames before, in the same order, unless `reading`
+// says otherwise.
 FileSummary DecodeSource(LogDecoder& decoder, ByteSource& source, std::string_view name,
                          const std::atomic<bool>& stop, SourceReading reading = {});
 
 // Decodes the file at `path` in whichever form it holds.
-FileSummary DecodeFile(LogDecoder& decoder, const std::string& path, const std::atomic<bool>* stop = nullptr);
+FileSummary DecodeFile(LogDecoder& decoder, const std::string& path, const std::atomic<bool>* stop = nullptr,
+                       SourceReading reading = {});
 // The same with a decoder made for this one file.
 inline FileSummary DecodeFile(LogDecoder&& decoder, const std::string& path) { return DecodeFile(decoder, path); }
 
