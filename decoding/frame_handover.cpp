@@ -11,13 +11,13 @@ namespace {
 // A batch is handed on once it holds this many bytes or events: small
 // enough to stay in the processor's cache from one thread to the other,
 // large enough that handing it on costs little against decoding it.
-constexpr std::size_t kBatchBytes = std::size_t{128} << 10;
-constexpr std::size_t kBatchEvents = 1024;
+constexpr std::size_t kBatchBytes = std::size_t{64} << 10;
+constexpr std::size_t kBatchEvents = 512;
 // Batches in all: the reading thread fills one while the decoding thread
 // decodes one and the others wait.
 constexpr std::size_t kBatches = 4;
 // How many frames ahead of the one being decoded the merger's index is asked for.
-constexpr std::size_t kForesight = 8;
+constexpr std::size_t kForesight = 16;
 
 }  // namespace
 
