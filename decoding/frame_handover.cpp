@@ -1,6 +1,7 @@
 #include "frame_handover.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "duplicate_merger.h"
 
@@ -155,6 +156,12 @@ bool FrameHandover::Abandoned() const {
   return abandoned_;
 }
 
+void FrameHandover::ReadingFailed(std::string reason) {
+  const std::lock_guard lock(mutex_);
+  readingFailure_ = std::move(reason);
+  changed_.notify_all();
+}
+
 void FrameHandover::Abandon() {
   const std::lock_guard lock(mutex_);
   abandoned_ = true;
@@ -167,7 +174,8 @@ FileSummary FrameHandover::DecodeInto(LogDecoder& decoder) {
     std::unique_ptr<Batch> batch;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return !full_.empty(); });
+      changed_.wait(lock, [this] { return !full_.empty() || readingFailure_; });
+      if (full_.empty()) throw std::runtime_error(*readingFailure_);
       batch = std::move(full_.front());
       full_.pop_front();
     }

@@ -41,6 +41,9 @@ class FrameHandover : public InputSink {
   FileSummary EndInput(FileSummary reading) override;
   // Whether the decoding thread gave up: the reading thread should stop.
   bool Abandoned() const;
+  // The reading thread failed outside the input's reading (`reason`): no end
+  // of the input comes. DecodeInto throws once it has decoded what came.
+  void ReadingFailed(std::string reason);
 
   // The decoding thread's side: hands what the reading thread pushes to
   // `decoder` until the input's end; the decoder's summary of the input.
@@ -73,6 +76,7 @@ class FrameHandover : public InputSink {
   std::condition_variable changed_;
   std::deque<std::unique_ptr<Batch>> full_, empty_;
   bool abandoned_ = false;
+  std::optional<std::string> readingFailure_;
   std::optional<FileSummary> abandonedEnd_;  // the reading thread's end, once abandoned
 };
 

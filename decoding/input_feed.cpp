@@ -129,7 +129,15 @@ FileSummary FeedSource(InputSink& sink, ByteSource& source, std::string_view nam
 FileSummary DecodeAhead(LogDecoder& decoder, ByteSource& source, std::string_view name,
                         const std::atomic<bool>& stop, SourceReading reading) {
   FrameHandover handover(decoder.MergesDuplicates());
-  std::thread reader([&] { FeedSource(handover, source, name, stop, reading, &handover); });
+  std::thread reader([&] {
+    try {
+      FeedSource(handover, source, name, stop, reading, &handover);
+    } catch (const std::bad_alloc&) {  // while the input's end was handed on
+      handover.ReadingFailed("out of memory");
+    } catch (const std::exception& e) {
+      handover.ReadingFailed(e.what());
+    }
+  });
   std::string error;
   try {
     FileSummary summary = handover.DecodeInto(decoder);
