@@ -14,6 +14,7 @@
 #include <fstream>
 #include <limits>
 #include <random>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -669,6 +670,31 @@ TEST(DecodeFromASource, ReadAheadTellsTheDecoderWhatADirectDecodeDoes) {
     if (merging) {
       EXPECT_GT(summaries[1].mergedDuplicates, 1500u);
     }
+  }
+}
+
+// An output that fails at a record, as one whose disk filled up does.
+class FailingOutput : public DecodeObserver {
+ public:
+  DecodeEvents Wants() const override { return {DecodeEvent::RecordAccepted}; }
+  void OnRecordAccepted(const TelemetryRecord& /*record*/, std::int64_t number) override {
+    if (number == 3) throw std::runtime_error("No space left on device");
+  }
+};
+
+TEST(DecodeFromASource, ADecoderThatFailsEndsTheInputWithItsReason) {
+  const Bytes log = ManyBatchLog();  // more batches than the reading thread may fill ahead
+  for (const bool sized : {false, true}) {
+    Records records;
+    FailingOutput output;
+    LogDecoder decoder(records, &output);
+    ScriptedSource source(std::vector<ReadResult>(log.size() / 5000 + 1, ReadResult::Bytes(5000)), log, sized);
+    const std::atomic<bool> stop{false};
+    const FileSummary summary = DecodeSource(decoder, source, "failing.kss", stop);  // returns: the reader stopped
+    EXPECT_EQ(summary.error, "No space left on device") << sized;
+    EXPECT_EQ(summary.path, "failing.kss") << sized;
+    EXPECT_EQ(records.RecordCount(), 3) << sized;
+    EXPECT_LT(summary.bytes, log.size()) << sized;
   }
 }
 
