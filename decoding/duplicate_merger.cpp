@@ -149,11 +149,19 @@ bool DuplicateMerger::Fits(std::int64_t record) const {
   return used_ < capacity_ && static_cast<std::uint64_t>(record - firstRecord_ + 1) < std::uint64_t{1} << recordBits_;
 }
 
+std::uint64_t DuplicateMerger::FrameHash(const Frame& frame) {
+  return Hash(Whole{frame.bytes, frame.length, frame.beyondHash});
+}
+
 void DuplicateMerger::Fetch(const Frame& frame) {
+  fetched_ = true;
+  if (frame.wholeHash != 0) {  // hashed ahead, and its slot asked for then (Prefetch)
+    found_ = {frame.bytes.data(), frame.bytes.size(), frame.length, frame.beyondHash, frame.wholeHash};
+    return;
+  }
   found_ = {};
   const std::uint64_t hash = HashOf(Whole{frame.bytes, frame.length, frame.beyondHash});
   __builtin_prefetch(&slots_[HomeOf(hash)]);
-  fetched_ = true;
 }
 
 std::int64_t DuplicateMerger::Find(const Records& records, const Frame& frame, std::string_view utc) {

@@ -42,9 +42,16 @@ class DuplicateMerger {
   // Makes room up front for the records of `bytes` bytes of logs, so that
   // the index is not rebuilt while they are decoded. Before any Remember.
   void ExpectLogBytes(std::uint64_t bytes);
+  // The hash the index knows `frame` by; a frame that carries it in
+  // wholeHash is not hashed again.
+  static std::uint64_t FrameHash(const Frame& frame);
   // Hashes `frame` and asks for its first slot in the index, for a Find of
   // it after some other work: the slot is a random place in a large table.
+  // A frame that carries its hash had its slot asked for with Prefetch.
   void Fetch(const Frame& frame);
+  // Asks for the first slot of a frame with this FrameHash, one to come
+  // several frames later.
+  void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[HomeOf(hash)]); }
   // The record that `frame`, stamped `utc` (a record's time stamp text),
   // repeats; 0 when it repeats none.
   std::int64_t Find(const Records& records, const Frame& frame, std::string_view utc);

@@ -1,8 +1,10 @@
 #include "input_feed.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "file_source.h"
+#include "frame_handover.h"
 #include "inputs/input_forms.h"
 
 namespace corvane {
@@ -16,7 +18,7 @@ constexpr std::size_t kReadBlock = std::size_t{256} << 10;
 
 }  // namespace
 
-InputFeed::InputFeed(LogDecoder& decoder, std::string_view name, std::optional<InputForm> form,
+InputFeed::InputFeed(InputSink& decoder, std::string_view name, std::optional<InputForm> form,
                      const std::atomic<bool>* stop)
     : decoder_(decoder), stop_(stop), form_(form) {
   decoder_.BeginInput(name);
@@ -72,11 +74,15 @@ FileSummary InputFeed::End(std::string error, bool stopped, bool live) {
   return decoder_.EndInput(std::move(reading));
 }
 
-FileSummary DecodeSource(LogDecoder& decoder, ByteSource& source, std::string_view name,
-                         const std::atomic<bool>& stop, SourceReading reading) {
+namespace {
+
+// The loop of DecodeSource, pushing to `sink`; `abandoned` (may be null)
+// tells that the frames are no longer wanted.
+FileSummary FeedSource(InputSink& sink, ByteSource& source, std::string_view name, const std::atomic<bool>& stop,
+                       SourceReading reading, const FrameHandover* abandoned) {
   std::optional<InputFeed> input;
   const auto begin = [&] {
-    input.emplace(decoder, name, reading.form, &stop);
+    input.emplace(sink, name, reading.form, &stop);
     input->SetInputSize(source.Size());
     if (source.Live()) input->TellFormFromFirstBytes();
   };
@@ -85,7 +91,7 @@ FileSummary DecodeSource(LogDecoder& decoder, ByteSource& source, std::string_vi
   bool stopped = false;
   try {
     std::vector<std::uint8_t> block(kReadBlock);
-    for (;;) {
+    while (!abandoned || !abandoned->Abandoned()) {
       const ReadResult got = source.Read(block, stop);
       if (got.status == ReadResult::Status::Data) {
         input->Feed(std::span(block.data(), got.count));
@@ -118,14 +124,51 @@ FileSummary DecodeSource(LogDecoder& decoder, ByteSource& source, std::string_vi
   return input->End(std::move(error), stopped, source.Live());
 }
 
-FileSummary DecodeFile(LogDecoder& decoder, const std::string& path, const std::atomic<bool>* stop) {
+// A source of known size is read and deframed on a thread of its own: the
+// decoder, busy with the frames before, hardly waits for its bytes.
+FileSummary DecodeAhead(LogDecoder& decoder, ByteSource& source, std::string_view name,
+                        const std::atomic<bool>& stop, SourceReading reading) {
+  FrameHandover handover(decoder.MergesDuplicates());
+  std::thread reader([&] {
+    try {
+      FeedSource(handover, source, name, stop, reading, &handover);
+    } catch (const std::bad_alloc&) {  // while the input's end was handed on
+      handover.ReadingFailed("out of memory");
+    } catch (const std::exception& e) {
+      handover.ReadingFailed(e.what());
+    }
+  });
+  std::string error;
+  try {
+    FileSummary summary = handover.DecodeInto(decoder);
+    reader.join();
+    return summary;
+  } catch (const std::bad_alloc&) {
+    error = "out of memory";
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  reader.join();
+  return handover.EndAbandoned(decoder, std::move(error));
+}
+
+}  // namespace
+
+FileSummary DecodeSource(LogDecoder& decoder, ByteSource& source, std::string_view name,
+                         const std::atomic<bool>& stop, SourceReading reading) {
+  if (reading.readAhead && !source.Live() && source.Size() > 0) return DecodeAhead(decoder, source, name, stop, reading);
+  return FeedSource(decoder, source, name, stop, reading, nullptr);
+}
+
+FileSummary DecodeFile(LogDecoder& decoder, const std::string& path, const std::atomic<bool>* stop,
+                       SourceReading reading) {
   FileSource file(path);
   if (!file.IsOpen()) {
     InputFeed input(decoder, path, InputForm::Kiss);
     return input.End(file.Error());
   }
   static const std::atomic<bool> never{false};
-  return DecodeSource(decoder, file, path, stop ? *stop : never);
+  return DecodeSource(decoder, file, path, stop ? *stop : never, reading);
 }
 
 }  // namespace corvane

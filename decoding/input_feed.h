@@ -25,7 +25,7 @@ class InputFeed {
   // `form` when the input's form is known (a TNC's stream is KISS); told
   // from the first bytes otherwise. `stop` (may be null) is heard between
   // the frames of an export.
-  InputFeed(LogDecoder& decoder, std::string_view name, std::optional<InputForm> form = std::nullopt,
+  InputFeed(InputSink& decoder, std::string_view name, std::optional<InputForm> form = std::nullopt,
             const std::atomic<bool>* stop = nullptr);
   void Feed(std::span<const std::uint8_t> bytes);
   // A live input's form is told from the first bytes it delivers, however
@@ -48,7 +48,7 @@ class InputFeed {
   // The same from the bytes kept so far, which then go to the reader.
   void Choose(bool ended);
 
-  LogDecoder& decoder_;
+  InputSink& decoder_;
   const std::atomic<bool>* stop_;
   std::optional<InputForm> form_;
   std::unique_ptr<InputReader> reader_;
@@ -65,16 +65,23 @@ struct SourceReading {
   // Whether an export may come from the source: a followed file may not, as
   // an export is read whole and sorted by time.
   bool exportsAllowed = true;
+  // Whether a source of known size is read and deframed on a thread of its
+  // own; not when the decode's observers keep the second core busy already.
+  bool readAhead = true;
 };
 
 // Decodes what `source` delivers until it ends, fails or `stop` is set. A
 // lost connection voids the frame being collected; a followed file that
-// started over is a new input of the same name.
+// started over is a new input of the same name. A source of known size (a
+// regular file) is read and deframed on a thread of its own while the
+// decoder works on the frames before, in the same order, unless `reading`
+// says otherwise.
 FileSummary DecodeSource(LogDecoder& decoder, ByteSource& source, std::string_view name,
                          const std::atomic<bool>& stop, SourceReading reading = {});
 
 // Decodes the file at `path` in whichever form it holds.
-FileSummary DecodeFile(LogDecoder& decoder, const std::string& path, const std::atomic<bool>* stop = nullptr);
+FileSummary DecodeFile(LogDecoder& decoder, const std::string& path, const std::atomic<bool>* stop = nullptr,
+                       SourceReading reading = {});
 // The same with a decoder made for this one file.
 inline FileSummary DecodeFile(LogDecoder&& decoder, const std::string& path) { return DecodeFile(decoder, path); }
 

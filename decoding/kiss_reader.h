@@ -46,6 +46,9 @@ struct Frame {
   // HashBeyondCapacity). With `length` it tells apart frames that store the
   // same positions.
   std::uint64_t beyondHash = 0;
+  // DuplicateMerger::FrameHash of the frame when whoever handed it on has
+  // hashed it already (a reading thread, ahead of the decoder); 0 when not.
+  std::uint64_t wholeHash = 0;
 };
 
 // Continues `hash` over the bytes of positions past kFrameCapacity, in their

@@ -110,6 +110,10 @@ FileSummary LogDecoder::EndInput(FileSummary reading) {
   return reading;
 }
 
+void LogDecoder::Foresee(std::uint64_t wholeHash) {
+  if (merger_ && wholeHash != 0) merger_->Prefetch(wholeHash);
+}
+
 void LogDecoder::OnExportedFrame(const Frame& frame, std::int64_t unixMs, std::string_view station,
                                  std::uint64_t line) {
   SetStation(station);

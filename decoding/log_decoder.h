@@ -127,9 +127,19 @@ class DecodeObserver {
 // for a non-zero SSID.
 std::string AddressText(FrameBytes frame, int first);
 
+// What an input's feed pushes to: a decoder, or a hand-over of the frames to
+// a decoder on another thread (FrameHandover). One input: BeginInput, its
+// frames with the positions reached, EndInput.
+class InputSink : public InputHandler {
+ public:
+  virtual void BeginInput(std::string_view name) = 0;
+  virtual void SetInputPosition(std::uint64_t bytesRead, std::uint64_t inputSize) = 0;
+  virtual FileSummary EndInput(FileSummary reading) = 0;
+};
+
 // Accepted records reach the observer as views of the frame and the run in
 // force; the record store, when there is one, is one more consumer of them.
-class LogDecoder : public InputHandler {
+class LogDecoder final : public InputSink {
  public:
   static constexpr std::uint64_t kFramesPerProgress = 64;
 
@@ -147,16 +157,16 @@ class LogDecoder : public InputHandler {
   // One input: BeginInput, its frames, EndInput. A new input starts without
   // time stamp, pointing numbers or station: they belong to the input they
   // were read from.
-  void BeginInput(std::string_view name);
+  void BeginInput(std::string_view name) override;
   // How far the reading of the input has come, for the observer's progress.
-  void SetInputPosition(std::uint64_t bytesRead, std::uint64_t inputSize) {
+  void SetInputPosition(std::uint64_t bytesRead, std::uint64_t inputSize) override {
     bytesRead_ = bytesRead;
     inputSize_ = inputSize;
   }
   // `reading` is what the reading of the input found (its bytes, form,
   // reader's drops, a failure); the decoder adds what it counted and tells
   // the observer. The summary of the input.
-  FileSummary EndInput(FileSummary reading);
+  FileSummary EndInput(FileSummary reading) override;
 
   // InputHandler: a KISS frame (data or pointing), an export's frame with
   // its reception time and station, an export's bad entry.
@@ -167,6 +177,10 @@ class LogDecoder : public InputHandler {
   // With a merger, a frame that repeats a record of the merger's Open
   // becomes no record (see DuplicateMerger); null turns merging off.
   void MergeDuplicates(DuplicateMerger* merger) { merger_ = merger; }
+  bool MergesDuplicates() const { return merger_ != nullptr; }
+  // A frame with this wholeHash (0: none) comes soon: with merging, its place
+  // in the index is asked for now, as the index is large and read at random.
+  void Foresee(std::uint64_t wholeHash);
   // For a TNC's stream, whose frames carry no time: before every frame that
   // is not a pointing record, unless the input delivered a pointing record
   // since the previous such frame, the pointing record "Time: YYYY-MM-DD

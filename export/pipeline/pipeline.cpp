@@ -72,12 +72,16 @@ std::vector<FileSummary> Pipeline::Run() {
 std::vector<FileSummary> Pipeline::RunFiles() {
   // With no observer at all the decoder is spared the texts only observers read.
   const bool countOnly = plan_.countOnly && fanout_->Empty() && !plan_.store;
+  // Outputs that hear the records as decoded format them on a second thread
+  // of their own (CSV, JSON lines): a reading thread would only compete.
+  SourceReading reading;
+  reading.readAhead = RecordOutputsReplayed(plan_) || plan_.recordOutputs.empty();
   std::vector<FileSummary> summaries;
   for (const std::string& path : plan_.source.files) {
     if (stop_.load(std::memory_order_relaxed)) break;
     if (plan_.hooks.fileStarted) plan_.hooks.fileStarted(path);
     std::optional<FileSummary> counted = countOnly ? CountBigLogFile(path) : std::nullopt;
-    summaries.push_back(counted ? std::move(*counted) : DecodeFile(decoder_, path, &stop_));
+    summaries.push_back(counted ? std::move(*counted) : DecodeFile(decoder_, path, &stop_, reading));
     if (plan_.hooks.fileEnded && !plan_.hooks.fileEnded(summaries.back())) break;
   }
   return summaries;

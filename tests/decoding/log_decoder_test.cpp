@@ -1,3 +1,4 @@
+#include "duplicate_merger.h"
 #include "input_feed.h"
 #include "leading_number.h"
 #include "log_decoder.h"
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <limits>
 #include <random>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -510,10 +512,13 @@ TEST(DecodeFileTest, UnreadableInputGivesTheSystemsReason) {
 }
 
 // A source that delivers a script of reads, as a disk, a pipe or a network
-// connection might.
+// connection might. Of a known size (as a regular file is), it is read on a
+// thread of its own while the decoder works.
 class ScriptedSource : public ByteSource {
  public:
-  explicit ScriptedSource(std::vector<ReadResult> script, Bytes bytes) : script_(std::move(script)), bytes_(std::move(bytes)) {}
+  ScriptedSource(std::vector<ReadResult> script, Bytes bytes, bool sized = false)
+      : script_(std::move(script)), bytes_(std::move(bytes)), sized_(sized) {}
+  std::uint64_t Size() const override { return sized_ ? bytes_.size() : 0; }
   ReadResult Read(std::span<std::uint8_t> buffer, const std::atomic<bool>& /*stop*/) override {
     if (next_ == script_.size()) return ReadResult::Ended();
     ReadResult result = script_[next_++];
@@ -528,12 +533,21 @@ class ScriptedSource : public ByteSource {
  private:
   std::vector<ReadResult> script_;
   Bytes bytes_;
+  bool sized_;
   std::size_t next_ = 0, offset_ = 0;
 };
 
+// A data frame holding a FEND, which the log escapes.
+Bytes FrameWithAnEscape() {
+  Bytes frame = DataFrame();
+  test::Put(frame, 20, {kFend});
+  return frame;
+}
+
 TEST(DecodeFromASource, ReadsEndErrorsAndStops) {
-  const Bytes log = test::Concat({Kiss(PointingFrame("a UTC;1;2;3")), Kiss(DataFrame()), Kiss(DataFrame())});
+  const Bytes log = test::Concat({Kiss(PointingFrame("a UTC;1;2;3")), Kiss(DataFrame()), Kiss(FrameWithAnEscape())});
   const std::size_t twoFrames = Kiss(PointingFrame("a UTC;1;2;3")).size() + Kiss(DataFrame()).size();
+  const std::size_t escape = twoFrames + 20;  // the FESC: position 20 follows the opening FEND
   using R = ReadResult;
   struct Case {
     const char* what;
@@ -549,21 +563,138 @@ TEST(DecodeFromASource, ReadsEndErrorsAndStops) {
       {"fails inside the last frame", {R::Bytes(twoFrames + 5), R::Failed("Input/output error")}, 1, 1,
        "Input/output error", false},
       {"stopped while waiting", {R::Bytes(twoFrames), R::StoppedWaiting(), R::Bytes(log.size())}, 1, 0, "", true},
+      {"reads split an escape", {R::Bytes(escape), R::Bytes(1), R::Bytes(log.size())}, 2, 0, "", false},
   };
-  for (const Case& c : cases) {
-    Records records;
-    LogDecoder decoder(records);
-    ScriptedSource source(c.script, log);
-    const std::atomic<bool> stop{false};
-    const FileSummary summary = DecodeSource(decoder, source, "scripted.kss", stop);
-    EXPECT_EQ(summary.records, c.records) << c.what;
-    EXPECT_EQ(records.RecordCount(), static_cast<std::int64_t>(c.records)) << c.what;
-    EXPECT_EQ(summary.cutOffFrames, c.cutOff) << c.what;
-    EXPECT_EQ(summary.error, c.error) << c.what;
-    EXPECT_EQ(summary.stopped, c.stopped) << c.what;
-    if (c.records > 0) {
-      EXPECT_EQ(records.At(1).File(), "scripted.kss") << c.what;
+  for (const bool sized : {false, true}) {
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.what) + (sized ? ", read ahead" : "");
+      Records records;
+      LogDecoder decoder(records);
+      ScriptedSource source(c.script, log, sized);
+      const std::atomic<bool> stop{false};
+      const FileSummary summary = DecodeSource(decoder, source, "scripted.kss", stop);
+      EXPECT_EQ(summary.records, c.records) << what;
+      EXPECT_EQ(records.RecordCount(), static_cast<std::int64_t>(c.records)) << what;
+      EXPECT_EQ(summary.cutOffFrames, c.cutOff) << what;
+      EXPECT_EQ(summary.error, c.error) << what;
+      EXPECT_EQ(summary.stopped, c.stopped) << what;
+      EXPECT_EQ(summary.brokenEscapes, 0u) << what;
+      if (c.records > 0) {
+        EXPECT_EQ(records.At(1).File(), "scripted.kss") << what;
+      }
+      if (c.records == 2) {
+        EXPECT_EQ(FrameByte(records.At(2).Frame(), 20), kFend) << what;
+      }
     }
+  }
+}
+
+// Hears every call a decode makes, as text.
+class CallLog : public DecodeObserver {
+ public:
+  std::string calls;
+  void OnAddressPair(std::string_view pair) override { calls += "pair " + std::string(pair) + "\n"; }
+  void OnTimeStamp(std::string_view utc) override { calls += "time " + std::string(utc) + "\n"; }
+  void OnRecordAccepted(const TelemetryRecord& record, std::int64_t number) override {
+    calls += "record " + std::to_string(number) + " " + record.HexDump() + "\n";
+  }
+  void OnBetweenFrames(std::uint64_t bytesRead, std::uint64_t /*fileSize*/) override {
+    calls += "at " + std::to_string(bytesRead) + "\n";
+  }
+  void OnFileEnded(const FileSummary& summary) override {
+    calls += "ended " + std::to_string(summary.records) + " " + std::to_string(summary.mergedDuplicates) + "\n";
+  }
+  void OnFrame(const Frame& frame) override {
+    calls += "frame " + std::to_string(frame.offset) + " " + std::to_string(frame.length) + " " +
+             std::to_string(frame.whole.size()) + (frame.cutOff ? " cut off\n" : "\n");
+  }
+  void OnFrameRejected(const RejectedFrame& frame) override {
+    calls += "rejected " + std::to_string(frame.offset) + " " + std::string(RejectReasonText(frame.reason)) + "\n";
+  }
+  void OnProgress(const ProgressStep& step) override {
+    calls += "progress " + std::to_string(step.bytesRead) + " " + std::string(step.addressPair) + "\n";
+  }
+};
+
+// A log of many batches of frames: records, their duplicates 1500 frames
+// later (after the merger's index has grown), frames of other stations,
+// frames longer than the store keeps, time stamps within the merge window,
+// and a frame cut off at the end.
+Bytes ManyBatchLog() {
+  Bytes log;
+  const auto add = [&log](const Bytes& frame) {
+    const Bytes kiss = Kiss(frame);
+    log.insert(log.end(), kiss.begin(), kiss.end());
+  };
+  for (int i = 0; i < 4000; ++i) {
+    if (i % 50 == 0) add(PointingFrame("Time: 2024-03-10 09:10:" + std::to_string(10 + i / 50 % 20) + ".000 UTC;1;2;3"));
+    const int value = i % 1500;
+    Bytes frame = DataFrame(i % 7 == 3 ? "QB1XYZ" : "QT7ORB", 0x62, 0, value % 97 == 5 ? 900 : 259);
+    test::Put(frame, 100, {static_cast<std::uint8_t>(value % 256), static_cast<std::uint8_t>(value / 256), kFend, kFesc});
+    add(frame);
+  }
+  log.push_back(kFend);
+  log.insert(log.end(), 40, 0x11);
+  return log;
+}
+
+TEST(DecodeFromASource, ReadAheadTellsTheDecoderWhatADirectDecodeDoes) {
+  const Bytes log = ManyBatchLog();
+  for (const bool merging : {false, true}) {
+    std::string calls[2];
+    FileSummary summaries[2];
+    std::int64_t records[2] = {};
+    for (const bool sized : {false, true}) {
+      Records store;
+      CallLog observer;
+      LogDecoder decoder(store, &observer);
+      DuplicateMerger merger;
+      if (merging) decoder.MergeDuplicates(&merger);
+      ScriptedSource source(std::vector<ReadResult>(log.size() / 5000 + 1, ReadResult::Bytes(5000)), log, sized);
+      const std::atomic<bool> stop{false};
+      summaries[sized] = DecodeSource(decoder, source, "many.kss", stop);
+      calls[sized] = std::move(observer.calls);
+      records[sized] = store.RecordCount();
+    }
+    const std::string what = merging ? "merging" : "not merging";
+    const auto differ = std::mismatch(calls[0].begin(), calls[0].end(), calls[1].begin(), calls[1].end()).first;
+    const auto at = static_cast<std::size_t>(differ - calls[0].begin());
+    EXPECT_TRUE(calls[0] == calls[1]) << what << ": the calls differ from character " << at << ": "
+                                      << calls[0].substr(at, 80) << " | " << calls[1].substr(at, 80);
+    EXPECT_EQ(records[0], records[1]) << what;
+    EXPECT_EQ(summaries[0].frames, summaries[1].frames) << what;
+    EXPECT_EQ(summaries[0].mergedDuplicates, summaries[1].mergedDuplicates) << what;
+    EXPECT_EQ(summaries[0].bytes, log.size()) << what;
+    EXPECT_EQ(summaries[1].bytes, log.size()) << what;
+    EXPECT_EQ(summaries[1].cutOffFrames, 1u) << what;
+    if (merging) {
+      EXPECT_GT(summaries[1].mergedDuplicates, 1500u);
+    }
+  }
+}
+
+// An output that fails at a record, as one whose disk filled up does.
+class FailingOutput : public DecodeObserver {
+ public:
+  DecodeEvents Wants() const override { return {DecodeEvent::RecordAccepted}; }
+  void OnRecordAccepted(const TelemetryRecord& /*record*/, std::int64_t number) override {
+    if (number == 3) throw std::runtime_error("No space left on device");
+  }
+};
+
+TEST(DecodeFromASource, ADecoderThatFailsEndsTheInputWithItsReason) {
+  const Bytes log = ManyBatchLog();  // more batches than the reading thread may fill ahead
+  for (const bool sized : {false, true}) {
+    Records records;
+    FailingOutput output;
+    LogDecoder decoder(records, &output);
+    ScriptedSource source(std::vector<ReadResult>(log.size() / 5000 + 1, ReadResult::Bytes(5000)), log, sized);
+    const std::atomic<bool> stop{false};
+    const FileSummary summary = DecodeSource(decoder, source, "failing.kss", stop);  // returns: the reader stopped
+    EXPECT_EQ(summary.error, "No space left on device") << sized;
+    EXPECT_EQ(summary.path, "failing.kss") << sized;
+    EXPECT_EQ(records.RecordCount(), 3) << sized;
+    EXPECT_LT(summary.bytes, log.size()) << sized;
   }
 }
 
