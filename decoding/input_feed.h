@@ -66,8 +66,10 @@ struct SourceReading {
   // an export is read whole and sorted by time.
   bool exportsAllowed = true;
   // Whether a source of known size is read and deframed on a thread of its
-  // own; not when the decode's observers keep the second core busy already.
-  bool readAhead = true;
+  // own. It pays where the decoding thread has much to do for each frame
+  // (merging duplicates); a plain decode into the store ran faster, and at
+  // half the CPU time, on one thread than with the frames handed over.
+  bool readAhead = false;
 };
 
 // Decodes what `source` delivers until it ends, fails or `stop` is set. A

@@ -72,10 +72,11 @@ std::vector<FileSummary> Pipeline::Run() {
 std::vector<FileSummary> Pipeline::RunFiles() {
   // With no observer at all the decoder is spared the texts only observers read.
   const bool countOnly = plan_.countOnly && fanout_->Empty() && !plan_.store;
-  // Outputs that hear the records as decoded format them on a second thread
-  // of their own (CSV, JSON lines): a reading thread would only compete.
+  // A merged decode reads on a thread of its own, unless outputs that hear
+  // the records as decoded format them on a second thread already (CSV,
+  // JSON lines): a reading thread would only compete.
   SourceReading reading;
-  reading.readAhead = RecordOutputsReplayed(plan_) || plan_.recordOutputs.empty();
+  reading.readAhead = merger_ != nullptr && (RecordOutputsReplayed(plan_) || plan_.recordOutputs.empty());
   std::vector<FileSummary> summaries;
   for (const std::string& path : plan_.source.files) {
     if (stop_.load(std::memory_order_relaxed)) break;

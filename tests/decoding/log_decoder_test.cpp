@@ -572,7 +572,7 @@ TEST(DecodeFromASource, ReadsEndErrorsAndStops) {
       LogDecoder decoder(records);
       ScriptedSource source(c.script, log, sized);
       const std::atomic<bool> stop{false};
-      const FileSummary summary = DecodeSource(decoder, source, "scripted.kss", stop);
+      const FileSummary summary = DecodeSource(decoder, source, "scripted.kss", stop, SourceReading{.form = {}, .exportsAllowed = true, .readAhead = sized});
       EXPECT_EQ(summary.records, c.records) << what;
       EXPECT_EQ(records.RecordCount(), static_cast<std::int64_t>(c.records)) << what;
       EXPECT_EQ(summary.cutOffFrames, c.cutOff) << what;
@@ -652,7 +652,7 @@ TEST(DecodeFromASource, ReadAheadTellsTheDecoderWhatADirectDecodeDoes) {
       if (merging) decoder.MergeDuplicates(&merger);
       ScriptedSource source(std::vector<ReadResult>(log.size() / 5000 + 1, ReadResult::Bytes(5000)), log, sized);
       const std::atomic<bool> stop{false};
-      summaries[sized] = DecodeSource(decoder, source, "many.kss", stop);
+      summaries[sized] = DecodeSource(decoder, source, "many.kss", stop, SourceReading{.form = {}, .exportsAllowed = true, .readAhead = sized});
       calls[sized] = std::move(observer.calls);
       records[sized] = store.RecordCount();
     }
@@ -690,7 +690,7 @@ TEST(DecodeFromASource, ADecoderThatFailsEndsTheInputWithItsReason) {
     LogDecoder decoder(records, &output);
     ScriptedSource source(std::vector<ReadResult>(log.size() / 5000 + 1, ReadResult::Bytes(5000)), log, sized);
     const std::atomic<bool> stop{false};
-    const FileSummary summary = DecodeSource(decoder, source, "failing.kss", stop);  // returns: the reader stopped
+    const FileSummary summary = DecodeSource(decoder, source, "failing.kss", stop, SourceReading{.form = {}, .exportsAllowed = true, .readAhead = sized});  // returns: the reader stopped
     EXPECT_EQ(summary.error, "No space left on device") << sized;
     EXPECT_EQ(summary.path, "failing.kss") << sized;
     EXPECT_EQ(records.RecordCount(), 3) << sized;
