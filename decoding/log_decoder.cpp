@@ -86,6 +86,7 @@ void LogDecoder::BeginInput(std::string_view name) {
   pointingSinceData_ = false;
   pairTold_ = false;
   latestAddressesSeen_ = false;
+  latestStoredRecord_ = 0;
   framesToProgress_ = kFramesPerProgress;
   wants_ = observer_ ? observer_->Wants() : DecodeEvents();
   file_.assign(name);
@@ -128,10 +129,8 @@ void LogDecoder::InterpretFrame(const Frame& frame) {
   if (Told(DecodeEvent::Frame)) observer_->OnFrame(frame);
   ++summary_.frames;
   if (frame.cutOff) ++summary_.cutOffFrames;
-  if (command == 0) {
-    if (Told(DecodeEvent::AddressPair)) TellAddressPair(frame.bytes);
-    if (Told(DecodeEvent::Progress)) KeepLatestAddresses(frame.bytes);
-  }
+  if (command == 0 && Told(DecodeEvent::AddressPair)) TellAddressPair(frame.bytes);
+  const std::int64_t recordsBefore = records_ ? records_->RecordCount() : 0;
   if (command == kPointingCommand) {
     ++summary_.pointingRecords;
     // A decode that keeps nothing and tells no one only counts: the time
@@ -151,6 +150,7 @@ void LogDecoder::InterpretFrame(const Frame& frame) {
       Reject(frame, fromSpacecraft ? RejectReason::TooShort : RejectReason::NotFromSpacecraft);
     }
   }
+  if (command == 0 && Told(DecodeEvent::Progress)) NoteLatestAddresses(frame.bytes, recordsBefore);
   if (Told(DecodeEvent::BetweenFrames)) observer_->OnBetweenFrames(bytesRead_, inputSize_);
   if (Told(DecodeEvent::Progress) && --framesToProgress_ == 0) {
     framesToProgress_ = kFramesPerProgress;
@@ -158,19 +158,24 @@ void LogDecoder::InterpretFrame(const Frame& frame) {
   }
 }
 
-void LogDecoder::KeepLatestAddresses(FrameBytes frame) {
+void LogDecoder::NoteLatestAddresses(FrameBytes frame, std::int64_t recordsBefore) {
+  latestAddressesSeen_ = true;
+  if (records_ && records_->RecordCount() > recordsBefore) {
+    latestStoredRecord_ = records_->RecordCount();
+    return;
+  }
+  latestStoredRecord_ = 0;
   if (frame.size() >= latestAddresses_.size()) {
     std::memcpy(latestAddresses_.data(), frame.data(), latestAddresses_.size());
   } else {
     for (std::size_t i = 0; i < latestAddresses_.size(); ++i) latestAddresses_[i] = FrameByte(frame, 1 + static_cast<int>(i));
   }
-  latestAddressesSeen_ = true;
 }
 
 void LogDecoder::TellProgress() {
   ProgressStep step{bytesRead_, inputSize_, {}};
   if (latestAddressesSeen_) {
-    const FrameBytes latest(latestAddresses_);
+    const FrameBytes latest = latestStoredRecord_ > 0 ? records_->At(latestStoredRecord_).Frame() : FrameBytes(latestAddresses_);
     progressPair_.assign(CallText(latest, 2).View());
     progressPair_ += " | ";
     progressPair_ += CallText(latest, 9).View();

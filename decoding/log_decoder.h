@@ -209,7 +209,6 @@ class LogDecoder final : public InputSink {
   TelemetryRecord ViewOf(FrameBytes frame);
   bool Told(DecodeEvent event) const { return wants_.Has(event); }
   void TellProgress();
-  void KeepLatestAddresses(FrameBytes frame);
   std::string progressPair_;  // reused: a progress step's address pair
 
   Records* records_;  // null: the records are not kept
@@ -234,9 +233,14 @@ class LogDecoder final : public InputSink {
   std::string addressPair_;  // reused: one data frame's "destination | source"
   std::array<std::uint8_t, kAddressBytes> toldAddresses_{};  // of the pair told last
   bool pairTold_ = false;  // in this input
-  // Positions 1 to 15 of the input's latest data frame with command byte 0,
-  // for the progress steps' address pair; built into text only at a step.
+  // The input's latest data frame with command byte 0, for the progress
+  // steps' address pair, built into text only at a step: the record it
+  // became, read back from the store then, or else a copy of its positions 1
+  // to 15. Copying them from every frame cost a stall on the reader's
+  // stores of the frame just written.
+  void NoteLatestAddresses(FrameBytes frame, std::int64_t recordsBefore);
   std::array<std::uint8_t, kAddressBytes + 1> latestAddresses_{};
+  std::int64_t latestStoredRecord_ = 0;  // 0: latestAddresses_ holds them
   bool latestAddressesSeen_ = false;  // in this input
   std::uint64_t framesToProgress_ = kFramesPerProgress;
   DuplicateMerger* merger_ = nullptr;

@@ -213,6 +213,36 @@ std::vector<std::string> Only(const std::vector<std::string>& events, std::strin
   return kept;
 }
 
+// A progress step names the pair of the latest frame with command byte 0,
+// whether that frame became a record, a merged duplicate or a rejected frame.
+TEST(ObserverEvents, ProgressNamesTheLatestDataFramesPair) {
+  const Bytes first = DataFrame("QT7ORB", 0x62, 0, 259, "QA2G", 0x64);
+  const Bytes second = DataFrame("QT7ORB", 0x62, 0, 259, "QA2G", 0x66);
+  const struct {
+    const char* what;
+    std::vector<Bytes> frames;
+    std::string pair;
+  } cases[] = {
+      {"a record", {second, first}, "QA2G-2 | QT7ORB-1"},
+      {"a merged duplicate", {first, second, first}, "QA2G-2 | QT7ORB-1"},
+      {"a rejected frame", {first, DataFrame("QB1XYZ", 0x60)}, "QA2G | QB1XYZ"},
+      {"a record after a rejected frame", {DataFrame("QB1XYZ", 0x60), second, PointingFrame("x UTC;1;2;3")},
+       "QA2G-3 | QT7ORB-1"},
+  };
+  for (const auto& c : cases) {
+    Records records;
+    EventLog log(DecodeEvents{DecodeEvent::Progress});
+    LogDecoder decoder(records, &log);
+    DuplicateMerger merger;
+    decoder.MergeDuplicates(&merger);
+    InputFeed feed(decoder, "in.kss", InputForm::Kiss);
+    for (const Bytes& frame : c.frames) feed.Feed(Kiss(frame));
+    feed.End();
+    ASSERT_FALSE(log.events.empty()) << c.what;
+    EXPECT_TRUE(log.events.back().ends_with(" " + c.pair)) << c.what << ": " << log.events.back();
+  }
+}
+
 // An observer is told the events it wants and no others, also through an
 // ObserverList, and what it is told is what an observer of everything is
 // told of the same kinds; the decode's records and counts do not change.
