@@ -261,21 +261,56 @@ struct PointingNumbers {
 void DecodeChannels(FrameBytes frame, double azimuth, double elevation, double illumination,
                     std::span<double, kChannelSlots> values);
 
+// A channel's value in a frame, with the field's kind and scaling chosen at
+// compile time: a column of many records is read without choosing them
+// again for each value.
+template <FieldCode Code, Scaling Scale>
+struct ValueReader {
+  double operator()(FrameBytes frame, int position, const PointingNumbers& pointing) const {
+    double x = 0;
+    if constexpr (Code == FieldCode::LeUInt32) x = ReadLeUInt32(frame, position);
+    else if constexpr (Code == FieldCode::BeSingle) x = ReadBeSingle(frame, position);
+    else if constexpr (Code == FieldCode::BeInt16) x = ReadBeInt16(frame, position);
+    else if constexpr (Code == FieldCode::Byte) x = FrameByte(frame, position);
+    else if constexpr (Code == FieldCode::Azimuth) x = pointing.azimuth;
+    else if constexpr (Code == FieldCode::Elevation) x = pointing.elevation;
+    else if constexpr (Code == FieldCode::Illumination) x = pointing.illumination;
+    return ScaleValue(Scale, x);
+  }
+};
+
+// Calls `read` with the ValueReader of `channel`. Only 16-bit fields are
+// scaled (the channel table checks it where it is written).
+template <class Read>
+void WithValueReader(const Channel& channel, Read&& read) {
+  using enum FieldCode;
+  switch (channel.code) {
+    case None: return read(ValueReader<None, Scaling::Raw>{});
+    case LeUInt32: return read(ValueReader<LeUInt32, Scaling::Raw>{});
+    case BeSingle: return read(ValueReader<BeSingle, Scaling::Raw>{});
+    case Byte: return read(ValueReader<Byte, Scaling::Raw>{});
+    case Azimuth: return read(ValueReader<Azimuth, Scaling::Raw>{});
+    case Elevation: return read(ValueReader<Elevation, Scaling::Raw>{});
+    case Illumination: return read(ValueReader<Illumination, Scaling::Raw>{});
+    case BeInt16: break;
+  }
+  switch (channel.scaling) {
+    case Scaling::Raw: return read(ValueReader<BeInt16, Scaling::Raw>{});
+    case Scaling::SpTemp: return read(ValueReader<BeInt16, Scaling::SpTemp>{});
+    case Scaling::PowerMilliamp: return read(ValueReader<BeInt16, Scaling::PowerMilliamp>{});
+    case Scaling::BattVolt: return read(ValueReader<BeInt16, Scaling::BattVolt>{});
+    case Scaling::BattCurr: return read(ValueReader<BeInt16, Scaling::BattCurr>{});
+    case Scaling::Gyro: return read(ValueReader<BeInt16, Scaling::Gyro>{});
+    case Scaling::SunAngle: return read(ValueReader<BeInt16, Scaling::SunAngle>{});
+  }
+}
+
 // One channel's value, exactly as DecodeChannels gives it: charts and
 // searches read one channel of many records without decoding the others.
 inline double DecodeChannel(FrameBytes frame, const Channel& channel, const PointingNumbers& pointing) {
-  double x = 0;
-  switch (channel.code) {
-    case FieldCode::None: break;
-    case FieldCode::LeUInt32: x = ReadLeUInt32(frame, channel.position); break;
-    case FieldCode::BeSingle: x = ReadBeSingle(frame, channel.position); break;
-    case FieldCode::BeInt16: x = ReadBeInt16(frame, channel.position); break;
-    case FieldCode::Byte: x = FrameByte(frame, channel.position); break;
-    case FieldCode::Azimuth: x = pointing.azimuth; break;
-    case FieldCode::Elevation: x = pointing.elevation; break;
-    case FieldCode::Illumination: x = pointing.illumination; break;
-  }
-  return ScaleValue(channel.scaling, x);
+  double value = 0;
+  WithValueReader(channel, [&](auto reader) { value = reader(frame, channel.position, pointing); });
+  return value;
 }
 
 }  // namespace corvane

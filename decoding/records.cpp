@@ -38,50 +38,6 @@ void AppendAddress(std::string& text, FrameBytes frame, int firstByte, int portP
   text += std::to_string(ReadBeUInt16(frame, portPosition));
 }
 
-// A channel's value in a frame as DecodeChannel gives it, with the field's
-// kind and scaling chosen at compile time: a column of many records is read
-// without choosing them again for each value.
-template <FieldCode Code, Scaling Scale>
-struct ValueReader {
-  double operator()(FrameBytes frame, int position, const PointingNumbers& pointing) const {
-    double x = 0;
-    if constexpr (Code == FieldCode::LeUInt32) x = ReadLeUInt32(frame, position);
-    else if constexpr (Code == FieldCode::BeSingle) x = ReadBeSingle(frame, position);
-    else if constexpr (Code == FieldCode::BeInt16) x = ReadBeInt16(frame, position);
-    else if constexpr (Code == FieldCode::Byte) x = FrameByte(frame, position);
-    else if constexpr (Code == FieldCode::Azimuth) x = pointing.azimuth;
-    else if constexpr (Code == FieldCode::Elevation) x = pointing.elevation;
-    else if constexpr (Code == FieldCode::Illumination) x = pointing.illumination;
-    return ScaleValue(Scale, x);
-  }
-};
-
-// Calls `read` with the ValueReader of `channel`. Only 16-bit fields are
-// scaled (the channel table checks it where it is written).
-template <class Read>
-void WithValueReader(const Channel& channel, Read&& read) {
-  using enum FieldCode;
-  switch (channel.code) {
-    case None: return read(ValueReader<None, Scaling::Raw>{});
-    case LeUInt32: return read(ValueReader<LeUInt32, Scaling::Raw>{});
-    case BeSingle: return read(ValueReader<BeSingle, Scaling::Raw>{});
-    case Byte: return read(ValueReader<Byte, Scaling::Raw>{});
-    case Azimuth: return read(ValueReader<Azimuth, Scaling::Raw>{});
-    case Elevation: return read(ValueReader<Elevation, Scaling::Raw>{});
-    case Illumination: return read(ValueReader<Illumination, Scaling::Raw>{});
-    case BeInt16: break;
-  }
-  switch (channel.scaling) {
-    case Scaling::Raw: return read(ValueReader<BeInt16, Scaling::Raw>{});
-    case Scaling::SpTemp: return read(ValueReader<BeInt16, Scaling::SpTemp>{});
-    case Scaling::PowerMilliamp: return read(ValueReader<BeInt16, Scaling::PowerMilliamp>{});
-    case Scaling::BattVolt: return read(ValueReader<BeInt16, Scaling::BattVolt>{});
-    case Scaling::BattCurr: return read(ValueReader<BeInt16, Scaling::BattCurr>{});
-    case Scaling::Gyro: return read(ValueReader<BeInt16, Scaling::Gyro>{});
-    case Scaling::SunAngle: return read(ValueReader<BeInt16, Scaling::SunAngle>{});
-  }
-}
-
 }  // namespace
 
 std::string LinkSummaryText(FrameBytes frame) {

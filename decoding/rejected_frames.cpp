@@ -19,7 +19,6 @@ const std::string* RejectedFrameList::Keep(std::deque<std::string>& texts, std::
   return &texts.back();
 }
 
-
 std::size_t RejectedFrameList::KeptCount() const {
   const std::lock_guard lock(mutex_);
   return kept_.size();
