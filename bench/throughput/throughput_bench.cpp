@@ -17,6 +17,11 @@
 // K repetitions and reports its median MB/s and memory counters.
 // --baseline-cli adds the four corvane-cli runs of another build to every
 // round, for a before-and-after comparison under the same load.
+// Last, it times making as much fresh memory resident as the merged decode's
+// peak, after 5 s idle and again right after: the floor that the supply of
+// fresh pages sets for a decode that keeps every record, which on some
+// virtual machines is many times slower when memory has been idle.
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -33,6 +38,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "input_feed.h"
@@ -199,6 +205,33 @@ void RunDecodeBench(const Options& o, double catMbps) {
   Fail(o.decodeBench + " reported no " + (wanted.empty() ? "run" : wanted));
 }
 
+// The child of the fresh-memory row: makes `bytes` of anonymous memory
+// resident the way the store does (huge pages where the kernel gives them).
+int TouchFreshMemory(std::size_t bytes) {
+  void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) Fail(std::string("mmap: ") + std::strerror(errno));
+  ::madvise(mapped, bytes, MADV_HUGEPAGE);
+  auto* bytesAt = static_cast<volatile char*>(mapped);
+  for (std::size_t at = 0; at < bytes; at += 4096) bytesAt[at] = 1;
+  return 0;
+}
+
+// Seconds to make the merged decode's peak memory resident, cold (after 5 s
+// idle) and warm (right after), as MB/s of log for comparison with its row.
+void RunFreshMemory(const Options& o, long peakKiB, double logBytes) {
+  const std::string self = fs::canonical("/proc/self/exe").string();
+  const std::vector<std::string> argv = {self, "--touch-fresh-memory", std::to_string(peakKiB * 1024L)};
+  std::vector<double> cold, warm;
+  for (int run = 0; run < o.runs; ++run) {
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    cold.push_back(RunChild(argv).seconds);
+    warm.push_back(RunChild(argv).seconds);
+  }
+  std::printf("fresh memory, %.0f MiB (the merged decode's peak): cold %.2f s (%.0f MB/s of log), warm %.2f s (%.0f MB/s)\n",
+              peakKiB / 1024.0, Median(cold), logBytes / 1e6 / Median(cold), Median(warm),
+              logBytes / 1e6 / Median(warm));
+}
+
 }  // namespace
 
 int Run(int argc, char** argv) {
@@ -261,12 +294,17 @@ int Run(int argc, char** argv) {
              *std::max_element(c.mbps.begin(), c.mbps.end()), Median(c.cpuMbps), c.peakKiB, records);
   generated.reset();  // decode_bench makes its own
   RunDecodeBench(o, catMbps);
+  const auto merged = std::find_if(commands.begin(), commands.end(), [](const Command& c) {
+    return c.what == "corvane-cli --merge-duplicates LOG";
+  });
+  RunFreshMemory(o, merged->peakKiB, bytes);
   std::printf("load average after: %s\n", LoadAverage().c_str());
   return 0;
 }
 
 int main(int argc, char** argv) {
   try {
+    if (argc == 3 && std::string(argv[1]) == "--touch-fresh-memory") return TouchFreshMemory(std::stoull(argv[2]));
     return Run(argc, argv);
   } catch (const std::exception& e) {
     std::fflush(stdout);
