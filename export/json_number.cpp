@@ -192,17 +192,13 @@ struct RecentText {
 static_assert(sizeof(RecentText) == 32);
 constexpr int kRecentSlotBits = 12;  // 128 KiB a thread: within the second-level cache
 
-RecentText* RecentTexts() {
+RecentText& RecentTextOf(std::uint64_t bits) {
   thread_local std::unique_ptr<RecentText[]> slots;
   if (!slots) slots = std::make_unique<RecentText[]>(std::size_t{1} << kRecentSlotBits);
-  return slots.get();
+  // Fibonacci hashing: the high bits of the product depend on all of the
+  // value's bits, also the low ones where nearby values differ.
+  return slots[(bits * 0x9E3779B97F4A7C15u) >> (64 - kRecentSlotBits)];
 }
-
-// Fibonacci hashing: the high bits of the product depend on all of the
-// value's bits, also the low ones where nearby values differ.
-std::size_t RecentSlot(std::uint64_t bits) { return (bits * 0x9E3779B97F4A7C15u) >> (64 - kRecentSlotBits); }
-
-RecentText& RecentTextOf(std::uint64_t bits) { return RecentTexts()[RecentSlot(bits)]; }
 
 // The values that take a search, and whole numbers from 10^15 on, at `out`
 // after the sign. Apart from PutJsonNumber, which then saves no registers
@@ -271,11 +267,6 @@ char* PutJsonNumber(char* out, double value) {
     return PutLiteral(out, "0");
   }
   return PutOtherNumber(out, value);
-}
-
-void PrefetchJsonNumbers(std::span<const double> values) {
-  const RecentText* const slots = RecentTexts();
-  for (const double value : values) __builtin_prefetch(&slots[RecentSlot(std::bit_cast<std::uint64_t>(value))]);
 }
 
 }  // namespace corvane

@@ -223,7 +223,6 @@ void AppendJsonlLine(std::string& text, const TelemetryRecord& record, std::int6
   text += ",\"utc\":";
   AppendStringLiteral(text, record.Utc(), false);
   const std::array<double, kChannelSlots> values = record.Values();  // decoded once
-  PrefetchJsonNumbers(values);
   text += ",\"azimuth\":";
   AppendNumber(text, values[kAzimuthChannel]);
   text += ",\"elevation\":";

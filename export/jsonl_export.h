@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <ostream>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,9 +27,6 @@ std::string JsonNumber(double value);
 // room may be overwritten (digits are copied in pieces of a fixed size).
 inline constexpr std::size_t kJsonNumberRoom = 40;
 char* PutJsonNumber(char* out, double value);
-// Fetches into the cache what PutJsonNumber looks at for texts of values it
-// wrote before, for values about to be written.
-void PrefetchJsonNumbers(std::span<const double> values);
 
 std::string JsonlLine(const TelemetryRecord& record, std::int64_t number,
                       const std::vector<RecordOrigin>* origins = nullptr);
