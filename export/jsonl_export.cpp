@@ -127,10 +127,6 @@ constexpr auto kHexTriples = [] {
 }();
 constexpr std::size_t kHexDumpRoom = 3 * (kFrameCapacity + 1) + 1;
 #if defined(CORVANE_X86_HEX)
-// Sixteen bytes at a time where the processor has SSSE3: their digits
-// looked up sixteen at once (pshufb), paired, and spread to their places
-// between the blanks in four stores, each of up to 16 bytes, the last
-// reaching 8 bytes past the 48 of the block. The rest is left.
 #define CORVANE_SSSE3 __attribute__((target("ssse3")))
 
 // Of eight digit pairs, the first 16 characters of their 24, then the last 8.
@@ -144,6 +140,11 @@ constexpr std::size_t kHexDumpRoom = 3 * (kFrameCapacity + 1) + 1;
                    _mm_or_si128(_mm_shuffle_epi8(pairs, lastPlaces), lastBlanks));
 }
 
+// Sixteen bytes at a time where the processor has SSSE3: their digits
+// looked up sixteen at once (pshufb), paired, and spread to their places
+// between the blanks in four stores, each of up to 16 bytes, the last
+// reaching 8 bytes past the 48 of the block. The bytes after the last
+// whole block are left in `frame`.
 CORVANE_SSSE3 char* PutHexBlocks(char* out, FrameBytes& frame) {
   const __m128i digits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kUpperHexDigits));
   const __m128i nibble = _mm_set1_epi8(0x0F);
