@@ -164,9 +164,10 @@ struct SplitConstants {
 // The pieces of the values a thread wrote last at each place of a chunk,
 // with those values' bits and the separator and field end they were made
 // with. A line's values are often those of the line before in the same
-// place (the same state of a unit, a slot never written), so four values
-// equal to the last four keep their pieces. Places not yet filled hold
-// NaN, kLeft, as if a NaN had been written there.
+// place (the same state of a unit, a slot never written), so the four (or
+// eight) values a pass takes keep their pieces when they equal the last
+// ones there. Places not yet filled hold NaN, kLeft, as if a NaN had been
+// written there. Each path has its own.
 struct Remembered {
   explicit Remembered(std::uint64_t madeWith) : separatorAndEnd(madeWith) {
     std::fill(std::begin(values), std::end(values), std::numeric_limits<double>::quiet_NaN());
