@@ -20,11 +20,13 @@ class StandardOutputBuffer : public std::streambuf {
 
  protected:
   int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* data, std::streamsize count) override;
   int sync() override;
 
  private:
   // Writes what the buffer holds; false (and the buffer emptied) on failure.
   bool Drain();
+  bool WriteAll(const char* data, std::size_t count);
 
   int fd_;
   std::vector<char> buffer_;

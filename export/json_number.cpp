@@ -11,6 +11,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 // Dragonbox reads its powers of ten from the full table (10 KB) rather than
 // rebuilding them from one in 27: a tenth less time a searched value. This
 // is the one file that uses libfmt, so no other one sees another table.
@@ -43,6 +46,31 @@ void PutWord(char* out, std::uint64_t x, int count) {
   std::memcpy(out, &eight, sizeof eight);
 }
 
+// EightDigits of two numbers below 10^8 at once, in the two halves of an
+// SSE2 register (every x86-64 has it): the same steps, lane by lane.
+struct DigitWords {
+  std::uint64_t high, low;
+};
+#if defined(__x86_64__)
+DigitWords SixteenDigits(std::uint32_t high, std::uint32_t low) {
+  const __m128i x = _mm_set_epi64x(low, high);
+  // x / 10^4 is x * 3518437209 >> 45 for any 32-bit x.
+  const __m128i tenThousands = _mm_srli_epi64(_mm_mul_epu32(x, _mm_set1_epi64x(3518437209)), 45);
+  const __m128i rest = _mm_sub_epi64(x, _mm_mul_epu32(tenThousands, _mm_set1_epi64x(10000)));
+  const __m128i halves = _mm_or_si128(tenThousands, _mm_slli_epi64(rest, 32));
+  const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(halves, _mm_set1_epi16(10486)), 4);
+  const __m128i pairs = _mm_or_si128(
+      hundreds, _mm_slli_epi32(_mm_sub_epi16(halves, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100))), 16));
+  const __m128i tens = _mm_srli_epi16(_mm_mullo_epi16(pairs, _mm_set1_epi16(103)), 10);
+  const __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+  const __m128i digits = _mm_or_si128(tens, _mm_slli_epi16(ones, 8));
+  return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(digits)),
+          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(digits, digits)))};
+}
+#else
+DigitWords SixteenDigits(std::uint32_t high, std::uint32_t low) { return {EightDigits(high), EightDigits(low)}; }
+#endif
+
 // The same for x below 10^4 and a `count` of 1 to 4, in half the steps:
 // the hundreds and the rest in two lanes, then their tens and ones.
 void PutFourDigits(char* out, std::uint32_t x, int count) {
@@ -69,10 +97,13 @@ char* PutDigits(char* out, std::uint64_t x, int count) {
   }
   if (count > 8) {
     const std::uint64_t high = x / 100'000'000;
-    PutWord(out, high, count - 8);
-    out += count - 8;
-    x -= high * 100'000'000;
-    count = 8;
+    const auto [highWord, lowWord] = SixteenDigits(static_cast<std::uint32_t>(high),
+                                                   static_cast<std::uint32_t>(x - high * 100'000'000));
+    const std::uint64_t highText = (highWord + kDigitCharacters) >> (8 * (16 - count));
+    const std::uint64_t lowText = lowWord + kDigitCharacters;
+    std::memcpy(out, &highText, sizeof highText);
+    std::memcpy(out + count - 8, &lowText, sizeof lowText);
+    return out + count;
   }
   PutWord(out, x, count);
   return out + count;

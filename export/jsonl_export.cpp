@@ -6,6 +6,11 @@
 #include <charconv>
 #include <cstring>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define CORVANE_X86_HEX 1
+#include <immintrin.h>
+#endif
+
 namespace corvane {
 
 namespace {
@@ -121,9 +126,54 @@ constexpr auto kHexTriples = [] {
   return triples;
 }();
 constexpr std::size_t kHexDumpRoom = 3 * (kFrameCapacity + 1) + 1;
+#if defined(CORVANE_X86_HEX)
+#define CORVANE_SSSE3 __attribute__((target("ssse3")))
+
+// Of eight digit pairs, the first 16 characters of their 24, then the last 8.
+[[gnu::always_inline]] CORVANE_SSSE3 inline void PutEightPairs(char* out, __m128i pairs) {
+  const __m128i firstPlaces = _mm_setr_epi8(0, 1, -1, 2, 3, -1, 4, 5, -1, 6, 7, -1, 8, 9, -1, 10);
+  const __m128i firstBlanks = _mm_setr_epi8(0, 0, ' ', 0, 0, ' ', 0, 0, ' ', 0, 0, ' ', 0, 0, ' ', 0);
+  const __m128i lastPlaces = _mm_setr_epi8(11, -1, 12, 13, -1, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i lastBlanks = _mm_setr_epi8(0, ' ', 0, 0, ' ', 0, 0, ' ', 0, 0, 0, 0, 0, 0, 0, 0);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_shuffle_epi8(pairs, firstPlaces), firstBlanks));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                   _mm_or_si128(_mm_shuffle_epi8(pairs, lastPlaces), lastBlanks));
+}
+
+// Sixteen bytes at a time where the processor has SSSE3: their digits
+// looked up sixteen at once (pshufb), paired, and spread to their places
+// between the blanks in four stores, each of up to 16 bytes, the last
+// reaching 8 bytes past the 48 of the block. The bytes after the last
+// whole block are left in `frame`.
+CORVANE_SSSE3 char* PutHexBlocks(char* out, FrameBytes& frame) {
+  const __m128i digits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kUpperHexDigits));
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  while (frame.size() >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame.data()));
+    const __m128i high = _mm_shuffle_epi8(digits, _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble));
+    const __m128i low = _mm_shuffle_epi8(digits, _mm_and_si128(bytes, nibble));
+    PutEightPairs(out, _mm_unpacklo_epi8(high, low));
+    PutEightPairs(out + 24, _mm_unpackhi_epi8(high, low));
+    out += 48;
+    frame = frame.subspan(16);
+  }
+  return out;
+}
+
+bool ProcessorHasSsse3() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3");
+}
+#endif
+
+// `out` has room for kHexDumpRoom + 8 bytes.
 char* PutHexDump(char* out, FrameBytes frame) {
   static_assert(std::endian::native == std::endian::little, "the first character is the lowest byte");
   out = PutLiteral(out, "C0 ");
+#if defined(CORVANE_X86_HEX)
+  static const bool blocks = ProcessorHasSsse3();
+  if (blocks) out = PutHexBlocks(out, frame);
+#endif
   for (const std::uint8_t byte : frame) {
     std::memcpy(out, &kHexTriples[byte], sizeof(std::uint32_t));
     out += 3;

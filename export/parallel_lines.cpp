@@ -4,20 +4,33 @@
 
 namespace corvane {
 
+bool RecordBatch::SameAsLastOrigin(const RecordOrigin& origin) const {
+  if (origins_ == 0) return false;
+  const RecordOrigin& last = originSlots_[origins_ - 1];
+  return *last.file == *origin.file && *last.station == *origin.station;
+}
+
 bool RecordBatch::SameAsLastRun(const RecordRun& run) const {
   if (runs_.empty()) return false;
-  const RecordRun& last = runs_.back();
-  return std::memcmp(&last.pointing, &run.pointing, sizeof run.pointing) == 0 && last.utc == run.utc &&
-         *last.origin->file == *run.origin->file && *last.origin->station == *run.origin->station;
+  const Run& last = runs_.back();
+  return std::memcmp(&last.pointing, &run.pointing, sizeof run.pointing) == 0 &&
+         std::string_view(utcs_).substr(last.utcOffset, last.utcSize) == run.utc && SameAsLastOrigin(*run.origin);
 }
 
 void RecordBatch::Add(const TelemetryRecord& record, std::int64_t number) {
   const RecordRun& run = record.Run();
   if (!SameAsLastRun(run)) {
-    const std::string_view utc = texts_.emplace_back(run.utc);
-    const std::string* file = &texts_.emplace_back(*run.origin->file);
-    const std::string* station = &texts_.emplace_back(*run.origin->station);
-    runs_.push_back(RecordRun{utc, &origins_.emplace_back(RecordOrigin{file, station}), run.pointing});
+    if (!SameAsLastOrigin(*run.origin)) {
+      if (origins_ == originSlots_.size()) {
+        names_.resize(names_.size() + 2);
+        originSlots_.push_back(RecordOrigin{&names_[names_.size() - 2], &names_.back()});
+      }
+      names_[2 * origins_] = *run.origin->file;  // assigned: a slot's strings keep their room
+      names_[2 * origins_ + 1] = *run.origin->station;
+      ++origins_;
+    }
+    runs_.push_back(Run{utcs_.size(), run.utc.size(), origins_ - 1, run.pointing});
+    utcs_ += run.utc;
   }
   const FrameBytes frame = record.Frame();
   entries_.push_back({bytes_.size(), frame.size(), runs_.size() - 1, number});
@@ -27,14 +40,18 @@ void RecordBatch::Add(const TelemetryRecord& record, std::int64_t number) {
 void RecordBatch::Clear() {
   bytes_.clear();
   entries_.clear();
-  texts_.clear();
-  origins_.clear();
+  utcs_.clear();
   runs_.clear();
+  origins_ = 0;
 }
 
 void RecordBatch::ForEach(const std::function<void(const TelemetryRecord&, std::int64_t)>& visit) const {
-  for (const Entry& entry : entries_)
-    visit(TelemetryRecord(FrameBytes(bytes_.data() + entry.offset, entry.size), runs_[entry.run]), entry.number);
+  for (const Entry& entry : entries_) {
+    const Run& run = runs_[entry.run];
+    const RecordRun view{std::string_view(utcs_).substr(run.utcOffset, run.utcSize), &originSlots_[run.origin],
+                         run.pointing};
+    visit(TelemetryRecord(FrameBytes(bytes_.data() + entry.offset, entry.size), view), entry.number);
+  }
 }
 
 namespace {

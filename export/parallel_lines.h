@@ -23,6 +23,8 @@ namespace corvane {
 
 // Records copied out of the views a decoder hands its observers: their
 // frames' bytes and runs, which the decoder reuses for the next record.
+// Cleared for the next batch, it keeps its room: a batch of a long decode
+// costs no allocation.
 class RecordBatch {
  public:
   void Add(const TelemetryRecord& record, std::int64_t number);
@@ -35,19 +37,29 @@ class RecordBatch {
     std::size_t offset, size, run;
     std::int64_t number;
   };
+  struct Run {
+    std::size_t utcOffset, utcSize, origin;
+    PointingNumbers pointing;
+  };
   bool SameAsLastRun(const RecordRun& run) const;
+  bool SameAsLastOrigin(const RecordOrigin& origin) const;
   std::vector<std::uint8_t> bytes_;
   std::vector<Entry> entries_;
-  std::deque<std::string> texts_;  // time stamp, file and station of every run
-  std::deque<RecordOrigin> origins_;
-  std::deque<RecordRun> runs_;
+  std::string utcs_;  // the runs' time stamps, end to end
+  std::vector<Run> runs_;
+  // The files and stations of the batch, a pair for each change (rarely
+  // more than one a batch). Kept with their room when cleared; the first
+  // `origins_` are the batch's.
+  std::deque<std::string> names_;
+  std::deque<RecordOrigin> originSlots_;
+  std::size_t origins_ = 0;
 };
 
 class ParallelLines : public DecodeObserver {
  public:
   // `appendLine` adds one record's line, its end included, to a text.
   using LineWriter = std::function<void(std::string& text, const TelemetryRecord& record, std::int64_t number)>;
-  ParallelLines(std::ostream& out, LineWriter appendLine, std::size_t batchRecords = 64);
+  ParallelLines(std::ostream& out, LineWriter appendLine, std::size_t batchRecords = 256);
   ~ParallelLines() override;
   ParallelLines(const ParallelLines&) = delete;
   ParallelLines& operator=(const ParallelLines&) = delete;

@@ -58,9 +58,9 @@ void AppendOneAtATime(std::string& out, std::span<const double> values, char dec
 // written over the head's end at `tailAt`. kLeft in `tailAt` marks a value
 // left to PutSmallTwoDecimals (at least 10^6, or not finite).
 struct Pieces {
-  alignas(32) std::uint64_t head[kChunk];
-  alignas(32) std::uint64_t tail[kChunk];
-  alignas(32) std::uint64_t tailAt[kChunk];
+  alignas(64) std::uint64_t head[kChunk];
+  alignas(64) std::uint64_t tail[kChunk];
+  alignas(64) std::uint64_t tailAt[kChunk];
 };
 constexpr std::uint64_t kLeft = 0xFF;
 
@@ -164,16 +164,17 @@ struct SplitConstants {
 // The pieces of the values a thread wrote last at each place of a chunk,
 // with those values' bits and the separator and field end they were made
 // with. A line's values are often those of the line before in the same
-// place (the same state of a unit, a slot never written), so four values
-// equal to the last four keep their pieces. Places not yet filled hold
-// NaN, kLeft, as if a NaN had been written there.
+// place (the same state of a unit, a slot never written), so the four (or
+// eight) values a pass takes keep their pieces when they equal the last
+// ones there. Places not yet filled hold NaN, kLeft, as if a NaN had been
+// written there. Each path has its own.
 struct Remembered {
   explicit Remembered(std::uint64_t madeWith) : separatorAndEnd(madeWith) {
     std::fill(std::begin(values), std::end(values), std::numeric_limits<double>::quiet_NaN());
     std::fill(std::begin(pieces.tailAt), std::end(pieces.tailAt), kLeft);
   }
   Pieces pieces;
-  alignas(32) double values[kChunk];
+  alignas(64) double values[kChunk];
   std::uint64_t separatorAndEnd;
 };
 
@@ -197,7 +198,10 @@ CORVANE_WIDE void SplitChunk(std::span<const double> chunk, Remembered& remember
   SplitFourUnlessSame(rest, at, k, remembered);
 }
 
-void AppendByAvx2Fma(std::string& out, std::span<const double> values, char decimalSeparator, char fieldEnd) {
+// The pieces of a chunk made by `Split`, then laid down one after another.
+using ChunkSplit = void (*)(std::span<const double>, Remembered&);
+template <ChunkSplit Split>
+void AppendBySplits(std::string& out, std::span<const double> values, char decimalSeparator, char fieldEnd) {
   const std::uint64_t separatorAndEnd =
       static_cast<std::uint8_t>(decimalSeparator) | std::uint64_t{static_cast<std::uint8_t>(fieldEnd)} << 24;
   thread_local Remembered remembered(separatorAndEnd);
@@ -207,7 +211,7 @@ void AppendByAvx2Fma(std::string& out, std::span<const double> values, char deci
   while (!values.empty()) {
     const std::span<const double> chunk = values.first(std::min(values.size(), kChunk));
     values = values.subspan(chunk.size());
-    SplitChunk(chunk, remembered);
+    Split(chunk, remembered);
     char* end = buffer;
     for (std::size_t i = 0; i < chunk.size(); ++i) {
       const std::uint64_t tailAt = pieces.tailAt[i];
@@ -226,18 +230,137 @@ void AppendByAvx2Fma(std::string& out, std::span<const double> values, char deci
   }
 }
 
+#define CORVANE_WIDER __attribute__((target("avx512f,avx512bw,avx512dq,avx512cd")))
+
+// GCC 12's AVX-512 header makes its "undefined" vectors from themselves,
+// which its own uninitialized-use warnings then report.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// Opaque for the 32 registers of AVX-512.
+template <typename Vector>
+[[gnu::always_inline]] CORVANE_WIDER inline Vector OpaqueWide(Vector constant) {
+  asm("" : "+v"(constant));
+  return constant;
+}
+
+struct EightConstants {
+  CORVANE_WIDER explicit EightConstants(std::uint64_t separatorAndEnd)
+      : hundred(OpaqueWide(_mm512_set1_pd(100.0))),
+        half(OpaqueWide(_mm512_set1_pd(0.5))),
+        quickLimit(OpaqueWide(_mm512_set1_pd(99'999'999.5))),
+        one(OpaqueWide(_mm512_set1_epi64(1))),
+        tenThousandth(OpaqueWide(_mm512_set1_epi64(3518437209))),
+        tenThousand(OpaqueWide(_mm512_set1_epi64(10000))),
+        hundredth(OpaqueWide(_mm512_set1_epi16(10486))),
+        hundredWords(OpaqueWide(_mm512_set1_epi16(100))),
+        tenth(OpaqueWide(_mm512_set1_epi16(103))),
+        tenWords(OpaqueWide(_mm512_set1_epi16(10))),
+        zeroCharacters(OpaqueWide(_mm512_set1_epi64(0x3030'3030'3030'3030))),
+        stop(OpaqueWide(_mm512_set1_epi64(std::int64_t{1} << 40))),
+        byteBits(OpaqueWide(_mm512_set1_epi64(0x38))),
+        six(OpaqueWide(_mm512_set1_epi64(6))),
+        minus(OpaqueWide(_mm512_set1_epi64('-'))),
+        lastTwoDigits(OpaqueWide(_mm512_broadcast_i32x4(
+            _mm_setr_epi8(-1, 6, 7, -1, -1, -1, -1, -1, -1, 14, 15, -1, -1, -1, -1, -1)))),
+        separatorAndEndBytes(OpaqueWide(_mm512_set1_epi64(static_cast<long long>(separatorAndEnd)))),
+        left(OpaqueWide(_mm512_set1_epi64(kLeft))) {}
+  __m512d hundred, half, quickLimit;
+  __m512i one, tenThousandth, tenThousand, hundredth, hundredWords, tenth, tenWords, zeroCharacters, stop, byteBits,
+      six, minus, lastTwoDigits, separatorAndEndBytes, left;
+};
+
+// SplitFour for eight values at once, with masks in place of the lanes of
+// all ones, and the leading zeros counted by the leading zeros of the
+// lowest set bit: 63 - b for 2^b.
+[[gnu::always_inline]] CORVANE_WIDER inline void SplitEight(__m512d value, const EightConstants& k, Pieces& pieces,
+                                                            std::size_t at) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512d magnitude = _mm512_abs_pd(value);
+  const __m512d product = _mm512_mul_pd(magnitude, k.hundred);
+  const __m512d minusError = _mm512_fnmadd_pd(magnitude, k.hundred, product);  // exact: product - |x| * 100
+  const __m256i truncated = _mm512_cvttpd_epi32(product);  // nonsense when out of range: not used then
+  const __m512d fraction = _mm512_sub_pd(product, _mm512_cvtepi32_pd(truncated));  // exact
+  const __mmask8 roundsUp = _mm512_cmp_pd_mask(_mm512_sub_pd(fraction, k.half), minusError, _CMP_GE_OQ);
+  const __mmask8 quick = _mm512_cmp_pd_mask(product, k.quickLimit, _CMP_LT_OQ);
+  const __m512i truncated64 = _mm512_cvtepi32_epi64(truncated);
+  const __m512i hundredths = _mm512_mask_add_epi64(truncated64, roundsUp, truncated64, k.one);
+
+  const __m512i high = _mm512_srli_epi64(_mm512_mul_epu32(hundredths, k.tenThousandth), 45);
+  const __m512i low = _mm512_sub_epi64(hundredths, _mm512_mul_epu32(high, k.tenThousand));
+  const __m512i halves = _mm512_or_si512(high, _mm512_slli_epi64(low, 32));
+  const __m512i hundreds = _mm512_srli_epi16(_mm512_mulhi_epu16(halves, k.hundredth), 4);
+  const __m512i pairs = _mm512_or_si512(
+      hundreds, _mm512_slli_epi32(_mm512_sub_epi16(halves, _mm512_mullo_epi16(hundreds, k.hundredWords)), 16));
+  const __m512i tens = _mm512_srli_epi16(_mm512_mullo_epi16(pairs, k.tenth), 10);
+  const __m512i ones = _mm512_sub_epi16(pairs, _mm512_mullo_epi16(tens, k.tenWords));
+  const __m512i digits = _mm512_or_si512(tens, _mm512_slli_epi16(ones, 8));
+  const __m512i text = _mm512_add_epi64(digits, k.zeroCharacters);
+
+  const __m512i stopped = _mm512_or_si512(digits, k.stop);
+  const __m512i lowestBit = _mm512_and_si512(stopped, _mm512_sub_epi64(zero, stopped));
+  // 63 - lz is lz ^ 63; its bits 3 to 5 are 8 * the zero bytes.
+  const __m512i zeroBytesBits = _mm512_andnot_si512(_mm512_lzcnt_epi64(lowestBit), k.byteBits);
+
+  const __mmask8 negative = _mm512_movepi64_mask(_mm512_castpd_si512(value)) &
+                            _mm512_cmpneq_epi64_mask(hundredths, zero);  // no "-0.00"
+  const __m512i digitsOnly = _mm512_srlv_epi64(text, zeroBytesBits);
+  const __m512i head = _mm512_mask_or_epi64(digitsOnly, negative, _mm512_slli_epi64(digitsOnly, 8), k.minus);
+  const __m512i tail = _mm512_or_si512(_mm512_shuffle_epi8(text, k.lastTwoDigits), k.separatorAndEndBytes);
+  const __m512i unsignedTailAt = _mm512_sub_epi64(k.six, _mm512_srli_epi64(zeroBytesBits, 3));
+  const __m512i tailAt = _mm512_mask_add_epi64(unsignedTailAt, negative, unsignedTailAt, k.one);
+  _mm512_store_si512(pieces.head + at, head);
+  _mm512_store_si512(pieces.tail + at, tail);
+  _mm512_store_si512(pieces.tailAt + at, _mm512_mask_blend_epi64(quick, k.left, tailAt));
+}
+
+[[gnu::always_inline]] CORVANE_WIDER inline void SplitEightUnlessSame(__m512d value, std::size_t at,
+                                                                      const EightConstants& k, Remembered& remembered) {
+  const __m512i bits = _mm512_castpd_si512(value);
+  double* const last = remembered.values + at;
+  if (_mm512_cmpeq_epi64_mask(bits, _mm512_load_si512(last)) == 0xFF) return;
+  _mm512_store_si512(last, bits);
+  SplitEight(value, k, remembered.pieces, at);
+}
+
+// The values after the last eight are split with zeros after them.
+CORVANE_WIDER void SplitChunkByEight(std::span<const double> chunk, Remembered& remembered) {
+  const EightConstants k(remembered.separatorAndEnd);
+  std::size_t at = 0;
+  for (; at + 8 <= chunk.size(); at += 8) SplitEightUnlessSame(_mm512_loadu_pd(chunk.data() + at), at, k, remembered);
+  if (at == chunk.size()) return;
+  const auto rest = static_cast<__mmask8>((1u << (chunk.size() - at)) - 1);
+  SplitEightUnlessSame(_mm512_maskz_loadu_pd(rest, chunk.data() + at), at, k, remembered);
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 #endif
 
 }  // namespace
 
 bool ProcessorRuns(FieldsPath path) {
+#if defined(CORVANE_X86_FIELDS)
+  __builtin_cpu_init();
+#endif
   switch (path) {
     case FieldsPath::OneAtATime:
       return true;
     case FieldsPath::Avx2Fma:
 #if defined(CORVANE_X86_FIELDS)
-      __builtin_cpu_init();
       return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+      return false;
+#endif
+    case FieldsPath::Avx512:
+#if defined(CORVANE_X86_FIELDS)
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+             __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512cd");
 #else
       return false;
 #endif
@@ -248,14 +371,19 @@ bool ProcessorRuns(FieldsPath path) {
 void AppendTwoDecimalFields(std::string& out, std::span<const double> values, char decimalSeparator,
                             char fieldEnd, FieldsPath path) {
 #if defined(CORVANE_X86_FIELDS)
-  if (path == FieldsPath::Avx2Fma) return AppendByAvx2Fma(out, values, decimalSeparator, fieldEnd);
+  if (path == FieldsPath::Avx512) return AppendBySplits<SplitChunkByEight>(out, values, decimalSeparator, fieldEnd);
+  if (path == FieldsPath::Avx2Fma) return AppendBySplits<SplitChunk>(out, values, decimalSeparator, fieldEnd);
 #endif
   AppendOneAtATime(out, values, decimalSeparator, fieldEnd);
 }
 
 void AppendTwoDecimalFields(std::string& out, std::span<const double> values, char decimalSeparator,
                             char fieldEnd) {
-  static const FieldsPath quickest = ProcessorRuns(FieldsPath::Avx2Fma) ? FieldsPath::Avx2Fma : FieldsPath::OneAtATime;
+  static const FieldsPath quickest = [] {
+    for (const FieldsPath path : {FieldsPath::Avx512, FieldsPath::Avx2Fma})
+      if (ProcessorRuns(path)) return path;
+    return FieldsPath::OneAtATime;
+  }();
   AppendTwoDecimalFields(out, values, decimalSeparator, fieldEnd, quickest);
 }
 

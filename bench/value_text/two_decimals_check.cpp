@@ -60,7 +60,8 @@ std::vector<std::string> lineWants;
 std::string lineWant;
 
 void CheckLine() {
-  for (const corvane::FieldsPath path : {corvane::FieldsPath::OneAtATime, corvane::FieldsPath::Avx2Fma}) {
+  for (const corvane::FieldsPath path :
+       {corvane::FieldsPath::OneAtATime, corvane::FieldsPath::Avx2Fma, corvane::FieldsPath::Avx512}) {
     if (!corvane::ProcessorRuns(path)) continue;
     std::string text;
     corvane::AppendTwoDecimalFields(text, line, '.', ';', path);

@@ -118,11 +118,14 @@ TEST(JsonNumber, NotFiniteIsNull) {
   EXPECT_EQ(JsonNumber(-std::numeric_limits<double>::infinity()), "null");
 }
 
-// The line's hex dump, written in place from a table, is the record's dump
-// line whatever the frame's length, up to the longest stored.
+// The line's hex dump, written in place sixteen bytes at a time and the
+// rest from a table, is the record's dump line whatever the frame's length,
+// up to the longest stored: shorter than a block, around the blocks' ends,
+// every byte value.
 TEST(JsonlLine, HexDumpIsTheRecordsDumpLine) {
-  for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{255},
-                                   kFrameCapacity - 1, kFrameCapacity}) {
+  for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{15},
+                                   std::size_t{16}, std::size_t{17}, std::size_t{31}, std::size_t{32}, std::size_t{33},
+                                   std::size_t{255}, kFrameCapacity - 1, kFrameCapacity}) {
     std::vector<std::uint8_t> frame(length);
     for (std::size_t i = 0; i < length; ++i) frame[i] = static_cast<std::uint8_t>(i * 37 + 11);
     Records records;

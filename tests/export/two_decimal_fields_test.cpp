@@ -114,10 +114,15 @@ TEST_P(TwoDecimalFields, LinesAfterLinesKeepOnlyTheTextsOfUnchangedValues) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, TwoDecimalFields, testing::Values(FieldsPath::OneAtATime, FieldsPath::Avx2Fma),
+INSTANTIATE_TEST_SUITE_P(Paths, TwoDecimalFields,
+                         testing::Values(FieldsPath::OneAtATime, FieldsPath::Avx2Fma, FieldsPath::Avx512),
                          [](const testing::TestParamInfo<FieldsPath>& path) {
-                           return path.param == FieldsPath::Avx2Fma ? std::string("Avx2Fma")
-                                                                     : std::string("OneAtATime");
+                           switch (path.param) {
+                             case FieldsPath::OneAtATime: return std::string("OneAtATime");
+                             case FieldsPath::Avx2Fma: return std::string("Avx2Fma");
+                             case FieldsPath::Avx512: return std::string("Avx512");
+                           }
+                           return std::string("Unknown");
                          });
 
 }  // namespace
