@@ -32,7 +32,7 @@ TEST(RecordsTest, KeepsFramesTimeStampsAndFilesPerRecord) {
   EXPECT_EQ(records.At(1).HexDump(), "C0 01 02 03 ");
   EXPECT_EQ(records.At(2).Utc(), "t2");
   EXPECT_EQ(records.At(2).File(), "b.kss");
-  EXPECT_EQ(records.At(2).Frame().size(), 512u);
+  EXPECT_EQ(records.At(2).HexDump().size(), 3u * 513);
   EXPECT_EQ(records.At(2).Values()[50], 2);
   EXPECT_THROW(records.At(0), std::out_of_range);
   EXPECT_THROW(records.At(3), std::out_of_range);
@@ -58,8 +58,8 @@ TEST(RecordsTest, WithdrawnFramesGiveTheirRoomBack) {
   }
   ASSERT_EQ(merged.RecordCount(), plain.RecordCount());
   for (std::int64_t n = 1; n <= merged.RecordCount(); ++n) {
-    const FrameBytes a = merged.At(n).Frame(), b = plain.At(n).Frame();
-    ASSERT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << n;
+    const TelemetryRecord a = merged.At(n), b = plain.At(n);
+    ASSERT_TRUE(std::ranges::equal(a.Frame(), b.Frame())) << n;
   }
   EXPECT_EQ(merged.MemoryBytes(), plain.MemoryBytes());
 }

@@ -1,0 +1,74 @@
+// A frame kept as its differences from a reference frame of the same size.
+//
+// Data frames of a log agree with one another at most positions: a frame is
+// kept as a mask of the 4-byte units where it differs from the reference,
+// then those units in order. The mask has a bit for every unit (unit u is bit
+// u % 8 of byte u / 8); a last unit shorter than 4 bytes keeps only the
+// frame's bytes. Whole 4-byte words are cheap to compare and copy, and a data
+// frame then takes about three quarters of its size.
+//
+// Nothing here reads a byte beyond the frame, the reference or the encoded
+// differences: the store's readers run while its writer appends.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "byte_readers.h"
+
+namespace corvane::frame_differences {
+
+inline constexpr std::size_t kUnitBytes = 4;
+
+constexpr std::size_t UnitCount(std::size_t size) { return (size + kUnitBytes - 1) / kUnitBytes; }
+constexpr std::size_t MaskBytes(std::size_t size) { return (UnitCount(size) + 7) / 8; }
+
+// The units of a frame that differ from its reference.
+struct UnitMask {
+  std::array<std::uint64_t, 2> bits{};  // unit u is bit u % 64 of bits[u / 64]
+  std::size_t count = 0;
+};
+static_assert(UnitCount(kFrameCapacity) <= 128);
+
+// Compares `frame` with the `frame.size()` bytes at `reference`.
+UnitMask Compare(FrameBytes frame, const std::uint8_t* reference);
+// The bytes Encode writes for a frame of `size` bytes.
+std::size_t EncodedBytes(const UnitMask& mask, std::size_t size);
+// Writes the mask and the differing units of `frame` to `out`.
+void Encode(FrameBytes frame, const UnitMask& mask, std::uint8_t* out);
+// Writes the `size` bytes of the frame encoded at `encoded` against
+// `reference` to `out`.
+void Rebuild(const std::uint8_t* reference, const std::uint8_t* encoded, std::size_t size, std::uint8_t* out);
+
+// One field of an encoded frame read without rebuilding the frame: a chart
+// reads one field of millions of records. The units the field covers and
+// where their bits lie in the mask are worked out once.
+class FieldUnits {
+ public:
+  // The field of `width` bytes at the one-based `position`.
+  FieldUnits(int position, int width);
+  // Whether Gather reads the field of a frame of `size` bytes; a frame it
+  // does not (the field not all inside it, or a mask shorter than a word) is
+  // rebuilt instead.
+  bool Gathers(std::size_t size) const { return size >= leastSize_; }
+  // The bytes of the units the field covers, into `out`; the field lies at
+  // GatheredPosition() there.
+  void Gather(const std::uint8_t* reference, const std::uint8_t* encoded, std::size_t size,
+              std::array<std::uint8_t, 2 * kUnitBytes>& out) const;
+  int GatheredPosition() const { return gatheredPosition_; }
+  // The gathered bytes that hold the field's units.
+  std::size_t GatheredBytes() const { return spans_ ? 2 * kUnitBytes : kUnitBytes; }
+
+ private:
+  std::size_t firstUnit_ = 0;
+  bool spans_ = false;             // the field covers the next unit too
+  std::size_t windowByte_ = 0;     // the mask is read as a word from here...
+  std::uint64_t headBits_ = 0;     // ...and the bits of the bytes before it from a word at its start
+  std::uint64_t belowFirst_ = 0;   // the window's bits of the units before the field's first
+  int firstBit_ = 0;               // the window's bit of the field's first unit
+  std::size_t leastSize_ = 0;
+  int gatheredPosition_ = 0;
+};
+
+}  // namespace corvane::frame_differences
