@@ -4,9 +4,10 @@
 #include <bit>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <immintrin.h>
 #endif
+
 
 namespace corvane::frame_differences {
 
@@ -22,13 +23,21 @@ std::uint64_t LoadWord(const std::uint8_t* at) {
 
 std::array<std::uint8_t, 16> MaskAsBytes(const UnitMask& mask) {
   std::array<std::uint8_t, 16> bytes;
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(mask.bits[i / 8] >> (8 * (i % 8)));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(bytes.data(), mask.bits.data(), bytes.size());
+  } else {
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(mask.bits[i / 8] >> (8 * (i % 8)));
+  }
   return bytes;
 }
 
 UnitMask MaskOfBytes(const std::uint8_t* at, std::size_t count) {
   UnitMask mask;
-  for (std::size_t i = 0; i < count; ++i) mask.bits[i / 8] |= std::uint64_t{at[i]} << (8 * (i % 8));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(mask.bits.data(), at, count);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) mask.bits[i / 8] |= std::uint64_t{at[i]} << (8 * (i % 8));
+  }
   return mask;
 }
 
@@ -50,7 +59,7 @@ std::uint32_t LoadUnit(const std::uint8_t* at) {
 // Calls `visit(unit, place)` for every differing unit below `units`, in
 // order; place counts them from 0.
 template <class Visit>
-void ForEachDiffering(UnitMask mask, std::size_t units, Visit&& visit) {
+void ForEachDiffering(const UnitMask& mask, std::size_t units, Visit&& visit) {
   std::size_t place = 0;
   for (std::size_t word = 0; word < mask.bits.size(); ++word) {
     std::uint64_t bits = mask.bits[word];
@@ -61,65 +70,144 @@ void ForEachDiffering(UnitMask mask, std::size_t units, Visit&& visit) {
 
 bool Differs(const UnitMask& mask, std::size_t unit) { return (mask.bits[unit / 64] >> (unit % 64) & 1) != 0; }
 
-}  // namespace
+// The whole units of a frame compared with its reference, in two ways:
+// portable (SSE2 is part of x86-64) and with AVX-512, whose compress and
+// expand instructions move sixteen units at once where the portable way
+// visits the differing ones one by one.
+struct WholeUnits {
+  // Sets the mask's bits of units [0, whole) and lays the differing ones out
+  // at `units` (room for 64 bytes past the frame's); the bytes laid out.
+  std::size_t (*compare)(const std::uint8_t* bytes, const std::uint8_t* reference, std::size_t whole,
+                         std::uint8_t* units, UnitMask& mask);
+  // Writes units [0, whole) to `out`; the differing units used.
+  std::size_t (*rebuild)(const std::uint8_t* reference, const UnitMask& mask, const std::uint8_t* units,
+                         std::size_t whole, std::uint8_t* out);
+};
 
-UnitMask Compare(FrameBytes frame, const std::uint8_t* reference) {
-  UnitMask mask;
-  const std::uint8_t* bytes = frame.data();
-  const std::size_t whole = frame.size() / kUnitBytes;  // units of 4 bytes
-  std::size_t unit = 0;
+// The bits of the whole units [first, end), end - first <= 64, from bit 0.
+std::uint64_t DifferingUnits(const std::uint8_t* bytes, const std::uint8_t* reference, std::size_t first, std::size_t end) {
+  std::uint64_t bits = 0;
+  std::size_t unit = first;
 #ifdef __SSE2__
-  // Four units a step; 64 is a multiple of 4, so a step's bits stay in one word.
-  for (; unit + 4 <= whole; unit += 4) {
+  for (; unit + 4 <= end; unit += 4) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + kUnitBytes * unit));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(reference + kUnitBytes * unit));
     const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, b)));
-    mask.bits[unit / 64] |= static_cast<std::uint64_t>(~same & 0xF) << (unit % 64);
+    bits |= static_cast<std::uint64_t>(~same & 0xF) << (unit - first);
   }
 #endif
-  for (; unit < whole; ++unit)
-    if (LoadUnit(bytes + kUnitBytes * unit) != LoadUnit(reference + kUnitBytes * unit))
-      mask.bits[unit / 64] |= std::uint64_t{1} << (unit % 64);
-  const std::size_t tail = frame.size() % kUnitBytes;
-  if (tail != 0 && std::memcmp(bytes + kUnitBytes * whole, reference + kUnitBytes * whole, tail) != 0)
-    mask.bits[whole / 64] |= std::uint64_t{1} << (whole % 64);
-  mask.count = static_cast<std::size_t>(CountBits(mask.bits[0]) + CountBits(mask.bits[1]));
-  return mask;
+  for (; unit < end; ++unit)
+    if (LoadUnit(bytes + kUnitBytes * unit) != LoadUnit(reference + kUnitBytes * unit)) bits |= std::uint64_t{1} << (unit - first);
+  return bits;
 }
 
-std::size_t EncodedBytes(const UnitMask& mask, std::size_t size) {
-  const std::size_t tail = size % kUnitBytes;
-  const bool shortLast = tail != 0 && Differs(mask, size / kUnitBytes);
-  return MaskBytes(size) + kUnitBytes * mask.count - (shortLast ? kUnitBytes - tail : 0);
-}
-
-void Encode(FrameBytes frame, const UnitMask& mask, std::uint8_t* out) {
-  const std::size_t size = frame.size();
-  const std::array<std::uint8_t, 16> maskBytes = MaskAsBytes(mask);
-  std::memcpy(out, maskBytes.data(), MaskBytes(size));
-  std::uint8_t* units = out + MaskBytes(size);
-  const std::size_t whole = size / kUnitBytes;
+std::size_t ComparePortable(const std::uint8_t* bytes, const std::uint8_t* reference, std::size_t whole,
+                            std::uint8_t* units, UnitMask& mask) {
+  mask.bits[0] = DifferingUnits(bytes, reference, 0, std::min<std::size_t>(whole, 64));
+  mask.bits[1] = whole > 64 ? DifferingUnits(bytes, reference, 64, whole) : 0;
+  std::size_t count = 0;
   ForEachDiffering(mask, whole, [&](std::size_t unit, std::size_t place) {
-    std::memcpy(units + kUnitBytes * place, frame.data() + kUnitBytes * unit, kUnitBytes);
+    std::memcpy(units + kUnitBytes * place, bytes + kUnitBytes * unit, kUnitBytes);
+    count = place + 1;
   });
-  const std::size_t tail = size % kUnitBytes;
-  if (tail != 0 && Differs(mask, whole))
-    std::memcpy(units + kUnitBytes * (mask.count - 1), frame.data() + kUnitBytes * whole, tail);
+  return kUnitBytes * count;
+}
+
+std::size_t RebuildPortable(const std::uint8_t* reference, const UnitMask& mask, const std::uint8_t* units,
+                            std::size_t whole, std::uint8_t* out) {
+  std::memcpy(out, reference, kUnitBytes * whole);
+  std::size_t count = 0;
+  ForEachDiffering(mask, whole, [&](std::size_t unit, std::size_t place) {
+    std::memcpy(out + kUnitBytes * unit, units + kUnitBytes * place, kUnitBytes);
+    count = place + 1;
+  });
+  return count;
+}
+
+#ifdef __x86_64__
+// The lanes of the sixteen units from `unit` on that lie below `whole`.
+__mmask16 LanesFrom(std::size_t unit, std::size_t whole) {
+  return static_cast<__mmask16>(whole - unit >= 16 ? 0xFFFF : (1u << (whole - unit)) - 1);
+}
+
+__attribute__((target("avx512f,popcnt"))) std::size_t CompareAvx512(const std::uint8_t* bytes, const std::uint8_t* reference,
+                                                                    std::size_t whole, std::uint8_t* units, UnitMask& mask) {
+  std::uint64_t bits[2] = {0, 0};  // in registers: the units' stores may alias the mask
+  std::size_t placed = 0;
+  for (std::size_t unit = 0; unit < whole; unit += 16) {
+    const __mmask16 lanes = LanesFrom(unit, whole);
+    const __m512i a = _mm512_maskz_loadu_epi32(lanes, bytes + kUnitBytes * unit);
+    const __m512i b = _mm512_maskz_loadu_epi32(lanes, reference + kUnitBytes * unit);
+    const __mmask16 differs = _mm512_mask_cmpneq_epi32_mask(lanes, a, b);
+    _mm512_storeu_si512(units + placed, _mm512_maskz_compress_epi32(differs, a));
+    placed += kUnitBytes * static_cast<std::size_t>(__builtin_popcount(differs));
+    bits[unit / 64] |= std::uint64_t{differs} << (unit % 64);
+  }
+  mask.bits = {bits[0], bits[1]};
+  return placed;
+}
+
+__attribute__((target("avx512f,popcnt"))) std::size_t RebuildAvx512(const std::uint8_t* reference, const UnitMask& mask,
+                                                                    const std::uint8_t* units, std::size_t whole,
+                                                                    std::uint8_t* out) {
+  std::size_t count = 0;
+  for (std::size_t unit = 0; unit < whole; unit += 16) {
+    const __mmask16 lanes = LanesFrom(unit, whole);
+    const auto differs = static_cast<__mmask16>((mask.bits[unit / 64] >> (unit % 64)) & lanes);
+    const __m512i kept = _mm512_maskz_loadu_epi32(lanes, reference + kUnitBytes * unit);
+    const __m512i rebuilt = _mm512_mask_expandloadu_epi32(kept, differs, units + kUnitBytes * count);
+    _mm512_mask_storeu_epi32(out + kUnitBytes * unit, lanes, rebuilt);
+    count += static_cast<std::size_t>(__builtin_popcount(differs));
+  }
+  return count;
+}
+#endif
+
+WholeUnits ChooseWholeUnits() {
+#ifdef __x86_64__
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("popcnt")) return {CompareAvx512, RebuildAvx512};
+#endif
+  return {ComparePortable, RebuildPortable};
+}
+
+const WholeUnits kWholeUnits = ChooseWholeUnits();
+
+}  // namespace
+
+void Compare(FrameBytes frame, const std::uint8_t* reference, Differences& out) {
+  const std::uint8_t* bytes = frame.data();
+  const std::size_t whole = frame.size() / kUnitBytes;
+  std::size_t placed = kWholeUnits.compare(bytes, reference, whole, out.units.data(), out.mask);
+  const std::size_t tail = frame.size() % kUnitBytes;
+  bool tailDiffers = false;
+  for (std::size_t i = kUnitBytes * whole; i < frame.size(); ++i) {
+    out.units[placed + i - kUnitBytes * whole] = bytes[i];
+    tailDiffers |= bytes[i] != reference[i];
+  }
+  if (tailDiffers) {  // a frame of kFrameCapacity bytes has no short unit
+    placed += tail;
+    out.mask.bits[whole / 64] |= std::uint64_t{1} << (whole % 64);
+  }
+  out.mask.count = static_cast<std::size_t>(CountBits(out.mask.bits[0]) + CountBits(out.mask.bits[1]));
+  out.unitBytes = placed;
+}
+
+std::size_t EncodedBytes(const Differences& differences, std::size_t size) { return MaskBytes(size) + differences.unitBytes; }
+
+void Encode(const Differences& differences, std::size_t size, std::uint8_t* out) {
+  const std::array<std::uint8_t, 16> maskBytes = MaskAsBytes(differences.mask);
+  std::memcpy(out, maskBytes.data(), MaskBytes(size));
+  std::memcpy(out + MaskBytes(size), differences.units.data(), differences.unitBytes);
 }
 
 void Rebuild(const std::uint8_t* reference, const std::uint8_t* encoded, std::size_t size, std::uint8_t* out) {
-  if (size == 0) return;
-  std::memcpy(out, reference, size);
   const UnitMask mask = MaskOfBytes(encoded, MaskBytes(size));
   const std::uint8_t* units = encoded + MaskBytes(size);
   const std::size_t whole = size / kUnitBytes;
-  std::size_t copied = 0;
-  ForEachDiffering(mask, whole, [&](std::size_t unit, std::size_t place) {
-    std::memcpy(out + kUnitBytes * unit, units + kUnitBytes * place, kUnitBytes);
-    copied = place + 1;
-  });
+  const std::size_t used = kWholeUnits.rebuild(reference, mask, units, whole, out);
   const std::size_t tail = size % kUnitBytes;
-  if (tail != 0 && Differs(mask, whole)) std::memcpy(out + kUnitBytes * whole, units + kUnitBytes * copied, tail);
+  if (tail != 0)
+    std::memcpy(out + kUnitBytes * whole, Differs(mask, whole) ? units + kUnitBytes * used : reference + kUnitBytes * whole, tail);
 }
 
 FieldUnits::FieldUnits(int position, int width) {

@@ -31,12 +31,20 @@ struct UnitMask {
 };
 static_assert(UnitCount(kFrameCapacity) <= 128);
 
+// A frame's differences from its reference before they are stored: the
+// mask and the differing units laid end to end.
+struct Differences {
+  UnitMask mask;
+  std::array<std::uint8_t, kFrameCapacity + 64> units;  // room for 16 units past the frame's
+  std::size_t unitBytes = 0;
+};
+
 // Compares `frame` with the `frame.size()` bytes at `reference`.
-UnitMask Compare(FrameBytes frame, const std::uint8_t* reference);
+void Compare(FrameBytes frame, const std::uint8_t* reference, Differences& out);
 // The bytes Encode writes for a frame of `size` bytes.
-std::size_t EncodedBytes(const UnitMask& mask, std::size_t size);
-// Writes the mask and the differing units of `frame` to `out`.
-void Encode(FrameBytes frame, const UnitMask& mask, std::uint8_t* out);
+std::size_t EncodedBytes(const Differences& differences, std::size_t size);
+// Writes the mask and the differing units of a frame of `size` bytes to `out`.
+void Encode(const Differences& differences, std::size_t size, std::uint8_t* out);
 // Writes the `size` bytes of the frame encoded at `encoded` against
 // `reference` to `out`.
 void Rebuild(const std::uint8_t* reference, const std::uint8_t* encoded, std::size_t size, std::uint8_t* out);

@@ -189,7 +189,8 @@ Records::Table<T> Records::MapTable(std::size_t count) {
 }
 
 Records::Records()
-    : chunks_(MapTable<IndexEntry*>(kMaxChunks)),
+    : differences_(std::make_unique<frame_differences::Differences>()),
+      chunks_(MapTable<IndexEntry*>(kMaxChunks)),
       runBlocks_(MapTable<RecordRun*>(kMaxRunBlocks)),
       arenas_(MapTable<std::uint8_t*>(kMaxArenas)) {
   Reset();
@@ -235,6 +236,7 @@ void Records::ReleaseBlocks() {
   for (std::size_t i = 0; i < arenaCount_; ++i) ::munmap(arenas_[i], kBlockBytes);
   chunkCount_ = arenaCount_ = 0;
   reference_ = kNoReference;
+  usualDiffering_ = kNoneYet;
   arenaUsed_ = kBlockBytes;
   arenaResident_ = 0;
   runCount_ = 0;
@@ -436,14 +438,17 @@ std::optional<Records::IndexEntry> Records::StoreDifferences(FrameBytes frame) {
   if ((LoadHalf(reference) & kSizeBits) != frame.size()) return std::nullopt;
   const std::size_t distance = arenaUsed_ - (reference_ & (kBlockBytes - 1));
   if (distance > UINT16_MAX) return std::nullopt;
-  const frame_differences::UnitMask mask = frame_differences::Compare(frame, reference + kHeaderBytes);
-  if (mask.count > kMostDifferingUnits) return std::nullopt;
-  const std::size_t bytes = kDifferencesHeaderBytes + frame_differences::EncodedBytes(mask, frame.size());
+  frame_differences::Differences& differences = *differences_;
+  frame_differences::Compare(frame, reference + kHeaderBytes, differences);
+  const std::size_t count = differences.mask.count;
+  if (usualDiffering_ != kNoneYet && count > usualDiffering_ + kDrift) return std::nullopt;
+  const std::size_t bytes = kDifferencesHeaderBytes + frame_differences::EncodedBytes(differences, frame.size());
   if (bytes >= kHeaderBytes + frame.size() || arenaUsed_ + bytes > kBlockBytes) return std::nullopt;
   std::uint8_t* space = ArenaSpace(bytes);
   const std::uint16_t header[] = {static_cast<std::uint16_t>(frame.size() | kDifferences), static_cast<std::uint16_t>(distance)};
   std::memcpy(space, header, sizeof header);
-  frame_differences::Encode(frame, mask, space + kDifferencesHeaderBytes);
+  frame_differences::Encode(differences, frame.size(), space + kDifferencesHeaderBytes);
+  if (usualDiffering_ == kNoneYet) usualDiffering_ = count;
   return PlaceOf(space);
 }
 
@@ -491,11 +496,13 @@ Records::Staged Records::Stage(FrameBytes frame) {
   frame = frame.first(std::min(frame.size(), kFrameCapacity));
   Staged staged;
   staged.reference_ = reference_;
+  staged.usualDiffering_ = usualDiffering_;
   if (const std::optional<IndexEntry> entry = StoreDifferences(frame)) {
     staged.entry_ = *entry;
   } else {
     staged.entry_ = StoreFrame(frame, false);
     reference_ = staged.entry_;
+    usualDiffering_ = kNoneYet;
   }
   return staged;
 }
@@ -507,6 +514,7 @@ void Records::Withdraw(Staged staged) {
   AssertSingleWriter();
   arenaUsed_ = staged.entry_ & (kBlockBytes - 1);
   reference_ = staged.reference_;
+  usualDiffering_ = staged.usualDiffering_;
 }
 
 void Records::Append(FrameBytes frame, std::span<const double, kChannelSlots> values) {

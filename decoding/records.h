@@ -26,6 +26,7 @@
 
 #include "byte_blocks.h"
 #include "channel_table.h"
+#include "frame_differences.h"
 
 namespace corvane {
 
@@ -154,7 +155,9 @@ class Records {
   class Staged {
     friend class Records;
     std::uint64_t entry_ = 0;
-    std::uint64_t reference_ = 0;  // the store's reference frame before the frame was staged
+    // The store's reference frame before the frame was staged.
+    std::uint64_t reference_ = 0;
+    std::size_t usualDiffering_ = 0;
   };
   Staged Stage(FrameBytes frame);
   void Commit(Staged staged);
@@ -192,13 +195,22 @@ class Records {
   static constexpr std::uint16_t kSizeBits = 0x3FFF;
   static constexpr std::size_t kHeaderBytes = sizeof(std::uint16_t);
   static constexpr std::size_t kDifferencesHeaderBytes = 2 * sizeof(std::uint16_t);
-  // A frame that differs from the reference in more units than this becomes
-  // the reference: the frames of a log drift apart over time.
-  static constexpr std::size_t kMostDifferingUnits = 40;
   // The reference frame of the frames stored next, where it lies as in an
   // index entry. Only a frame in the arena's newest block is one.
   static constexpr std::uint64_t kNoReference = ~std::uint64_t{0};
   std::uint64_t reference_ = kNoReference;
+  // Some units of data frames change with every frame (counters, readings
+  // that are never still), the others drift over time. The units the first
+  // frame kept against a reference differs in are the usual; a frame that
+  // differs in kDrift more becomes the reference (on a long log of the
+  // satellite's frames, 2 to 3 keep the fewest bytes: a fresh reference
+  // every 12 to 23 frames).
+  static constexpr std::size_t kDrift = 3;
+  static constexpr std::size_t kNoneYet = SIZE_MAX;
+  std::size_t usualDiffering_ = kNoneYet;
+  // The differences of the frame being stored, before they are known to be
+  // worth keeping.
+  std::unique_ptr<frame_differences::Differences> differences_;
   TelemetryRecord View(std::size_t index) const;
   const RecordRun& RunOf(IndexEntry entry) const {
     const std::size_t run = entry >> kRunShift;
