@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <stdexcept>
 
 #if defined(__x86_64__) || defined(__SSE2__)
 #include <immintrin.h>
@@ -70,10 +71,10 @@ void ForEachDiffering(const UnitMask& mask, std::size_t units, Visit&& visit) {
 
 bool Differs(const UnitMask& mask, std::size_t unit) { return (mask.bits[unit / 64] >> (unit % 64) & 1) != 0; }
 
-// The whole units of a frame compared with its reference, in two ways:
-// portable (SSE2 is part of x86-64) and with AVX-512, whose compress and
-// expand instructions move sixteen units at once where the portable way
-// visits the differing ones one by one.
+// The whole units of a frame compared with its reference, by UnitPath:
+// AVX-512's compress and expand instructions move sixteen units at once
+// where the portable way visits the differing ones one by one (and costs
+// about a fifth of a decode that keeps its records).
 struct WholeUnits {
   // Sets the mask's bits of units [0, whole) and lays the differing ones out
   // at `units` (room for 64 bytes past the frame's); the bytes laid out.
@@ -163,21 +164,36 @@ __attribute__((target("avx512f,popcnt"))) std::size_t RebuildAvx512(const std::u
 }
 #endif
 
-WholeUnits ChooseWholeUnits() {
+WholeUnits WholeUnitsOf(UnitPath path) {
 #ifdef __x86_64__
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("popcnt")) return {CompareAvx512, RebuildAvx512};
+  if (path == UnitPath::Avx512) return {CompareAvx512, RebuildAvx512};
 #endif
+  static_cast<void>(path);
   return {ComparePortable, RebuildPortable};
 }
 
-const WholeUnits kWholeUnits = ChooseWholeUnits();
+WholeUnits wholeUnits = WholeUnitsOf(Available(UnitPath::Avx512) ? UnitPath::Avx512 : UnitPath::Portable);
 
 }  // namespace
+
+bool Available(UnitPath path) {
+  if (path == UnitPath::Portable) return true;
+#ifdef __x86_64__
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("popcnt");
+#else
+  return false;
+#endif
+}
+
+void UsePath(UnitPath path) {
+  if (!Available(path)) throw std::invalid_argument("this processor lacks the instructions of that way of comparing frames");
+  wholeUnits = WholeUnitsOf(path);
+}
 
 void Compare(FrameBytes frame, const std::uint8_t* reference, Differences& out) {
   const std::uint8_t* bytes = frame.data();
   const std::size_t whole = frame.size() / kUnitBytes;
-  std::size_t placed = kWholeUnits.compare(bytes, reference, whole, out.units.data(), out.mask);
+  std::size_t placed = wholeUnits.compare(bytes, reference, whole, out.units.data(), out.mask);
   const std::size_t tail = frame.size() % kUnitBytes;
   bool tailDiffers = false;
   for (std::size_t i = kUnitBytes * whole; i < frame.size(); ++i) {
@@ -204,7 +220,7 @@ void Rebuild(const std::uint8_t* reference, const std::uint8_t* encoded, std::si
   const UnitMask mask = MaskOfBytes(encoded, MaskBytes(size));
   const std::uint8_t* units = encoded + MaskBytes(size);
   const std::size_t whole = size / kUnitBytes;
-  const std::size_t used = kWholeUnits.rebuild(reference, mask, units, whole, out);
+  const std::size_t used = wholeUnits.rebuild(reference, mask, units, whole, out);
   const std::size_t tail = size % kUnitBytes;
   if (tail != 0)
     std::memcpy(out + kUnitBytes * whole, Differs(mask, whole) ? units + kUnitBytes * used : reference + kUnitBytes * whole, tail);

@@ -39,6 +39,14 @@ struct Differences {
   std::size_t unitBytes = 0;
 };
 
+// How whole units are compared and rebuilt: portable (x86-64's SSE2 or
+// plain C++), or with AVX-512, which moves sixteen units at once. The
+// fastest the processor has is used unless a test or benchmark says which.
+enum class UnitPath { Portable, Avx512 };
+bool Available(UnitPath path);
+// Not while a store is being written or read.
+void UsePath(UnitPath path);
+
 // Compares `frame` with the `frame.size()` bytes at `reference`.
 void Compare(FrameBytes frame, const std::uint8_t* reference, Differences& out);
 // The bytes Encode writes for a frame of `size` bytes.

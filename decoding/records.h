@@ -26,9 +26,12 @@
 
 #include "byte_blocks.h"
 #include "channel_table.h"
-#include "frame_differences.h"
 
 namespace corvane {
+
+namespace frame_differences {
+struct Differences;
+}
 
 // The number of slots that hold a field (the others read 0).
 inline constexpr int kKeptChannels = [] {

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iostream>
 #include <optional>
 #include <vector>
 #include <thread>
 
+#include "frame_differences.h"
 #include "test_frames.h"
 
 namespace corvane {
@@ -260,10 +262,12 @@ TEST(RecordsTest, FramesKeptAsDifferencesReadBackExactly) {
     return frames;
   };
   const test::Bytes largest = Frame(kFrameCapacity + 88);  // stored as its first 512 bytes
+  const test::Bytes unlike = ChangedEvery(data, 0, 2, 7);  // unlike the reference: it would become one
   const std::vector<Step> withdrawals = {
       {Step::kAppend, data},
       {Step::kAppend, Changed(data, {3, 40}, 1)},
-      {Step::kStageWithdraw, Frame(261, 99)},  // would have become the reference
+      {Step::kStageWithdraw, unlike},
+      {Step::kAppend, Changed(unlike, {5}, 8)},
       {Step::kAppend, Changed(data, {4, 41}, 2)},
       {Step::kStageWithdraw, Changed(data, {5}, 3)},
       {Step::kAppend, Changed(data, {6, 65}, 4)},
@@ -299,39 +303,46 @@ TEST(RecordsTest, FramesKeptAsDifferencesReadBackExactly) {
       {"withdrawn frames", withdrawals},
       {"Clear, then frames again", cleared},
   };
-  for (const auto& c : cases) {
-    Records records;
-    records.SetPointing(kPointing);
-    std::vector<Expected> expected;
-    for (const Step& step : c.steps) {
-      switch (step.kind) {
-        case Step::kAppend:
-          records.Append(step.frame);
-          expected.push_back({step.frame, std::nullopt});
-          break;
-        case Step::kAppendGiven: {
-          const std::array<double, kChannelSlots> values = GivenValues(static_cast<int>(expected.size()));
-          records.Append(step.frame, values);
-          expected.push_back({step.frame, values});
-          break;
+  using frame_differences::UnitPath;
+  const UnitPath best = frame_differences::Available(UnitPath::Avx512) ? UnitPath::Avx512 : UnitPath::Portable;
+  if (best == UnitPath::Portable) std::cout << "This processor has no AVX-512: only the portable way is tested.\n";
+  for (const auto& [path, pathName] : {std::pair{UnitPath::Portable, "portable"}, std::pair{best, "fastest"}}) {
+    for (const auto& c : cases) {
+      frame_differences::UsePath(path);
+      const std::string what = std::string(c.what) + " (" + pathName + ")";
+      Records records;
+      records.SetPointing(kPointing);
+      std::vector<Expected> expected;
+      for (const Step& step : c.steps) {
+        switch (step.kind) {
+          case Step::kAppend:
+            records.Append(step.frame);
+            expected.push_back({step.frame, std::nullopt});
+            break;
+          case Step::kAppendGiven: {
+            const std::array<double, kChannelSlots> values = GivenValues(static_cast<int>(expected.size()));
+            records.Append(step.frame, values);
+            expected.push_back({step.frame, values});
+            break;
+          }
+          case Step::kStageWithdraw:
+            records.Withdraw(records.Stage(step.frame));
+            break;
+          case Step::kClear:
+            records.Clear();
+            records.SetPointing(kPointing);
+            expected.clear();
+            break;
         }
-        case Step::kStageWithdraw:
-          records.Withdraw(records.Stage(step.frame));
-          break;
-        case Step::kClear:
-          records.Clear();
-          records.SetPointing(kPointing);
-          expected.clear();
-          break;
       }
-    }
-    ExpectReadsBack(records, expected, c.what);
-    if (c.mostBytes > 0) {
-      EXPECT_LE(records.MemoryBytes(), c.mostBytes) << c.what;
+      ExpectReadsBack(records, expected, what);
+      if (c.mostBytes > 0) {
+        EXPECT_LE(records.MemoryBytes(), c.mostBytes) << what;
+      }
+      frame_differences::UsePath(best);
     }
   }
 }
-
 
 // Time stamps are kept end to end in blocks: texts of every length, one
 // longer than a block and empty ones among them, read back exactly, also
