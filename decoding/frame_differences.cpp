@@ -14,14 +14,6 @@ namespace corvane::frame_differences {
 
 namespace {
 
-// The mask's bytes are its words' bytes, least significant first.
-std::uint64_t LoadWord(const std::uint8_t* at) {
-  std::uint64_t word;
-  std::memcpy(&word, at, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  return word;
-}
-
 std::array<std::uint8_t, 16> MaskAsBytes(const UnitMask& mask) {
   std::array<std::uint8_t, 16> bytes;
   if constexpr (std::endian::native == std::endian::little) {
@@ -40,15 +32,6 @@ UnitMask MaskOfBytes(const std::uint8_t* at, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) mask.bits[i / 8] |= std::uint64_t{at[i]} << (8 * (i % 8));
   }
   return mask;
-}
-
-// Bits set, without counting on a popcount instruction (baseline x86-64 has
-// none, and the library call would be slower than this).
-int CountBits(std::uint64_t x) {
-  x -= (x >> 1) & 0x5555555555555555u;
-  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
-  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-  return static_cast<int>((x * 0x0101010101010101u) >> 56);
 }
 
 std::uint32_t LoadUnit(const std::uint8_t* at) {
@@ -243,19 +226,5 @@ FieldUnits::FieldUnits(int position, int width) {
   gatheredPosition_ = static_cast<int>(first - kUnitBytes * firstUnit_) + 1;
 }
 
-void FieldUnits::Gather(const std::uint8_t* reference, const std::uint8_t* encoded, std::size_t size,
-                        std::array<std::uint8_t, 2 * kUnitBytes>& out) const {
-  const std::uint64_t window = LoadWord(encoded + windowByte_);
-  const int before = CountBits(LoadWord(encoded) & headBits_) + CountBits(window & belowFirst_);
-  const std::uint8_t* units = encoded + MaskBytes(size);
-  const bool firstDiffers = (window >> firstBit_ & 1) != 0;
-  std::memcpy(out.data(), firstDiffers ? units + kUnitBytes * static_cast<std::size_t>(before) : reference + kUnitBytes * firstUnit_,
-              kUnitBytes);
-  if (!spans_) return;
-  const std::size_t place = static_cast<std::size_t>(before) + (firstDiffers ? 1 : 0);
-  const bool nextDiffers = (window >> (firstBit_ + 1) & 1) != 0;
-  std::memcpy(out.data() + kUnitBytes, nextDiffers ? units + kUnitBytes * place : reference + kUnitBytes * (firstUnit_ + 1),
-              kUnitBytes);
-}
 
 }  // namespace corvane::frame_differences

@@ -12,14 +12,33 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "byte_readers.h"
 
 namespace corvane::frame_differences {
 
 inline constexpr std::size_t kUnitBytes = 4;
+
+// The mask's bytes are its words' bytes, least significant first.
+inline std::uint64_t LoadMaskWord(const std::uint8_t* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+// Bits set, without counting on a popcount instruction (baseline x86-64 has
+// none, and the library call would be slower than this).
+constexpr int CountBits(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
 
 constexpr std::size_t UnitCount(std::size_t size) { return (size + kUnitBytes - 1) / kUnitBytes; }
 constexpr std::size_t MaskBytes(std::size_t size) { return (UnitCount(size) + 7) / 8; }
@@ -86,5 +105,21 @@ class FieldUnits {
   std::size_t leastSize_ = 0;
   int gatheredPosition_ = 0;
 };
+
+// Inline: a chart reads one field of millions of records.
+inline void FieldUnits::Gather(const std::uint8_t* reference, const std::uint8_t* encoded, std::size_t size,
+                               std::array<std::uint8_t, 2 * kUnitBytes>& out) const {
+  const std::uint64_t window = LoadMaskWord(encoded + windowByte_);
+  const int before = CountBits(LoadMaskWord(encoded) & headBits_) + CountBits(window & belowFirst_);
+  const std::uint8_t* units = encoded + MaskBytes(size);
+  const bool firstDiffers = (window >> firstBit_ & 1) != 0;
+  std::memcpy(out.data(), firstDiffers ? units + kUnitBytes * static_cast<std::size_t>(before) : reference + kUnitBytes * firstUnit_,
+              kUnitBytes);
+  if (!spans_) return;
+  const std::size_t place = static_cast<std::size_t>(before) + (firstDiffers ? 1 : 0);
+  const bool nextDiffers = (window >> (firstBit_ + 1) & 1) != 0;
+  std::memcpy(out.data() + kUnitBytes, nextDiffers ? units + kUnitBytes * place : reference + kUnitBytes * (firstUnit_ + 1),
+              kUnitBytes);
+}
 
 }  // namespace corvane::frame_differences

@@ -1,8 +1,10 @@
 // The record store: one TelemetryRecord per accepted frame.
 //
 // A record's values are a pure function of its frame's bytes and the pointing
-// numbers in force, so the store keeps each frame's bytes once, a small index
-// and the runs consecutive records share, and decodes values when asked.
+// numbers in force, so the store keeps each frame's bytes once (most of them
+// as their differences from a reference frame nearby: frame_differences.h),
+// a small index and the runs consecutive records share, and decodes values
+// when asked.
 //
 // Records are appended by one decoding thread while other threads may read
 // every record below RecordCount(): a record is counted only once it is
