@@ -162,6 +162,7 @@ WholeUnits wholeUnits = WholeUnitsOf(Available(UnitPath::Avx512) ? UnitPath::Avx
 bool Available(UnitPath path) {
   if (path == UnitPath::Portable) return true;
 #ifdef __x86_64__
+  __builtin_cpu_init();  // the choice is made while statics are built
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("popcnt");
 #else
   return false;
