@@ -391,6 +391,35 @@ TEST(RecordsTest, ReaderSeesOnlyCompleteRecordsWhileTheWriterAppends) {
   EXPECT_EQ(wrong, 0);
 }
 
+// Frames kept as differences are read, whole and by field, while the writer
+// stores the next ones right after them (the threaded tests run this under
+// ThreadSanitizer: nothing may read past a record's bytes).
+TEST(RecordsTest, ReaderSeesFramesKeptAsDifferencesWhileTheWriterAppends) {
+  constexpr int kRecords = 30'000;  // past a block of the arena
+  const auto FrameOf = [](int k) { return differences::ChangedEvery(differences::Frame(261), 0, 2, k); };
+  Records records;
+  std::thread writer([&] {
+    for (int k = 0; k < kRecords; ++k) records.Append(FrameOf(k));
+  });
+  std::int64_t wrong = 0;
+  std::vector<double> column;
+  for (std::int64_t seen = 0; seen < kRecords;) {
+    const std::int64_t count = records.RecordCount();
+    for (; seen < count; ++seen) {
+      const TelemetryRecord record = records.At(seen + 1);
+      wrong += std::ranges::equal(record.Frame(), FrameOf(static_cast<int>(seen))) ? 0 : 1;
+    }
+    if (count > 0) {
+      column.resize(static_cast<std::size_t>(count));
+      records.CopyChannel(kDefaultChartChannel, 1, column);
+      const test::Bytes last = FrameOf(static_cast<int>(count - 1));
+      wrong += column.back() == DecodeChannel(last, ChannelTable[kDefaultChartChannel], {}) ? 0 : 1;
+    }
+  }
+  writer.join();
+  EXPECT_EQ(wrong, 0);
+}
+
 // Past 8 MiB of frames the store makes pages resident ahead on a thread of
 // its own: records read back whole while it runs, a Clear stops it and the
 // store grows again, and the store ends with pages still being supplied.
