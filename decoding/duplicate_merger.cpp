@@ -111,15 +111,16 @@ std::uint64_t DuplicateMerger::Hash(const Whole& frame) {
   return Mix(HashBytes(frame.stored) ^ Mix(static_cast<std::uint64_t>(frame.length) ^ Mix(frame.beyondHash)));
 }
 
-DuplicateMerger::Whole DuplicateMerger::StoredWhole(const Records& records, std::int64_t record) const {
-  const FrameBytes stored = records.At(record).Frame();
+DuplicateMerger::Whole DuplicateMerger::StoredWhole(const TelemetryRecord& view, std::int64_t record) const {
+  const FrameBytes stored = view.Frame();
   const auto rest = rests_.empty() ? rests_.end() : rests_.find(record);
   if (rest == rests_.end()) return Whole{stored, static_cast<std::int64_t>(stored.size()), 0};
   return Whole{stored, rest->second.length, rest->second.beyondHash};
 }
 
 bool DuplicateMerger::SameWhole(const Records& records, std::int64_t record, const Whole& frame) const {
-  const Whole seen = StoredWhole(records, record);
+  const TelemetryRecord view = records.At(record);
+  const Whole seen = StoredWhole(view, record);
   return std::equal(seen.stored.begin(), seen.stored.end(), frame.stored.begin(), frame.stored.end()) &&
          seen.length == frame.length && seen.beyondHash == frame.beyondHash;
 }
@@ -219,7 +220,10 @@ void DuplicateMerger::Grow(const Records& records) {
   const std::vector<std::pair<std::int64_t, std::int64_t>> placed = std::move(placed_);
   MakeTable(std::max(2 * capacity_, used_ + waiting_.size()), lastRecord_);
   for (const auto& [first, last] : placed)
-    for (std::int64_t record = first; record <= last; ++record) Place(Hash(StoredWhole(records, record)), record);
+    for (std::int64_t record = first; record <= last; ++record) {
+      const TelemetryRecord view = records.At(record);
+      Place(Hash(StoredWhole(view, record)), record);
+    }
   for (const Waiting& waiting : waiting_) Place(waiting.hash, waiting.record);
   waiting_.clear();
 }

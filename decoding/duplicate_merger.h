@@ -92,7 +92,8 @@ class DuplicateMerger {
   // The hash of `frame`, kept for the Find and Remember of it that follow.
   std::uint64_t HashOf(const Whole& frame);
   static std::uint64_t Hash(const Whole& frame);
-  Whole StoredWhole(const Records& records, std::int64_t record) const;
+  // The whole of `record` as `view` of it holds it.
+  Whole StoredWhole(const TelemetryRecord& view, std::int64_t record) const;
   bool SameWhole(const Records& records, std::int64_t record, const Whole& frame) const;
   std::size_t HomeOf(std::uint64_t hash) const;
   std::uint32_t SlotOf(std::uint64_t hash, std::int64_t record) const;

@@ -175,7 +175,9 @@ void LogDecoder::NoteLatestAddresses(FrameBytes frame, std::int64_t recordsBefor
 void LogDecoder::TellProgress() {
   ProgressStep step{bytesRead_, inputSize_, {}};
   if (latestAddressesSeen_) {
-    const FrameBytes latest = latestStoredRecord_ > 0 ? records_->At(latestStoredRecord_).Frame() : FrameBytes(latestAddresses_);
+    std::optional<TelemetryRecord> stored;
+    if (latestStoredRecord_ > 0) stored.emplace(records_->At(latestStoredRecord_));
+    const FrameBytes latest = stored ? stored->Frame() : FrameBytes(latestAddresses_);
     progressPair_.assign(CallText(latest, 2).View());
     progressPair_ += " | ";
     progressPair_ += CallText(latest, 9).View();

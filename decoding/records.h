@@ -1,8 +1,10 @@
 // The record store: one TelemetryRecord per accepted frame.
 //
 // A record's values are a pure function of its frame's bytes and the pointing
-// numbers in force, so the store keeps each frame's bytes once, a small index
-// and the runs consecutive records share, and decodes values when asked.
+// numbers in force, so the store keeps each frame's bytes once (most of them
+// as their differences from a reference frame nearby: frame_differences.h),
+// a small index and the runs consecutive records share, and decodes values
+// when asked.
 //
 // Records are appended by one decoding thread while other threads may read
 // every record below RecordCount(): a record is counted only once it is
@@ -12,10 +14,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,6 +30,10 @@
 #include "channel_table.h"
 
 namespace corvane {
+
+namespace frame_differences {
+struct Differences;
+}
 
 // The number of slots that hold a field (the others read 0).
 inline constexpr int kKeptChannels = [] {
@@ -50,16 +58,27 @@ struct RecordRun {
   PointingNumbers pointing;
 };
 
-// A read-only view of one record: its frame's stored bytes and its run. The
+// A read-only view of one record: its frame's bytes and its run. The
 // channel values and texts are decoded from the frame when asked for. A view
 // handed to a DecodeObserver lives only for the call; one from Records::At
-// as long as the store keeps its records.
+// as long as the store keeps its records. The store keeps most frames as
+// differences from another frame: such a frame is rebuilt into the view, so
+// its bytes live as long as the view (a copy of the view holds its own).
 class TelemetryRecord {
  public:
   // `given`: values to show instead of the frame's (all 103 slots), for
   // records made up by a caller rather than decoded; null to decode.
   TelemetryRecord(FrameBytes frame, const RecordRun& run, const double* given = nullptr)
       : frame_(frame), run_(&run), given_(given) {}
+  TelemetryRecord(const TelemetryRecord& other) : run_(other.run_), given_(other.given_) { CopyFrame(other); }
+  TelemetryRecord& operator=(const TelemetryRecord& other) {
+    if (this != &other) {
+      run_ = other.run_;
+      given_ = other.given_;
+      CopyFrame(other);
+    }
+    return *this;
+  }
 
   std::string_view Utc() const { return run_->utc; }
   std::string LinkSummary() const;
@@ -71,7 +90,9 @@ class TelemetryRecord {
   double Value(int channel) const;
   // The 103 channel values by channel index.
   std::array<double, kChannelSlots> Values() const;
-  FrameBytes Frame() const { return frame_; }
+  // The frame's bytes, which may lie in the view: not of a temporary view.
+  FrameBytes Frame() const& { return frame_; }
+  FrameBytes Frame() const&& = delete;
   // The log file the record was decoded from.
   const std::string& File() const { return *run_->origin->file; }
   // The station that received it, empty when unknown.
@@ -80,9 +101,21 @@ class TelemetryRecord {
   const RecordRun& Run() const { return *run_; }
 
  private:
+  friend class Records;
+  bool Rebuilt() const { return frame_.data() == rebuilt_.data(); }
+  void CopyFrame(const TelemetryRecord& other) {
+    if (!other.Rebuilt()) {
+      frame_ = other.frame_;
+      return;
+    }
+    std::memcpy(rebuilt_.data(), other.rebuilt_.data(), other.frame_.size());
+    frame_ = FrameBytes(rebuilt_.data(), other.frame_.size());
+  }
+
   FrameBytes frame_;
   const RecordRun* run_;
   const double* given_;
+  std::array<std::uint8_t, kFrameCapacity> rebuilt_;  // written only for a frame kept as differences
 };
 
 // "C0 " and the two hexadecimal digits and a blank for every stored position.
@@ -127,6 +160,9 @@ class Records {
   class Staged {
     friend class Records;
     std::uint64_t entry_ = 0;
+    // The store's reference frame before the frame was staged.
+    std::uint64_t reference_ = 0;
+    std::size_t usualDiffering_ = 0;
   };
   Staged Stage(FrameBytes frame);
   void Commit(Staged staged);
@@ -149,15 +185,37 @@ class Records {
 
  private:
   // One record of the index, 8 bytes: where its frame lies in the arena
-  // (block and offset) and the number of its run. The frame's size lies in
-  // the two bytes at that place and its stored bytes follow; values given
-  // with the frame follow them.
+  // (block and offset) and the number of its run. The frame's size and how
+  // it is kept lie in the two bytes at that place. A whole frame's bytes
+  // follow them; values given with the frame follow those. A frame kept as
+  // differences (frame_differences.h) has two more bytes, how far before it
+  // its reference frame lies in the same block, then the differences.
   using IndexEntry = std::uint64_t;
   static constexpr int kOffsetBits = 22;  // within an arena block of kBlockBytes
   static constexpr int kArenaBits = 14;   // 64 GiB of frames
   static constexpr int kRunShift = kOffsetBits + kArenaBits;
   static constexpr int kRunBits = 64 - kRunShift;  // 268 million runs
   static constexpr std::uint16_t kGivenValues = 0x8000;  // size flag: values follow the frame
+  static constexpr std::uint16_t kDifferences = 0x4000;  // size flag: kept as differences
+  static constexpr std::uint16_t kSizeBits = 0x3FFF;
+  static constexpr std::size_t kHeaderBytes = sizeof(std::uint16_t);
+  static constexpr std::size_t kDifferencesHeaderBytes = 2 * sizeof(std::uint16_t);
+  // The reference frame of the frames stored next, where it lies as in an
+  // index entry. Only a frame in the arena's newest block is one.
+  static constexpr std::uint64_t kNoReference = ~std::uint64_t{0};
+  std::uint64_t reference_ = kNoReference;
+  // Some units of data frames change with every frame (counters, readings
+  // that are never still), the others drift over time. The units the first
+  // frame kept against a reference differs in are the usual; a frame that
+  // differs in kDrift more becomes the reference (on a long log of the
+  // satellite's frames, 2 to 3 keep the fewest bytes: a fresh reference
+  // every 12 to 23 frames).
+  static constexpr std::size_t kDrift = 3;
+  static constexpr std::size_t kNoneYet = SIZE_MAX;
+  std::size_t usualDiffering_ = kNoneYet;
+  // The differences of the frame being stored, before they are known to be
+  // worth keeping.
+  std::unique_ptr<frame_differences::Differences> differences_;
   TelemetryRecord View(std::size_t index) const;
   const RecordRun& RunOf(IndexEntry entry) const {
     const std::size_t run = entry >> kRunShift;
@@ -218,6 +276,10 @@ class Records {
   std::uint8_t* NextArenaPage(std::uint8_t* current);
   IndexEntry& NextSlot();
   IndexEntry StoreFrame(FrameBytes frame, bool givenValues);
+  // Stores `frame` as differences from the reference frame when it is worth
+  // it; nothing when it is not.
+  std::optional<IndexEntry> StoreDifferences(FrameBytes frame);
+  IndexEntry PlaceOf(const std::uint8_t* stored) const;
   // Fills `slot` with `entry` and the current run, and counts the record.
   void Publish(IndexEntry& slot, IndexEntry entry);
   void ReleaseBlocks();

@@ -2,6 +2,10 @@
 // log does, and without a store, as the command line's summary does. The log (at least 100 MB) is generated once into a temporary file
 // before anything is timed.
 //
+// The store keeps most frames as differences from a reference frame;
+// DecodeLogFile/120MB/portable compares frames the way a processor without
+// AVX-512 does.
+//
 // Counters: bytes_per_second and MB/s (10^6 bytes) of log read, records/s,
 // store_B/record (the store's own account of its memory) and rss_B/record
 // (resident memory the process gained during the decode).
@@ -15,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "frame_differences.h"
 #include "input_feed.h"
 #include "log_decoder.h"
 #include "logsynth.h"
@@ -87,6 +92,14 @@ void DecodeLogFile(benchmark::State& state, const TemporaryLog* log) {
   }
 }
 
+void DecodeLogFilePortably(benchmark::State& state, const TemporaryLog* log) {
+  using corvane::frame_differences::UnitPath;
+  corvane::frame_differences::UsePath(UnitPath::Portable);
+  DecodeLogFile(state, log);
+  corvane::frame_differences::UsePath(corvane::frame_differences::Available(UnitPath::Avx512) ? UnitPath::Avx512
+                                                                                            : UnitPath::Portable);
+}
+
 // The summary's decode: every record counted, none kept.
 void DecodeWithoutStore(benchmark::State& state, const TemporaryLog* log) {
   for (auto _ : state) {
@@ -114,6 +127,10 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(log.Stats().pointingRecords),
               static_cast<unsigned long long>(log.Stats().rejectedFrames));
   benchmark::RegisterBenchmark("DecodeLogFile/120MB", DecodeLogFile, &log)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->MinTime(3.0);
+  benchmark::RegisterBenchmark("DecodeLogFile/120MB/portable", DecodeLogFilePortably, &log)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->MinTime(3.0);

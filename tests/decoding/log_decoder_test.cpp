@@ -118,7 +118,10 @@ TEST(Acceptance, SourceAddressTextNamesTheSpacecraft) {
   }
   feed.End();
   std::vector<std::string> accepted;
-  for (std::int64_t n = 1; n <= records.RecordCount(); ++n) accepted.push_back(AddressText(records.At(n).Frame(), 9));
+  for (std::int64_t n = 1; n <= records.RecordCount(); ++n) {
+    const TelemetryRecord record = records.At(n);
+    accepted.push_back(AddressText(record.Frame(), 9));
+  }
   EXPECT_EQ(accepted, expected);
   EXPECT_GT(expected.size(), 100u);
 }
@@ -613,7 +616,8 @@ TEST(DecodeFromASource, ReadsEndErrorsAndStops) {
         EXPECT_EQ(records.At(1).File(), "scripted.kss") << what;
       }
       if (c.records == 2) {
-        EXPECT_EQ(FrameByte(records.At(2).Frame(), 20), kFend) << what;
+        const TelemetryRecord second = records.At(2);
+        EXPECT_EQ(FrameByte(second.Frame(), 20), kFend) << what;
       }
     }
   }

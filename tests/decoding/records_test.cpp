@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iostream>
+#include <optional>
+#include <vector>
 #include <thread>
 
+#include "frame_differences.h"
 #include "test_frames.h"
 
 namespace corvane {
@@ -32,7 +36,7 @@ TEST(RecordsTest, KeepsFramesTimeStampsAndFilesPerRecord) {
   EXPECT_EQ(records.At(1).HexDump(), "C0 01 02 03 ");
   EXPECT_EQ(records.At(2).Utc(), "t2");
   EXPECT_EQ(records.At(2).File(), "b.kss");
-  EXPECT_EQ(records.At(2).Frame().size(), 512u);
+  EXPECT_EQ(records.At(2).HexDump().size(), 3u * 513);
   EXPECT_EQ(records.At(2).Values()[50], 2);
   EXPECT_THROW(records.At(0), std::out_of_range);
   EXPECT_THROW(records.At(3), std::out_of_range);
@@ -58,8 +62,8 @@ TEST(RecordsTest, WithdrawnFramesGiveTheirRoomBack) {
   }
   ASSERT_EQ(merged.RecordCount(), plain.RecordCount());
   for (std::int64_t n = 1; n <= merged.RecordCount(); ++n) {
-    const FrameBytes a = merged.At(n).Frame(), b = plain.At(n).Frame();
-    ASSERT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << n;
+    const TelemetryRecord a = merged.At(n), b = plain.At(n);
+    ASSERT_TRUE(std::ranges::equal(a.Frame(), b.Frame())) << n;
   }
   EXPECT_EQ(merged.MemoryBytes(), plain.MemoryBytes());
 }
@@ -150,6 +154,196 @@ TEST(RecordsTest, ValuesComeFromTheFrameAndTheRunOfItsTime) {
   }
 }
 
+// Most frames are kept as differences from a reference frame. Every frame
+// reads back exactly, whole (At, Frame, a copy of the view) and field by
+// field (CopyChannel, bit for bit as the frame decodes), however the
+// frames around it differ from one another.
+namespace differences {
+
+struct Step {
+  enum Kind { kAppend, kAppendGiven, kStageWithdraw, kClear } kind;
+  test::Bytes frame;
+};
+
+// Bytes that differ at every position from their neighbours, and from one
+// seed to the next at the changed units.
+test::Bytes Frame(std::size_t size, int seed = 0) {
+  test::Bytes frame;
+  for (std::size_t i = 0; i < size; ++i) frame.push_back(static_cast<std::uint8_t>(i * 37 + 11 + seed));
+  return frame;
+}
+// `frame` with the 4-byte units in `units` (those inside the frame) changed.
+test::Bytes Changed(test::Bytes frame, std::initializer_list<std::size_t> units, int seed) {
+  for (const std::size_t unit : units)
+    for (std::size_t i = 4 * unit; i < std::min(frame.size(), 4 * unit + 4); ++i)
+      frame.at(i) = static_cast<std::uint8_t>(frame.at(i) ^ (0x5A + seed + i));
+  return frame;
+}
+// `frame` with every `every`-th unit from `first` on changed.
+test::Bytes ChangedEvery(test::Bytes frame, std::size_t first, std::size_t every, int seed) {
+  for (std::size_t unit = first; 4 * unit < frame.size(); unit += every) frame = Changed(frame, {unit}, seed);
+  return frame;
+}
+std::vector<Step> Appended(std::vector<test::Bytes> frames) {
+  std::vector<Step> steps;
+  for (test::Bytes& frame : frames) steps.push_back({Step::kAppend, std::move(frame)});
+  return steps;
+}
+
+std::array<double, kChannelSlots> GivenValues(int seed) {
+  std::array<double, kChannelSlots> values;
+  for (int c = 0; c < kChannelSlots; ++c) values[static_cast<std::size_t>(c)] = seed * 1000.5 + c;
+  return values;
+}
+
+constexpr PointingNumbers kPointing{1.5, -0.0, 3};
+
+struct Expected {
+  test::Bytes frame;
+  std::optional<std::array<double, kChannelSlots>> given;
+};
+
+void ExpectReadsBack(const Records& records, const std::vector<Expected>& expected, const std::string& what) {
+  ASSERT_EQ(records.RecordCount(), static_cast<std::int64_t>(expected.size())) << what;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto n = static_cast<std::int64_t>(i + 1);
+    const test::Bytes& want = expected[i].frame;
+    const FrameBytes stored = FrameBytes(want).first(std::min(want.size(), kFrameCapacity));
+    std::optional<TelemetryRecord> copied;
+    {
+      const TelemetryRecord view = records.At(n);
+      ASSERT_TRUE(std::ranges::equal(view.Frame(), stored)) << what << ": record " << n;
+      copied.emplace(view);
+    }
+    TelemetryRecord assigned = records.At(1);
+    assigned = *copied;
+    ASSERT_TRUE(std::ranges::equal(copied->Frame(), stored)) << what << ": a copy of record " << n;
+    ASSERT_TRUE(std::ranges::equal(assigned.Frame(), stored)) << what << ": an assigned copy of record " << n;
+  }
+  std::vector<double> column(expected.size());
+  for (int channel = 0; channel < kChannelSlots; ++channel) {
+    records.CopyChannel(channel, 1, column);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      std::array<double, kChannelSlots> values;
+      if (expected[i].given)
+        values = *expected[i].given;
+      else
+        DecodeChannels(expected[i].frame, kPointing.azimuth, kPointing.elevation, kPointing.illumination, values);
+      ASSERT_EQ(std::memcmp(&column[i], &values[static_cast<std::size_t>(channel)], sizeof(double)), 0)
+          << what << ": channel " << channel << " of record " << i + 1;
+    }
+  }
+}
+
+}  // namespace differences
+
+TEST(RecordsTest, FramesKeptAsDifferencesReadBackExactly) {
+  using namespace differences;
+  const test::Bytes data = Frame(261);
+  const auto Drifting = [&] {  // each frame differs from the first in more units
+    std::vector<test::Bytes> frames;
+    for (std::size_t k = 0; k < 300; ++k) frames.push_back(ChangedEvery(data, 0, 1 + 64 / (k / 5 + 1), static_cast<int>(k)));
+    return frames;
+  };
+  const auto Crowded = [&] {  // ~half the units differ: about 150 bytes a frame, past a block of the arena
+    std::vector<test::Bytes> frames;
+    for (int k = 0; k < 40'000; ++k) frames.push_back(ChangedEvery(data, 0, 2, k));
+    return frames;
+  };
+  const auto Sizes = [] {  // sizes around a multiple of the unit, the short unit alone changed or not
+    std::vector<test::Bytes> frames;
+    for (std::size_t size = 257; size <= 264; ++size) {
+      const test::Bytes base = Frame(size, static_cast<int>(size));
+      frames.push_back(base);
+      frames.push_back(Changed(base, {size / 4}, 1));
+      frames.push_back(Changed(base, {10, size / 4}, 2));
+      frames.push_back(Changed(base, {63, 64}, 3));
+    }
+    return frames;
+  };
+  const test::Bytes largest = Frame(kFrameCapacity + 88);  // stored as its first 512 bytes
+  const test::Bytes unlike = ChangedEvery(data, 0, 2, 7);  // unlike the reference: it would become one
+  const std::vector<Step> withdrawals = {
+      {Step::kAppend, data},
+      {Step::kAppend, Changed(data, {3, 40}, 1)},
+      {Step::kStageWithdraw, unlike},
+      {Step::kAppend, Changed(unlike, {5}, 8)},
+      {Step::kAppend, Changed(data, {4, 41}, 2)},
+      {Step::kStageWithdraw, Changed(data, {5}, 3)},
+      {Step::kAppend, Changed(data, {6, 65}, 4)},
+      {Step::kStageWithdraw, Frame(300)},  // of another size
+      {Step::kAppend, data},
+  };
+  const std::vector<Step> given = {
+      {Step::kAppend, data},
+      {Step::kAppendGiven, Changed(data, {8}, 1)},
+      {Step::kAppend, Changed(data, {9, 30}, 2)},
+      {Step::kAppendGiven, Frame(40)},
+      {Step::kAppend, Changed(data, {10, 64, 65}, 3)},
+  };
+  const std::vector<Step> cleared = {
+      {Step::kAppend, data},          {Step::kAppend, Changed(data, {1}, 1)}, {Step::kClear, {}},
+      {Step::kAppend, Changed(data, {2}, 2)}, {Step::kAppend, Changed(data, {3}, 3)},
+  };
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+    std::uint64_t mostBytes = 0;  // of the store's memory, when it matters
+  } cases[] = {
+      {"equal to the reference", Appended({data, data, data})},
+      {"every unit different", Appended({data, Frame(261, 1), Changed(Frame(261, 1), {0}, 2), data})},
+      {"sizes change", Appended({data, Frame(300), Changed(Frame(300), {2}, 1), Frame(10), Frame(0), Frame(10), data,
+                                 Changed(data, {64}, 1)})},
+      {"sizes not a multiple of the unit", Appended(Sizes())},
+      {"the largest frame", Appended({largest, Changed(largest, {127}, 1), ChangedEvery(largest, 60, 3, 2),
+                                      Changed(largest, {0, 63, 64}, 3)})},
+      {"given values among differences", given},
+      {"a reference drifted far", Appended(Drifting())},
+      {"past a block of the arena", Appended(Crowded()), 40'000 * 261},  // less than the frames' own bytes
+      {"withdrawn frames", withdrawals},
+      {"Clear, then frames again", cleared},
+  };
+  using frame_differences::UnitPath;
+  const UnitPath best = frame_differences::Available(UnitPath::Avx512) ? UnitPath::Avx512 : UnitPath::Portable;
+  if (best == UnitPath::Portable) std::cout << "This processor has no AVX-512: only the portable way is tested.\n";
+  for (const auto& [path, pathName] : {std::pair{UnitPath::Portable, "portable"}, std::pair{best, "fastest"}}) {
+    for (const auto& c : cases) {
+      frame_differences::UsePath(path);
+      const std::string what = std::string(c.what) + " (" + pathName + ")";
+      Records records;
+      records.SetPointing(kPointing);
+      std::vector<Expected> expected;
+      for (const Step& step : c.steps) {
+        switch (step.kind) {
+          case Step::kAppend:
+            records.Append(step.frame);
+            expected.push_back({step.frame, std::nullopt});
+            break;
+          case Step::kAppendGiven: {
+            const std::array<double, kChannelSlots> values = GivenValues(static_cast<int>(expected.size()));
+            records.Append(step.frame, values);
+            expected.push_back({step.frame, values});
+            break;
+          }
+          case Step::kStageWithdraw:
+            records.Withdraw(records.Stage(step.frame));
+            break;
+          case Step::kClear:
+            records.Clear();
+            records.SetPointing(kPointing);
+            expected.clear();
+            break;
+        }
+      }
+      ExpectReadsBack(records, expected, what);
+      if (c.mostBytes > 0) {
+        EXPECT_LE(records.MemoryBytes(), c.mostBytes) << what;
+      }
+      frame_differences::UsePath(best);
+    }
+  }
+}
+
 // Time stamps are kept end to end in blocks: texts of every length, one
 // longer than a block and empty ones among them, read back exactly, also
 // after a Clear.
@@ -191,6 +385,35 @@ TEST(RecordsTest, ReaderSeesOnlyCompleteRecordsWhileTheWriterAppends) {
       const TelemetryRecord record = records.At(seen + 1);
       if (record.Values()[102] != static_cast<double>(seen + 1) || record.Frame()[299] != static_cast<std::uint8_t>(seen + 1))
         ++wrong;
+    }
+  }
+  writer.join();
+  EXPECT_EQ(wrong, 0);
+}
+
+// Frames kept as differences are read, whole and by field, while the writer
+// stores the next ones right after them (the threaded tests run this under
+// ThreadSanitizer: nothing may read past a record's bytes).
+TEST(RecordsTest, ReaderSeesFramesKeptAsDifferencesWhileTheWriterAppends) {
+  constexpr int kRecords = 30'000;  // past a block of the arena
+  const auto FrameOf = [](int k) { return differences::ChangedEvery(differences::Frame(261), 0, 2, k); };
+  Records records;
+  std::thread writer([&] {
+    for (int k = 0; k < kRecords; ++k) records.Append(FrameOf(k));
+  });
+  std::int64_t wrong = 0;
+  std::vector<double> column;
+  for (std::int64_t seen = 0; seen < kRecords;) {
+    const std::int64_t count = records.RecordCount();
+    for (; seen < count; ++seen) {
+      const TelemetryRecord record = records.At(seen + 1);
+      wrong += std::ranges::equal(record.Frame(), FrameOf(static_cast<int>(seen))) ? 0 : 1;
+    }
+    if (count > 0) {
+      column.resize(static_cast<std::size_t>(count));
+      records.CopyChannel(kDefaultChartChannel, 1, column);
+      const test::Bytes last = FrameOf(static_cast<int>(count - 1));
+      wrong += column.back() == DecodeChannel(last, ChannelTable[kDefaultChartChannel], {}) ? 0 : 1;
     }
   }
   writer.join();

@@ -350,7 +350,8 @@ TEST_F(NetworkWindowTest, TncSessionForwardsItsFramesAndAFollowedLogNone) {
     const std::lock_guard lock(mutex);
     ASSERT_EQ(taken.size(), kFrames);
     for (std::size_t i = 0; i < kFrames; ++i) {
-      const FrameBytes positions = test->Store().At(static_cast<std::int64_t>(i) + 1).Frame();
+      const TelemetryRecord record = test->Store().At(static_cast<std::int64_t>(i) + 1);
+      const FrameBytes positions = record.Frame();
       const std::string hex =
           QByteArray(reinterpret_cast<const char*>(positions.data()) + 1, static_cast<qsizetype>(positions.size()) - 2)
               .toHex()

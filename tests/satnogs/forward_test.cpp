@@ -109,7 +109,8 @@ TEST_F(ForwardTest, FramesReachTheServerOnceInOrderThroughAnOutage) {
   const std::lock_guard lock(mutex);
   ASSERT_EQ(taken.size(), kFrames);
   for (std::size_t i = 0; i < kFrames; ++i) {
-    const FrameBytes positions = expected.At(static_cast<std::int64_t>(i) + 1).Frame();
+    const TelemetryRecord record = expected.At(static_cast<std::int64_t>(i) + 1);
+    const FrameBytes positions = record.Frame();
     const std::string frame = Hex(positions.subspan(1, positions.size() - 2));
     ASSERT_NE(taken[i].find("&frame=" + frame + "&"), std::string::npos) << "frame " << i + 1 << ": " << taken[i];
     ASSERT_TRUE(taken[i].starts_with("noradID=99999&source=QA1XYZ&timestamp=")) << taken[i];
