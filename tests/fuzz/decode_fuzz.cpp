@@ -71,6 +71,17 @@ class Transcript : public DecodeObserver {
   std::int64_t records_;
 };
 
+// The frames of the records a decoder tells, as it told them: without a
+// store, the frames it was handed; the store must give back the same.
+class FramesTold : public DecodeObserver {
+ public:
+  void OnRecordAccepted(const TelemetryRecord& record, std::int64_t /*number*/) override {
+    const FrameBytes frame = record.Frame();
+    frames.emplace_back(frame.begin(), frame.end());
+  }
+  std::vector<std::vector<std::uint8_t>> frames;
+};
+
 FileSummary DecodeWhole(LogDecoder& decoder, std::string_view name, Input input) {
   InputFeed feed(decoder, name, InputForm::Kiss);
   feed.Feed(input);
@@ -207,6 +218,11 @@ void DecodeTwoWays(Input input, char separator) {
   const std::int64_t count = whole.RecordCount() - wholeBase;
   Require(static_cast<std::uint64_t>(count) == wholeSummary.records, "records and store disagree");
 
+  FramesTold told;
+  LogDecoder unstoredDecoder(&told);
+  static_cast<void>(DecodeWhole(unstoredDecoder, "log", input));
+  Require(told.frames.size() == static_cast<std::size_t>(count), "a decode without a store told other records");
+
   PieceSizes sizes(input);
   LogDecoder piecesDecoder(pieces, &piecesTranscript);
   RequireSameCounts(DecodeInPieces(piecesDecoder, "first", input, sizes), wholeSummary);
@@ -218,6 +234,8 @@ void DecodeTwoWays(Input input, char separator) {
     const TelemetryRecord first = pieces.At(piecesBase + n);
     const TelemetryRecord second = pieces.At(piecesBase + count + n);
     Require(a.File() == "log", "a record of another file");
+    Require(std::ranges::equal(a.Frame(), told.frames[static_cast<std::size_t>(n - 1)]),
+            "the store gave back another frame than it was given");
     Require(SameRecord(a, first) && first.File() == "first", "the split decode changed a record");
     Require(SameRecord(a, second) && second.File() == "log", "a second file decoded differently from the first");
   }
