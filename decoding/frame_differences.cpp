@@ -9,7 +9,6 @@
 #include <immintrin.h>
 #endif
 
-
 namespace corvane::frame_differences {
 
 namespace {
@@ -155,7 +154,7 @@ WholeUnits WholeUnitsOf(UnitPath path) {
   return {ComparePortable, RebuildPortable};
 }
 
-WholeUnits wholeUnits = WholeUnitsOf(Available(UnitPath::Avx512) ? UnitPath::Avx512 : UnitPath::Portable);
+WholeUnits wholeUnits = WholeUnitsOf(FastestUnitPath());
 
 }  // namespace
 
@@ -168,6 +167,8 @@ bool Available(UnitPath path) {
   return false;
 #endif
 }
+
+UnitPath FastestUnitPath() { return Available(UnitPath::Avx512) ? UnitPath::Avx512 : UnitPath::Portable; }
 
 void UsePath(UnitPath path) {
   if (!Available(path)) throw std::invalid_argument("this processor lacks the instructions of that way of comparing frames");

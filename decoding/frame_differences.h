@@ -63,6 +63,8 @@ struct Differences {
 // fastest the processor has is used unless a test or benchmark says which.
 enum class UnitPath { Portable, Avx512 };
 bool Available(UnitPath path);
+// The fastest way this processor has, which is used unless told otherwise.
+UnitPath FastestUnitPath();
 // Not while a store is being written or read.
 void UsePath(UnitPath path);
 

@@ -96,8 +96,7 @@ void DecodeLogFilePortably(benchmark::State& state, const TemporaryLog* log) {
   using corvane::frame_differences::UnitPath;
   corvane::frame_differences::UsePath(UnitPath::Portable);
   DecodeLogFile(state, log);
-  corvane::frame_differences::UsePath(corvane::frame_differences::Available(UnitPath::Avx512) ? UnitPath::Avx512
-                                                                                            : UnitPath::Portable);
+  corvane::frame_differences::UsePath(corvane::frame_differences::FastestUnitPath());
 }
 
 // The summary's decode: every record counted, none kept.

@@ -304,7 +304,7 @@ TEST(RecordsTest, FramesKeptAsDifferencesReadBackExactly) {
       {"Clear, then frames again", cleared},
   };
   using frame_differences::UnitPath;
-  const UnitPath best = frame_differences::Available(UnitPath::Avx512) ? UnitPath::Avx512 : UnitPath::Portable;
+  const UnitPath best = frame_differences::FastestUnitPath();
   if (best == UnitPath::Portable) std::cout << "This processor has no AVX-512: only the portable way is tested.\n";
   for (const auto& [path, pathName] : {std::pair{UnitPath::Portable, "portable"}, std::pair{best, "fastest"}}) {
     for (const auto& c : cases) {
