@@ -250,6 +250,10 @@ std::uint16_t LoadHalf(const std::uint8_t* at) {
 }
 }  // namespace
 
+const std::uint8_t* Records::ReferenceOf(const std::uint8_t* stored) {
+  return stored - LoadHalf(stored + kHeaderBytes) + kHeaderBytes;
+}
+
 TelemetryRecord Records::View(std::size_t index) const {
   const std::size_t chunk = index / kChunkRecords;
   const IndexEntry entry = chunks_[chunk][index % kChunkRecords];
@@ -259,8 +263,7 @@ TelemetryRecord Records::View(std::size_t index) const {
   const std::size_t size = header & kSizeBits;
   if ((header & kDifferences) != 0) {
     TelemetryRecord record(FrameBytes(), run);
-    const std::uint8_t* reference = stored - LoadHalf(stored + kHeaderBytes) + kHeaderBytes;
-    frame_differences::Rebuild(reference, stored + kDifferencesHeaderBytes, size, record.rebuilt_.data());
+    frame_differences::Rebuild(ReferenceOf(stored), stored + kDifferencesHeaderBytes, size, record.rebuilt_.data());
     record.frame_ = FrameBytes(record.rebuilt_.data(), size);
     return record;
   }
@@ -316,8 +319,7 @@ void Records::CopyChannel(int channel, std::int64_t first, std::span<double> out
         } else if (!readsFrame) {
           value = reader(FrameBytes(), row.position, pointing);
         } else if (field.Gathers(size)) {
-          const std::uint8_t* reference = stored - LoadHalf(stored + kHeaderBytes) + kHeaderBytes;
-          field.Gather(reference, stored + kDifferencesHeaderBytes, size, gathered);
+          field.Gather(ReferenceOf(stored), stored + kDifferencesHeaderBytes, size, gathered);
           value = reader(FrameBytes(gathered.data(), field.GatheredBytes()), field.GatheredPosition(), pointing);
         } else {
           value = View(next + k).Value(channel);

@@ -224,6 +224,9 @@ class Records {
   const std::uint8_t* FrameAt(IndexEntry entry) const {
     return arenas_[(entry >> kOffsetBits) & (kMaxArenas - 1)] + (entry & (kBlockBytes - 1));
   }
+  // The whole frame that the frame kept as differences at `stored` was
+  // compared with.
+  static const std::uint8_t* ReferenceOf(const std::uint8_t* stored);
 
   // The index, frames and runs live in large blocks that never move once
   // records point into them. The tables of blocks are fixed in size and
