@@ -305,6 +305,23 @@ void WithValueReader(const Channel& channel, Read&& read) {
   }
 }
 
+// A channel's ValueReader as a plain function, chosen once by a caller that
+// is handed the records of one channel one at a time.
+struct ColumnReading {
+  int channel = 0;
+  int position = 0;
+  double (*read)(FrameBytes frame, int position, const PointingNumbers& pointing) = nullptr;
+};
+inline ColumnReading ReadingOf(const Channel& channel) {
+  ColumnReading reading{channel.index, channel.position, nullptr};
+  WithValueReader(channel, [&](auto reader) {
+    reading.read = [](FrameBytes frame, int position, const PointingNumbers& pointing) {
+      return decltype(reader){}(frame, position, pointing);
+    };
+  });
+  return reading;
+}
+
 // One channel's value, exactly as DecodeChannels gives it: charts and
 // searches read one channel of many records without decoding the others.
 inline double DecodeChannel(FrameBytes frame, const Channel& channel, const PointingNumbers& pointing) {

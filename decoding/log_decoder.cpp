@@ -331,7 +331,7 @@ void LogDecoder::AcceptRecord(const Frame& frame) {
   if (merger_) merger_->Remember(frame, records_->RecordCount());
   if (Told(DecodeEvent::RecordAccepted)) {
     const std::int64_t number = records_->RecordCount();
-    observer_->OnRecordAccepted(records_->At(number), number);
+    observer_->OnRecordAccepted(records_->Newest(frame.bytes), number);
   }
 }
 

@@ -88,6 +88,11 @@ class TelemetryRecord {
   double Illumination() const { return Value(kIlluminationChannel); }
   // The value of one channel index 0..102.
   double Value(int channel) const;
+  // The same, read as `reading` says: for a caller that reads one channel
+  // of many records.
+  double Value(const ColumnReading& reading) const {
+    return given_ ? given_[reading.channel] : reading.read(frame_, reading.position, run_->pointing);
+  }
   // The 103 channel values by channel index.
   std::array<double, kChannelSlots> Values() const;
   // The frame's bytes, which may lie in the view: not of a temporary view.
@@ -138,6 +143,10 @@ class Records {
   // one per record; all of them below RecordCount(). Charts read a channel
   // of millions of records this way rather than record by record.
   void CopyChannel(int channel, std::int64_t first, std::span<double> out) const;
+  // The newest record, its frame read from `storedFrom`: the bytes it was
+  // just stored from. The writer hands a record on this way without
+  // rebuilding a frame the store keeps as differences.
+  TelemetryRecord Newest(FrameBytes storedFrom) const;
 
   // Writer side: BeginFile, SetUtc, Append and Clear are for one thread, the
   // same one for the store's life (debug builds check it).

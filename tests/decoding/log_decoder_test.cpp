@@ -472,19 +472,22 @@ TEST(DecodeWithoutStore, ObserverSeesTheRecordsAStoreKeeps) {
     }
   }
   ASSERT_EQ(records.RecordCount(), 7);
-  ASSERT_EQ(unstored.copies.size(), 7u);
   EXPECT_EQ(withoutStore.UnstoredRecords(), 7);
-  for (std::size_t i = 0; i < unstored.copies.size(); ++i) {
-    const RecordCopier::Copy& a = unstored.copies[i];
-    const TelemetryRecord kept = records.At(static_cast<std::int64_t>(i + 1));
-    EXPECT_EQ(a.number, static_cast<std::int64_t>(i + 1));
-    EXPECT_EQ(a.utc, kept.Utc()) << i;
-    EXPECT_EQ(a.file, kept.File()) << i;
-    EXPECT_EQ(a.station, kept.Station()) << i;
-    EXPECT_EQ(a.dump, kept.HexDump()) << i;
-    const std::array<double, kChannelSlots> values = kept.Values();
-    EXPECT_EQ(std::memcmp(a.values.data(), values.data(), sizeof values), 0) << i;  // -0 included
-    EXPECT_EQ(std::memcmp(stored.copies[i].values.data(), values.data(), sizeof values), 0) << i;
+  // The decoder with the store tells each record from the frame in hand.
+  for (const RecordCopier* told : {&unstored, &stored}) {
+    SCOPED_TRACE(told == &stored ? "with the store" : "without a store");
+    ASSERT_EQ(told->copies.size(), 7u);
+    for (std::size_t i = 0; i < told->copies.size(); ++i) {
+      const RecordCopier::Copy& a = told->copies[i];
+      const TelemetryRecord kept = records.At(static_cast<std::int64_t>(i + 1));
+      EXPECT_EQ(a.number, static_cast<std::int64_t>(i + 1));
+      EXPECT_EQ(a.utc, kept.Utc()) << i;
+      EXPECT_EQ(a.file, kept.File()) << i;
+      EXPECT_EQ(a.station, kept.Station()) << i;
+      EXPECT_EQ(a.dump, kept.HexDump()) << i;
+      const std::array<double, kChannelSlots> values = kept.Values();
+      EXPECT_EQ(std::memcmp(a.values.data(), values.data(), sizeof values), 0) << i;  // -0 included
+    }
   }
   EXPECT_TRUE(std::signbit(records.At(2).Elevation()));
   EXPECT_EQ(records.At(5).Elevation(), 1000);

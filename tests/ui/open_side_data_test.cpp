@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "channel_table.h"
 #include "chart/chart_series.h"
 #include "chart/column_bars.h"
 #include "chart/series_collector.h"
@@ -113,6 +114,53 @@ TEST(SeriesCollector, CatchesUpInStepsToTheChartTheStoreGives) {
     Records other;
     AppendRecords(other, 5000, stored);
     ExpectSameSeries(*collector.SeriesUpTo(other, stored, bars), MakeChartSeries(records, stored, kChannel, bars));
+  }
+}
+
+// Appends records of plain frames whose Batt0 Volt field (positions 167 and
+// 168) holds `first`, `first` + 1, ...: their values are read from the frame.
+void AppendFrames(Records& records, int first, int count) {
+  std::vector<std::uint8_t> frame(260, 0x20);
+  for (int i = first; i < first + count; ++i) {
+    frame[166] = static_cast<std::uint8_t>(i >> 8);
+    frame[167] = static_cast<std::uint8_t>(i);
+    records.Append(frame);
+  }
+}
+
+// Records heard one by one as they are stored, across pieces of heard
+// values and blocks of bars: the chart is the one the store gives, and is
+// handed over as heard (the store handed over at the end holds other
+// values). A record not heard leaves those after it to be caught up with
+// from the store.
+TEST(SeriesCollector, HearsEachRecordAsItIsStored) {
+  constexpr int kCount = 2500;
+  const struct {
+    const char* what;
+    int channel;
+    void (*append)(Records&, int, int);
+    bool bars;
+    std::int64_t missed;  // not heard, 0 for none
+    double lowest;
+  } cases[] = {
+      {"values given, bars", kChannel, [](Records& r, int f, int n) { AppendRecords(r, f, n); }, true, 0, 1},
+      {"values read from frames, line", kDefaultChartChannel, AppendFrames, false, 0, 1 / 6561.0281},
+      {"values read from frames, bars, one missed", kDefaultChartChannel, AppendFrames, true, 1500, 1 / 6561.0281},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Records records;
+    SeriesCollector collector(c.channel, c.bars);
+    for (int i = 1; i <= kCount; ++i) {
+      c.append(records, i, 1);
+      if (i != c.missed) collector.Hear(records.At(i), i);
+    }
+    if (c.missed != 0) collector.CatchUp(records, kCount);
+    Records other;
+    c.append(other, 9000, kCount);
+    const ChartSeries want = MakeChartSeries(records, kCount, c.channel, c.bars);
+    ExpectSameSeries(*collector.SeriesUpTo(other, kCount, c.bars), want);
+    EXPECT_EQ(want.low, c.lowest);
   }
 }
 

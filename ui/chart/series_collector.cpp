@@ -2,14 +2,35 @@
 
 #include <new>
 
+#include "channel_table.h"
+
 namespace corvane::ui {
 
 SeriesCollector::SeriesCollector(int channel, bool bars) {
   series_.channel = channel;
   series_.bars = bars;
+  reading_ = ReadingOf(ChannelTable.at(static_cast<std::size_t>(channel)));
+}
+
+void SeriesCollector::Hear(const TelemetryRecord& record, std::int64_t number) {
+  if (!inStep_ || number != series_.count + static_cast<std::int64_t>(heardCount_) + 1) return;
+  heard_[heardCount_++] = record.Value(reading_);
+  if (heardCount_ == kHeardPiece) AddHeard();
+}
+
+void SeriesCollector::AddHeard() {
+  if (heardCount_ == 0) return;
+  const std::span<const double> values(heard_.data(), heardCount_);
+  heardCount_ = 0;
+  try {
+    if (inStep_) AppendPoints(series_, values);
+  } catch (const std::bad_alloc&) {
+    GiveUp();
+  }
 }
 
 void SeriesCollector::CatchUp(const Records& records, std::int64_t upTo) {
+  AddHeard();
   try {
     if (inStep_) AppendStoredPoints(series_, records, upTo);
   } catch (const std::bad_alloc&) {
@@ -25,6 +46,7 @@ void SeriesCollector::GiveUp() {
 }
 
 std::shared_ptr<const ChartSeries> SeriesCollector::SeriesUpTo(const Records& records, std::int64_t count, bool bars) {
+  AddHeard();
   if (!inStep_ || series_.count != count || series_.bars != bars) {
     series_ = MakeChartSeries(records, count, series_.channel, bars);
     inStep_ = true;

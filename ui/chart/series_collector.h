@@ -1,14 +1,17 @@
-// The chart of one channel made while a decode stores its records: the
-// values are read from frames just stored, while their bytes are still in
-// the cache, so that a file's end hands the chart over instead of reading
-// the channel out of millions of records again.
+// The chart of one channel made while a decode stores its records: each
+// record's value is read from the frame the decoder has in hand, so that a
+// file's end hands the chart over instead of reading the channel out of
+// millions of records again.
 //
 // For one thread, the decode's.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "channel_table.h"
 #include "chart/chart_series.h"
 #include "records.h"
 
@@ -18,10 +21,11 @@ class SeriesCollector {
  public:
   SeriesCollector(int channel, bool bars);
 
-  // Records up to `upTo` were stored: those not collected yet are read
-  // from `records` a piece at a time. Called every few frames by the thread
-  // that stores them, it reads frames still in the cache, for a fraction
-  // of what hearing each record costs.
+  // Record `number` was just stored. Its value is added when it is the
+  // next record of the chart, and otherwise left to CatchUp.
+  void Hear(const TelemetryRecord& record, std::int64_t number);
+  // Records up to `upTo` were stored: those not heard are read from
+  // `records` a piece at a time.
   void CatchUp(const Records& records, std::int64_t upTo);
   // The chart of records 1..count of `records` as bars or a line. What was
   // collected is handed over when it is that; otherwise (another form was
@@ -30,10 +34,18 @@ class SeriesCollector {
   std::shared_ptr<const ChartSeries> SeriesUpTo(const Records& records, std::int64_t count, bool bars);
 
  private:
+  // Adds the values heard since the last time.
+  void AddHeard();
   void GiveUp();
 
   ChartSeries series_;
-  bool inStep_ = true;  // every record so far was heard, in order
+  bool inStep_ = true;  // the series holds records 1..series_.count (a failed allocation ends that)
+  // Values are added a piece at a time: a bar block's range is widened once
+  // for many values.
+  static constexpr std::size_t kHeardPiece = 1024;
+  std::array<double, kHeardPiece> heard_;
+  std::size_t heardCount_ = 0;  // values of records series_.count + 1, ...
+  ColumnReading reading_;
 };
 
 }  // namespace corvane::ui

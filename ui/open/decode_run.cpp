@@ -31,17 +31,18 @@ class DecodeRun::Observer : public DecodeObserver {
   }
   // Progress steps rather than every frame: reading the clock, or building
   // every address pair, after every frame would cost more than the frame.
+  // Each record for the chart: its frame is at hand, and reading the value
+  // there costs less than reading it out of the store later.
   DecodeEvents Wants() const override {
-    return {DecodeEvent::Progress, DecodeEvent::TimeStamp, DecodeEvent::FileEnded, DecodeEvent::FrameRejected};
+    return {DecodeEvent::Progress, DecodeEvent::TimeStamp, DecodeEvent::RecordAccepted, DecodeEvent::FileEnded,
+            DecodeEvent::FrameRejected};
   }
+  void OnRecordAccepted(const TelemetryRecord& record, std::int64_t number) override { chart_.Hear(record, number); }
   void OnTimeStamp(std::string_view utc) override {
     timeStamp_.assign(utc);
     ++timeStampSerial_;
   }
   void OnProgress(const ProgressStep& step) override {
-    // The chart hears the records stored since the previous step, in one
-    // piece, rather than each record as it is stored.
-    chart_.CatchUp(*run_.records_, run_.records_->RecordCount());
     bytesRead_ = step.bytesRead;
     fileSize_ = step.inputSize;
     if (!step.addressPair.empty()) addressPair_.assign(step.addressPair);
