@@ -87,7 +87,7 @@ const QString& Session::GigabyteLog() {
     if (!QFile::rename(part, gigabyteLog_))
       qFatal("cannot rename %s to %s", qPrintable(part), qPrintable(gigabyteLog_));
   }
-  std::printf("1 GB log: %s, %lld bytes\n", qPrintable(gigabyteLog_),
+  std::printf("log: %s, %lld bytes\n", qPrintable(gigabyteLog_),
               static_cast<long long>(QFileInfo(gigabyteLog_).size()));
   return gigabyteLog_;
 }
