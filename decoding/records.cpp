@@ -277,14 +277,6 @@ TelemetryRecord Records::At(std::int64_t n) const {
   return View(static_cast<std::size_t>(n - 1));
 }
 
-TelemetryRecord Records::Newest(FrameBytes storedFrom) const {
-  const std::int64_t count = RecordCount();
-  if (count < 1) throw std::out_of_range("no records");
-  const auto index = static_cast<std::size_t>(count - 1);
-  const IndexEntry entry = chunks_[index / kChunkRecords][index % kChunkRecords];
-  return TelemetryRecord(storedFrom.first(std::min(storedFrom.size(), kFrameCapacity)), RunOf(entry));
-}
-
 // The frames lie one after the other in the arena, so the hardware fetches
 // them ahead; asking for the next index entries early keeps loads in flight.
 // A frame kept as differences gives the field's units from its differences

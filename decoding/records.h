@@ -11,8 +11,10 @@
 // completely stored, and stored records never move.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -145,8 +147,14 @@ class Records {
   void CopyChannel(int channel, std::int64_t first, std::span<double> out) const;
   // The newest record, its frame read from `storedFrom`: the bytes it was
   // just stored from. The writer hands a record on this way without
-  // rebuilding a frame the store keeps as differences.
-  TelemetryRecord Newest(FrameBytes storedFrom) const;
+  // rebuilding a frame the store keeps as differences. Inline: it is called
+  // for every record a decode tells. Not on an empty store.
+  TelemetryRecord Newest(FrameBytes storedFrom) const {
+    assert(RecordCount() > 0);
+    const auto index = static_cast<std::size_t>(RecordCount() - 1);
+    const IndexEntry entry = chunks_[index / kChunkRecords][index % kChunkRecords];
+    return TelemetryRecord(storedFrom.first(std::min(storedFrom.size(), kFrameCapacity)), RunOf(entry));
+  }
 
   // Writer side: BeginFile, SetUtc, Append and Clear are for one thread, the
   // same one for the store's life (debug builds check it).

@@ -12,12 +12,6 @@ SeriesCollector::SeriesCollector(int channel, bool bars) {
   reading_ = ReadingOf(ChannelTable.at(static_cast<std::size_t>(channel)));
 }
 
-void SeriesCollector::Hear(const TelemetryRecord& record, std::int64_t number) {
-  if (!inStep_ || number != series_.count + static_cast<std::int64_t>(heardCount_) + 1) return;
-  heard_[heardCount_++] = record.Value(reading_);
-  if (heardCount_ == kHeardPiece) AddHeard();
-}
-
 void SeriesCollector::AddHeard() {
   if (heardCount_ == 0) return;
   const std::span<const double> values(heard_.data(), heardCount_);

@@ -23,7 +23,12 @@ class SeriesCollector {
 
   // Record `number` was just stored. Its value is added when it is the
   // next record of the chart, and otherwise left to CatchUp.
-  void Hear(const TelemetryRecord& record, std::int64_t number);
+  // Inline: it is called for every record of a decode.
+  void Hear(const TelemetryRecord& record, std::int64_t number) {
+    if (!inStep_ || number != series_.count + static_cast<std::int64_t>(heardCount_) + 1) return;
+    heard_[heardCount_++] = record.Value(reading_);
+    if (heardCount_ == kHeardPiece) AddHeard();
+  }
   // Records up to `upTo` were stored: those not heard are read from
   // `records` a piece at a time.
   void CatchUp(const Records& records, std::int64_t upTo);
