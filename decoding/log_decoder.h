@@ -107,7 +107,9 @@ class DecodeObserver {
   // The time stamp of a pointing record that held "UTC", or of a time record
   // (a binary time stamp, an export frame's time).
   virtual void OnTimeStamp(std::string_view /*utc*/) {}
-  // A frame became record `number` (1-based); record.HexDump() is its dump line.
+  // A frame became record `number` (1-based); record.HexDump() is its dump
+  // line. The view reads the frame the decoder holds, with or without a
+  // store: it lives for the call, and an observer copies what it keeps.
   virtual void OnRecordAccepted(const TelemetryRecord& /*record*/, std::int64_t /*number*/) {}
   // After every frame: how far into the file the scan has read.
   virtual void OnBetweenFrames(std::uint64_t /*bytesRead*/, std::uint64_t /*fileSize*/) {}
