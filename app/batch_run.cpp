@@ -134,9 +134,11 @@ bool FinishOutputs(std::vector<std::unique_ptr<Output>>& outputs) {
 }
 
 int RunBatch(const Options& options, CliStreams streams, char decimalSeparator) {
-  // Merging compares a frame with the records before it: they are kept.
+  // Merged records reach the outputs from a store once every log is
+  // decoded; for the summary alone, the merge reads the frames it compares
+  // with again from the logs.
   std::optional<Records> records;
-  if (options.mergeDuplicates) records.emplace();
+  if (options.mergeDuplicates && !options.outputs.empty()) records.emplace();
   OutputContext context = CliOutputContext(streams, decimalSeparator);
   if (records) context.mergedStore = &*records;
   std::vector<std::unique_ptr<Output>> outputs = MakeOutputs(options, context);

@@ -97,6 +97,7 @@ std::uint32_t* MapTable(std::size_t bytes) {
 void DuplicateMerger::Unmap::operator()(std::uint32_t* slots) const { ::munmap(slots, bytes); }
 
 DuplicateMerger::DuplicateMerger() { MakeTable(0, 0); }
+DuplicateMerger::DuplicateMerger(LoggedFrames& frames) : logged_(&frames) { MakeTable(0, 0); }
 DuplicateMerger::~DuplicateMerger() = default;
 
 std::int64_t DuplicateMerger::TimeOfText::Of(std::string_view utc) {
@@ -118,12 +119,48 @@ DuplicateMerger::Whole DuplicateMerger::StoredWhole(const TelemetryRecord& view,
   return Whole{stored, rest->second.length, rest->second.beyondHash};
 }
 
-bool DuplicateMerger::SameWhole(const Records& records, std::int64_t record, const Whole& frame) const {
-  const TelemetryRecord view = records.At(record);
-  const Whole seen = StoredWhole(view, record);
-  return std::equal(seen.stored.begin(), seen.stored.end(), frame.stored.begin(), frame.stored.end()) &&
-         seen.length == frame.length && seen.beyondHash == frame.beyondHash;
-}
+// The records of a store: times read from their time stamps, frames as the
+// store keeps them.
+class DuplicateMerger::InStore {
+ public:
+  InStore(DuplicateMerger& merger, const Records& records) : merger_(merger), records_(records) {}
+  std::int64_t TimeOf(std::int64_t record) { return merger_.recordTime_.Of(records_.At(record).Utc()); }
+  bool Same(std::int64_t record, const Whole& frame) {
+    const TelemetryRecord view = records_.At(record);
+    const Whole seen = merger_.StoredWhole(view, record);
+    return std::equal(seen.stored.begin(), seen.stored.end(), frame.stored.begin(), frame.stored.end()) &&
+           seen.length == frame.length && seen.beyondHash == frame.beyondHash;
+  }
+  std::uint64_t HashOf(std::int64_t record) {
+    const TelemetryRecord view = records_.At(record);
+    return Hash(merger_.StoredWhole(view, record));
+  }
+
+ private:
+  DuplicateMerger& merger_;
+  const Records& records_;
+};
+
+// The records remembered without a store: times kept, frames read again.
+class DuplicateMerger::InLogs {
+ public:
+  explicit InLogs(LoggedFrames& logged) : logged_(logged) {}
+  std::int64_t TimeOf(std::int64_t record) { return logged_.TimeOf(record); }
+  bool Same(std::int64_t record, const Whole& frame) {
+    const Frame* seen = logged_.Read(record);
+    return seen && std::equal(seen->bytes.begin(), seen->bytes.end(), frame.stored.begin(), frame.stored.end()) &&
+           seen->length == frame.length && seen->beyondHash == frame.beyondHash;
+  }
+  // A frame its log no longer holds is placed by an empty one's hash: no
+  // Same finds it.
+  std::uint64_t HashOf(std::int64_t record) {
+    const Frame* seen = logged_.Read(record);
+    return seen ? Hash(Whole{seen->bytes, seen->length, seen->beyondHash}) : Hash(Whole{});
+  }
+
+ private:
+  LoggedFrames& logged_;
+};
 
 // The frames of a decode lie one after the other in the deframer's buffer:
 // a frame is known by its place only from the Find of it to the Remember
@@ -166,11 +203,24 @@ void DuplicateMerger::Fetch(const Frame& frame) {
 }
 
 std::int64_t DuplicateMerger::Find(const Records& records, const Frame& frame, std::string_view utc) {
+  if (logged_) throw std::logic_error("duplicate index: its records are logged, not stored");
+  InStore remembered(*this, records);
+  return FindIn(remembered, frame, utc);
+}
+
+std::int64_t DuplicateMerger::Find(const Frame& frame, std::string_view utc) {
+  if (!logged_) throw std::logic_error("duplicate index: its records are stored, not logged");
+  InLogs remembered(*logged_);
+  return FindIn(remembered, frame, utc);
+}
+
+template <class Remembered>
+std::int64_t DuplicateMerger::FindIn(Remembered& remembered, const Frame& frame, std::string_view utc) {
   if (!fetched_) found_ = {};
   fetched_ = false;
   const Whole whole{frame.bytes, frame.length, frame.beyondHash};
   const std::uint64_t hash = HashOf(whole);
-  if (!waiting_.empty()) Grow(records);
+  if (!waiting_.empty()) Grow(remembered);
   if (used_ == 0) return 0;
   std::int64_t ms = kNoTime;
   bool timed = false;  // the frame's time is read at its first candidate
@@ -178,9 +228,9 @@ std::int64_t DuplicateMerger::Find(const Records& records, const Frame& frame, s
     if ((((slots_[i] ^ hash) & 0xFFFFFFFFu) >> recordBits_) != 0) continue;  // another tag
     const std::int64_t record = RecordIn(slots_[i]);
     if (!timed) ms = frameTime_.Of(utc), timed = true;
-    const std::int64_t seenMs = recordTime_.Of(records.At(record).Utc());
+    const std::int64_t seenMs = remembered.TimeOf(record);
     const bool near = ms == kNoTime || seenMs == kNoTime || (ms > seenMs ? ms - seenMs : seenMs - ms) <= kWindowMs;
-    if (near && SameWhole(records, record, whole)) return record;
+    if (near && remembered.Same(record, whole)) return record;
   }
   return 0;
 }
@@ -212,32 +262,46 @@ void DuplicateMerger::MakeTable(std::size_t capacity, std::int64_t lastRecord) {
 void DuplicateMerger::ExpectLogBytes(std::uint64_t bytes) {
   const std::uint64_t records = bytes / kLeastLogBytesPerRecord;
   if (used_ == 0 && waiting_.empty() && records > capacity_) MakeTable(static_cast<std::size_t>(records), 0);
+  if (logged_) logged_->ExpectRecords(static_cast<std::size_t>(records));
 }
 
-// The frames of the placed records are hashed again from the store, in the
-// order they lie there.
-void DuplicateMerger::Grow(const Records& records) {
+// The frames of the placed records are hashed again, in the order they lie
+// in the store or the logs.
+template <class Remembered>
+void DuplicateMerger::Grow(Remembered& remembered) {
   const std::vector<std::pair<std::int64_t, std::int64_t>> placed = std::move(placed_);
   MakeTable(std::max(2 * capacity_, used_ + waiting_.size()), lastRecord_);
   for (const auto& [first, last] : placed)
-    for (std::int64_t record = first; record <= last; ++record) {
-      const TelemetryRecord view = records.At(record);
-      Place(Hash(StoredWhole(view, record)), record);
-    }
+    for (std::int64_t record = first; record <= last; ++record) Place(remembered.HashOf(record), record);
   for (const Waiting& waiting : waiting_) Place(waiting.hash, waiting.record);
   waiting_.clear();
 }
 
 void DuplicateMerger::Remember(const Frame& frame, std::int64_t record) {
+  if (logged_) throw std::logic_error("duplicate index: its records are logged, not stored");
+  RememberHash(frame, record);
+  const Whole whole{frame.bytes, frame.length, frame.beyondHash};
+  if (!whole.StoresAll()) rests_.emplace(record, Rest{whole.length, whole.beyondHash});
+}
+
+void DuplicateMerger::Remember(const Frame& frame, std::int64_t record, std::string_view utc, bool fromKiss) {
+  if (!logged_) throw std::logic_error("duplicate index: its records are stored, not logged");
+  RememberHash(frame, record);
+  logged_->Keep(frame, record, frameTime_.Of(utc), fromKiss);
+}
+
+void DuplicateMerger::BeginInput(std::string_view name) {
+  if (logged_) logged_->BeginInput(name);
+}
+
+void DuplicateMerger::RememberHash(const Frame& frame, std::int64_t record) {
   if (record <= lastRecord_ || record > 0xFFFFFFFF)
     throw std::invalid_argument("duplicate index: record " + std::to_string(record) +
                                 " is not the next one (records 1 to 4294967295, in order)");
   if (firstRecord_ == 0) firstRecord_ = record;
   lastRecord_ = record;
-  const Whole whole{frame.bytes, frame.length, frame.beyondHash};
-  if (!whole.StoresAll()) rests_.emplace(record, Rest{whole.length, whole.beyondHash});
   // A decode remembers the frame it just looked for: its hash is known.
-  const std::uint64_t hash = HashOf(whole);
+  const std::uint64_t hash = HashOf(Whole{frame.bytes, frame.length, frame.beyondHash});
   found_ = {};
   fetched_ = false;
   if (waiting_.empty() && Fits(record))

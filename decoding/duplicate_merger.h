@@ -6,7 +6,8 @@
 // anywhere in the Open.
 //
 // Frames are compared whole: by a hash of all their positions and their
-// length, then by the positions the records store. The index takes about
+// length, then by the positions the records store, or, for a decode that
+// keeps no store, by the frames LoggedFrames reads again from the logs. The index takes about
 // five bytes a record: an open-addressing table of 4-byte slots, sized up
 // front from the size of the logs when it is told it (ExpectLogBytes); a
 // record's time is read from its time stamp in the store when a frame's hash
@@ -23,6 +24,7 @@
 
 #include "byte_readers.h"
 #include "kiss_reader.h"
+#include "logged_frames.h"
 #include "records.h"
 
 namespace corvane {
@@ -34,7 +36,11 @@ class DuplicateMerger {
   // to hold a record, the other input forms write each byte as two digits.
   static constexpr std::uint64_t kLeastLogBytesPerRecord = 260;
 
+  // Compares frames with the records of the store each Find is given.
   DuplicateMerger();
+  // Compares frames with the records `frames` keeps, for a decode that keeps
+  // no store.
+  explicit DuplicateMerger(LoggedFrames& frames);
   ~DuplicateMerger();
   DuplicateMerger(const DuplicateMerger&) = delete;
   DuplicateMerger& operator=(const DuplicateMerger&) = delete;
@@ -53,13 +59,21 @@ class DuplicateMerger {
   // several frames later.
   void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[HomeOf(hash)]); }
   // The record that `frame`, stamped `utc` (a record's time stamp text),
-  // repeats; 0 when it repeats none.
+  // repeats; 0 when it repeats none. With a store, of its records; without,
+  // of those remembered.
   std::int64_t Find(const Records& records, const Frame& frame, std::string_view utc);
+  std::int64_t Find(const Frame& frame, std::string_view utc);
   // `record` was just stored in the records Find is given from `frame`, with
   // the time stamp it was found with. Records are remembered in the order of
   // their numbers, as a decode stores them; the frame's bytes are as they
   // were at a Find of it just before, if any.
   void Remember(const Frame& frame, std::int64_t record);
+  // Without a store: `record` was just accepted from `frame`, stamped `utc`.
+  // `fromKiss`: the frame was read by the KISS reader of the input begun
+  // last, which can read it again at its offset.
+  void Remember(const Frame& frame, std::int64_t record, std::string_view utc, bool fromKiss);
+  // Without a store: the frames remembered next come from the input `name`.
+  void BeginInput(std::string_view name);
 
  private:
   // What tells a frame apart beyond its stored positions.
@@ -73,7 +87,7 @@ class DuplicateMerger {
     std::int64_t length;
     std::uint64_t beyondHash;
   };
-  static constexpr std::int64_t kNoTime = INT64_MIN;
+  static constexpr std::int64_t kNoTime = LoggedFrames::kNoTime;
   // Time stamps repeat for many frames: each is read once.
   struct TimeOfText {
     std::string text;
@@ -89,12 +103,18 @@ class DuplicateMerger {
     std::int64_t record;
   };
 
+  // What Find compares with: the records of a store, or those logged.
+  class InStore;
+  class InLogs;
+
+  template <class Remembered>
+  std::int64_t FindIn(Remembered& remembered, const Frame& frame, std::string_view utc);
+  void RememberHash(const Frame& frame, std::int64_t record);
   // The hash of `frame`, kept for the Find and Remember of it that follow.
   std::uint64_t HashOf(const Whole& frame);
   static std::uint64_t Hash(const Whole& frame);
   // The whole of `record` as `view` of it holds it.
   Whole StoredWhole(const TelemetryRecord& view, std::int64_t record) const;
-  bool SameWhole(const Records& records, std::int64_t record, const Whole& frame) const;
   std::size_t HomeOf(std::uint64_t hash) const;
   std::uint32_t SlotOf(std::uint64_t hash, std::int64_t record) const;
   std::int64_t RecordIn(std::uint32_t slot) const;
@@ -103,9 +123,10 @@ class DuplicateMerger {
   // A table for `capacity` records and records numbered up to `lastRecord`,
   // empty.
   void MakeTable(std::size_t capacity, std::int64_t lastRecord);
-  // A larger table, with the records placed so far read again from the store
-  // and those that waited placed after them.
-  void Grow(const Records& records);
+  // A larger table, with the records placed so far hashed again from their
+  // frames and those that waited placed after them.
+  template <class Remembered>
+  void Grow(Remembered& remembered);
 
   // A slot holds 0 (empty), or a record's number counted from firstRecord_
   // in its low recordBits_ bits and some bits of its frame's hash (the tag)
@@ -132,6 +153,7 @@ class DuplicateMerger {
     std::uint64_t beyondHash = 0, hash = 0;
   } found_;
   std::unordered_map<std::int64_t, Rest> rests_;  // frames longer than the store keeps: rare
+  LoggedFrames* logged_ = nullptr;  // without a store
   TimeOfText frameTime_, recordTime_;
 };
 

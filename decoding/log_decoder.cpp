@@ -92,6 +92,7 @@ void LogDecoder::BeginInput(std::string_view name) {
   file_.assign(name);
   station_.clear();
   if (records_) records_->BeginFile(name);
+  if (merger_ && !records_) merger_->BeginInput(name);
 }
 
 FileSummary LogDecoder::EndInput(FileSummary reading) {
@@ -136,7 +137,7 @@ void LogDecoder::InterpretFrame(const Frame& frame) {
     // A decode that keeps nothing and tells no one only counts: the time
     // stamp and numbers would go unread, and reading them was a fifth of
     // the summary's work.
-    if (records_ || observer_) TakePointingRecord(frame);
+    if (records_ || observer_ || merger_) TakePointingRecord(frame);
   } else if (frame.cutOff) {
     Reject(frame, RejectReason::CutOff);
   } else {
@@ -306,8 +307,16 @@ void LogDecoder::OnBadEntry(const RejectedEntry& entry) {
 
 void LogDecoder::AcceptRecord(const Frame& frame) {
   if (!records_) {
+    if (merger_) {
+      merger_->Fetch(frame);
+      if (merger_->Find(frame, lastUtc_)) {
+        ++summary_.mergedDuplicates;
+        return;
+      }
+    }
     ++summary_.records;
     ++unstoredRecords_;
+    if (merger_) merger_->Remember(frame, unstoredRecords_, lastUtc_, entryLine_ == 0);
     if (Told(DecodeEvent::RecordAccepted)) observer_->OnRecordAccepted(ViewOf(frame.bytes), unstoredRecords_);
     return;
   }

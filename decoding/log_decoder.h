@@ -147,10 +147,10 @@ class LogDecoder final : public InputSink {
 
   explicit LogDecoder(Records& records, DecodeObserver* observer = nullptr);
   // A decode that keeps no records: its observer sees each record during
-  // OnRecordAccepted only, numbered on from one input to the next. Merging
-  // duplicates needs a store and is off. Without an observer it only
-  // counts, and leaves the pointing records' texts unread (LastUtc and the
-  // pointing numbers stay empty).
+  // OnRecordAccepted only, numbered on from one input to the next. A merger
+  // for it keeps the records' frames in LoggedFrames. Without an observer or
+  // merger it only counts, and leaves the pointing records' texts unread
+  // (LastUtc and the pointing numbers stay empty).
   explicit LogDecoder(DecodeObserver* observer);
   // Views handed to observers point into the decoder.
   LogDecoder(const LogDecoder&) = delete;
@@ -177,7 +177,9 @@ class LogDecoder final : public InputSink {
   void OnBadEntry(const RejectedEntry& entry) override;
 
   // With a merger, a frame that repeats a record of the merger's Open
-  // becomes no record (see DuplicateMerger); null turns merging off.
+  // becomes no record (see DuplicateMerger); null turns merging off. A
+  // decoder with a store needs a merger that compares with the store, one
+  // without a merger that keeps LoggedFrames. Set before the first input.
   void MergeDuplicates(DuplicateMerger* merger) { merger_ = merger; }
   bool MergesDuplicates() const { return merger_ != nullptr; }
   // A frame with this wholeHash (0: none) comes soon: with merging, its place

@@ -1,6 +1,7 @@
 #include "pipeline/pipeline.h"
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "duplicate_merger.h"
 #include "followed_file_source.h"
@@ -49,8 +50,11 @@ Pipeline::Pipeline(PipelinePlan plan)
   const bool replayed = RecordOutputsReplayed(plan_);
   if (!replayed)
     for (DecodeObserver* output : plan_.recordOutputs) fanout_->Add(output);
-  if (replayed) {
-    merger_ = std::make_unique<DuplicateMerger>();
+  if (plan_.mergeDuplicates && !plan_.store && !plan_.recordOutputs.empty())
+    throw std::invalid_argument("a merged decode hands its records on from a store");
+  if (plan_.mergeDuplicates) {
+    if (!plan_.store) loggedFrames_ = std::make_unique<LoggedFrames>();
+    merger_ = plan_.store ? std::make_unique<DuplicateMerger>() : std::make_unique<DuplicateMerger>(*loggedFrames_);
     if (plan_.source.kind == PipelineSource::Kind::Files) merger_->ExpectLogBytes(FileBytes(plan_.source.files));
     decoder_.MergeDuplicates(merger_.get());
   }
@@ -65,13 +69,13 @@ std::vector<FileSummary> Pipeline::Run() {
     case PipelineSource::Kind::FollowedLog: summaries.push_back(RunFollowed()); break;
     case PipelineSource::Kind::Tnc: summaries.push_back(RunTnc()); break;
   }
-  if (merger_) Replay();
+  if (RecordOutputsReplayed(plan_)) Replay();
   return summaries;
 }
 
 std::vector<FileSummary> Pipeline::RunFiles() {
   // With no observer at all the decoder is spared the texts only observers read.
-  const bool countOnly = plan_.countOnly && fanout_->Empty() && !plan_.store;
+  const bool countOnly = plan_.countOnly && fanout_->Empty() && !plan_.store && !merger_;
   // A merged decode reads on a thread of its own, unless outputs that hear
   // the records as decoded format them on a second thread already (CSV,
   // JSON lines): a reading thread would only compete.

@@ -55,7 +55,8 @@ struct PipelinePlan {
   // with merging the store replays its records into them once every input
   // is decoded, since a record can still gain a station until then.
   std::vector<DecodeObserver*> recordOutputs;
-  // The records are kept here when set; merging needs it.
+  // The records are kept here when set. Merged records reach the record
+  // outputs from it: a merged decode without a store only counts.
   Records* store = nullptr;
   bool mergeDuplicates = false;
   // Nothing but the counts is wanted: a big KISS log is counted on two cores.
@@ -67,6 +68,8 @@ struct PipelinePlan {
 
 class Pipeline {
  public:
+  // Throws std::invalid_argument for a merged decode with record outputs
+  // but no store.
   explicit Pipeline(PipelinePlan plan);
   ~Pipeline();
   Pipeline(const Pipeline&) = delete;
@@ -92,6 +95,7 @@ class Pipeline {
   std::atomic<bool>& stop_;
   std::unique_ptr<Fanout> fanout_;
   LogDecoder decoder_;
+  std::unique_ptr<class LoggedFrames> loggedFrames_;  // a merged decode without a store
   std::unique_ptr<class DuplicateMerger> merger_;
   std::unique_ptr<LiveRecorder> recorder_;
 };

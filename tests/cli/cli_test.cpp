@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -332,6 +333,30 @@ TEST_F(CliTest, MergedDuplicatesAreCountedAndListTheirStations) {
   const std::string plain = out_.str();
   EXPECT_EQ(std::count(plain.begin(), plain.end(), '\n'), 3);
   EXPECT_EQ(plain.find("\"stations\""), std::string::npos);
+}
+
+// The summary alone reads the frames it compares with again from the logs,
+// where outputs take them from the records kept: both merge alike. The second
+// log repeats the first; the third sends the same frames 31 s later.
+TEST_F(CliTest, TheMergedSummaryCountsTheRecordsAMergedOutputWrites) {
+  const std::string a = Log("a.kss", 250, "2024-05-01 12:00:00.000 UTC;1;2;3");
+  const std::string b = dir_ / "b.kss";
+  fs::copy_file(a, b);
+  const std::string c = Log("c.kss", 250, "2024-05-01 12:00:31.000 UTC;1;2;3");
+  ASSERT_EQ(Run({"--merge-duplicates", a, b, c}), 0) << err_.str();
+  std::istringstream lines(out_.str());
+  std::map<std::string, std::string> merged;  // the last column of each log's row
+  for (std::string line; std::getline(lines, line);) {
+    const std::string path = line.substr(0, line.find(' '));
+    merged[path] = line.substr(line.find_last_of(' ') + 1);
+  }
+  EXPECT_EQ(merged[a], "0");
+  EXPECT_EQ(merged[b], "250");
+  EXPECT_EQ(merged[c], "0");
+
+  ASSERT_EQ(Run({"--merge-duplicates", "--csv", "-", a, b, c}), 0);
+  const std::string csv = out_.str();
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 500);
 }
 
 TEST_F(CliTest, RecordsOfALogHaveNoStation) {

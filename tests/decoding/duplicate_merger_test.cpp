@@ -1,10 +1,16 @@
 // The duplicate index on its own: which frame repeats which record, with
-// frames compared whole, also past the positions a record stores.
+// frames compared whole, also past the positions a record stores, whether
+// the records' frames are in a store, read again from their log, or kept
+// in memory for a decode without a store.
 #include "duplicate_merger.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "test_frames.h"
 
@@ -31,6 +37,62 @@ class Frames : public FrameHandler {
 
  private:
   std::deque<Bytes> stored_;
+};
+
+// A log in a file for the length of a test.
+class LogFile {
+ public:
+  explicit LogFile(const Bytes& bytes)
+      : path_((std::filesystem::temp_directory_path() /
+               ("corvane_merger_" + std::to_string(::getpid()) + "_" + std::to_string(++made_) + ".kss"))
+                  .string()) {
+    std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  ~LogFile() { std::filesystem::remove(path_); }
+  const std::string& Path() const { return path_; }
+
+ private:
+  static inline int made_ = 0;
+  std::string path_;
+};
+
+// Where the merger finds the records it compares frames with.
+enum class Remembered { InStore, InLog, InMemory };
+constexpr Remembered kEveryWay[] = {Remembered::InStore, Remembered::InLog, Remembered::InMemory};
+const char* Name(Remembered how) {
+  return how == Remembered::InStore ? "in a store" : how == Remembered::InLog ? "in the log" : "in memory";
+}
+
+// A merge as a decode runs it: Find, then the record kept, then Remember.
+// Frames come from the log at `logPath`; "in memory" names an input that is
+// no file, whose frames are kept.
+class Merge {
+ public:
+  Merge(Remembered how, const std::string& logPath) : how_(how) {
+    if (how == Remembered::InStore) {
+      merger_.emplace();
+      return;
+    }
+    merger_.emplace(logged_);
+    merger_->BeginInput(how == Remembered::InLog ? logPath : "tnc.example:8001");
+  }
+  DuplicateMerger& Merger() { return *merger_; }
+  Records& Store() { return records_; }
+  std::int64_t Find(const Frame& frame, std::string_view utc) {
+    return how_ == Remembered::InStore ? merger_->Find(records_, frame, utc) : merger_->Find(frame, utc);
+  }
+  void Remember(const Frame& frame, std::string_view utc, std::int64_t record) {
+    if (how_ != Remembered::InStore) return merger_->Remember(frame, record, utc, true);
+    records_.SetUtc(utc);
+    records_.Append(frame.bytes);
+    merger_->Remember(frame, record);
+  }
+
+ private:
+  Remembered how_;
+  Records records_;
+  LoggedFrames logged_;
+  std::optional<DuplicateMerger> merger_;
 };
 
 Bytes WithPosition(Bytes frame, int position, std::uint8_t byte) {
@@ -73,15 +135,16 @@ TEST(DuplicateMerger, RepeatsOnlyWholeFramesWithinThirtySeconds) {
       {"a 511-byte frame and one more byte", long511, WithMore(long511, kFend), kNoon, kNoon, false},
   };
   for (const Case& c : cases) {
-    const Frames frames(test::Concat({test::Kiss(c.first), test::Kiss(c.second)}));
+    const Bytes log = test::Concat({test::Kiss(c.first), test::Kiss(c.second)});
+    const LogFile file(log);
+    const Frames frames(log);
     ASSERT_EQ(frames.frames.size(), 2u) << c.what;
-    Records records;
-    DuplicateMerger merger;
-    EXPECT_EQ(merger.Find(records, frames.frames[0], c.firstUtc), 0) << c.what;
-    records.SetUtc(c.firstUtc);
-    records.Append(frames.frames[0].bytes);
-    merger.Remember(frames.frames[0], 1);
-    EXPECT_EQ(merger.Find(records, frames.frames[1], c.secondUtc), c.repeats ? 1 : 0) << c.what;
+    for (const Remembered how : kEveryWay) {
+      Merge merge(how, file.Path());
+      EXPECT_EQ(merge.Find(frames.frames[0], c.firstUtc), 0) << c.what;
+      merge.Remember(frames.frames[0], c.firstUtc, 1);
+      EXPECT_EQ(merge.Find(frames.frames[1], c.secondUtc), c.repeats ? 1 : 0) << c.what << ", " << Name(how);
+    }
   }
 }
 
@@ -116,11 +179,11 @@ TEST(DuplicateMerger, FindsEveryFrameAsTheIndexGrows) {
   EXPECT_THROW(merger.Remember(frames.frames[0], 3), std::invalid_argument);  // not the next record
 }
 
-// Decoded as a decode does it (Find, then store, then Remember), in a store
-// that already held records, with long frames that differ only past the
-// stored positions: the table made for a few records is rebuilt from the
-// store several times and still tells every frame apart.
-TEST(DuplicateMerger, RebuildsTheIndexFromTheStore) {
+// Decoded as a decode does it, after five records that are not in the
+// index, with long frames that differ only past the stored positions: the
+// table made for a few records is rebuilt from the records' frames several
+// times and still tells every frame apart.
+TEST(DuplicateMerger, RebuildsTheIndexFromTheRecordsFrames) {
   constexpr int kDistinct = 3000;
   const Bytes long600 = test::DataFrame("QT7ORB", 0x62, 0, 600);
   Bytes log;
@@ -130,20 +193,38 @@ TEST(DuplicateMerger, RebuildsTheIndexFromTheStore) {
                                    : WithPosition(WithPosition(long600, 551, low), 552, high);
     log = test::Concat({log, test::Kiss(frame)});
   }
+  const LogFile file(log);
   const Frames frames(log);
   ASSERT_EQ(frames.frames.size(), static_cast<std::size_t>(kDistinct));
-  Records records;
-  records.SetUtc(kNoon);
-  for (int i = 0; i < 5; ++i) records.Append(frames.frames[0].bytes);  // before the merge: not in the index
-  DuplicateMerger merger;
-  merger.ExpectLogBytes(100 * DuplicateMerger::kLeastLogBytesPerRecord);
-  for (const Frame& frame : frames.frames) {
-    ASSERT_EQ(merger.Find(records, frame, kNoon), 0);
-    records.Append(frame.bytes);
-    merger.Remember(frame, records.RecordCount());
+  for (const Remembered how : kEveryWay) {
+    Merge merge(how, file.Path());
+    merge.Store().SetUtc(kNoon);
+    for (int i = 0; i < 5; ++i) merge.Store().Append(frames.frames[0].bytes);
+    merge.Merger().ExpectLogBytes(100 * DuplicateMerger::kLeastLogBytesPerRecord);
+    std::int64_t record = 5;
+    for (const Frame& frame : frames.frames) {
+      ASSERT_EQ(merge.Find(frame, kNoon), 0) << Name(how);
+      merge.Remember(frame, kNoon, ++record);
+    }
+    for (int i = 0; i < kDistinct; ++i)
+      ASSERT_EQ(merge.Find(frames.frames[static_cast<std::size_t>(i)], kNoon), i + 6) << i << ", " << Name(how);
   }
-  for (int i = 0; i < kDistinct; ++i)
-    ASSERT_EQ(merger.Find(records, frames.frames[static_cast<std::size_t>(i)], kNoon), i + 6) << i;
+}
+
+// A log cut short after its frames were read: the records whose frames it
+// no longer holds are repeated by no frame; the others still are.
+TEST(DuplicateMerger, ALogCutShortHoldsNoFrameToRepeat) {
+  const Bytes first = WithPosition(test::DataFrame(), 100, 1), second = WithPosition(test::DataFrame(), 100, 2);
+  const Bytes firstKiss = test::Kiss(first);
+  const Bytes log = test::Concat({firstKiss, test::Kiss(second)});
+  const LogFile file(log);
+  const Frames frames(log);
+  Merge merge(Remembered::InLog, file.Path());
+  merge.Remember(frames.frames[0], kNoon, 1);
+  merge.Remember(frames.frames[1], kNoon, 2);
+  std::filesystem::resize_file(file.Path(), firstKiss.size() + 10);
+  EXPECT_EQ(merge.Find(frames.frames[0], kNoon), 1);
+  EXPECT_EQ(merge.Find(frames.frames[1], kNoon), 0);
 }
 
 }  // namespace
