@@ -5,7 +5,12 @@
 // the same rejected entries, each with a line inside the file. Then the
 // bytes are decoded as a file is, the form told from its content and the
 // bytes delivered in pieces, with duplicate frames merged: the counts must
-// add up, and every record's origins and JSON line must be whole.
+// add up, and every record's origins and JSON line must be whole. Last, the
+// bytes are decoded from a file with merging but no store, which reads the
+// frames it compares with again from the file: it must count the same.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -114,6 +119,24 @@ bool IsUtf8WithoutControls(std::string_view text) {
   return true;
 }
 
+// The input in a file of memory, decoded with merging and no store.
+FileSummary DecodeUnstored(Input input) {
+  const int fd = ::memfd_create("import_fuzz", MFD_CLOEXEC);
+  Require(fd >= 0, "no file for the input");
+  for (Input rest = input; !rest.empty();) {
+    const ssize_t wrote = ::write(fd, rest.data(), rest.size());
+    Require(wrote > 0, "the input was not written to its file");
+    rest = rest.subspan(static_cast<std::size_t>(wrote));
+  }
+  LoggedFrames logged;
+  DuplicateMerger merger(logged);
+  LogDecoder decoder(nullptr);
+  decoder.MergeDuplicates(&merger);
+  const FileSummary summary = DecodeFile(decoder, "/proc/self/fd/" + std::to_string(fd));
+  ::close(fd);
+  return summary;
+}
+
 void CheckDecode(Input input, PieceSizes& sizes) {
   static Records records;
   if (records.RecordCount() > 20000) records.Clear();
@@ -135,6 +158,10 @@ void CheckDecode(Input input, PieceSizes& sizes) {
     const std::string line = JsonlLine(records.At(n), n, &origins);
     Require(line.ends_with("]}") && IsUtf8WithoutControls(line), "a JSON line that is not whole");
   }
+  const FileSummary unstored = DecodeUnstored(input);
+  Require(unstored.ok() && unstored.form == summary.form, "the file was read in another form");
+  Require(unstored.records == summary.records && unstored.mergedDuplicates == summary.mergedDuplicates,
+          "merging without a store counted differently");
 }
 
 }  // namespace
