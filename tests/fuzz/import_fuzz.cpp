@@ -20,6 +20,7 @@
 #include <string>
 
 #include "duplicate_merger.h"
+#include "file_source.h"
 #include "frame_export.h"
 #include "input_feed.h"
 #include "inputs/input_forms.h"
@@ -119,8 +120,10 @@ bool IsUtf8WithoutControls(std::string_view text) {
   return true;
 }
 
-// The input in a file of memory, decoded with merging and no store.
-FileSummary DecodeUnstored(Input input) {
+// The input in a file of memory, decoded in `form` with merging and no
+// store. (The form is told, not sniffed: a piece may tell it before a FEND
+// further on would.)
+FileSummary DecodeUnstored(Input input, InputForm form) {
   const int fd = ::memfd_create("import_fuzz", MFD_CLOEXEC);
   Require(fd >= 0, "no file for the input");
   for (Input rest = input; !rest.empty();) {
@@ -132,7 +135,10 @@ FileSummary DecodeUnstored(Input input) {
   DuplicateMerger merger(logged);
   LogDecoder decoder(nullptr);
   decoder.MergeDuplicates(&merger);
-  const FileSummary summary = DecodeFile(decoder, "/proc/self/fd/" + std::to_string(fd));
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  FileSource file(path);
+  const std::atomic<bool> stop{false};
+  const FileSummary summary = DecodeSource(decoder, file, path, stop, SourceReading{.form = form});
   ::close(fd);
   return summary;
 }
@@ -158,8 +164,8 @@ void CheckDecode(Input input, PieceSizes& sizes) {
     const std::string line = JsonlLine(records.At(n), n, &origins);
     Require(line.ends_with("]}") && IsUtf8WithoutControls(line), "a JSON line that is not whole");
   }
-  const FileSummary unstored = DecodeUnstored(input);
-  Require(unstored.ok() && unstored.form == summary.form, "the file was read in another form");
+  const FileSummary unstored = DecodeUnstored(input, summary.form);
+  Require(unstored.ok() && unstored.bytes == input.size(), "the file was not read whole");
   Require(unstored.records == summary.records && unstored.mergedDuplicates == summary.mergedDuplicates,
           "merging without a store counted differently");
 }
