@@ -79,10 +79,15 @@ InputVerdict JudgeInput(const FileSummary& s) {
   if (!s.ok() || s.stopped) return {};
   // Pointing records alone are no telemetry (and random bytes make a few).
   if (s.records == 0 && s.mergedDuplicates == 0) return {NothingDecodable(s), true};
-  if (s.rejectedFrames >= kRejectedForWarning && s.rejectedFrames > kRejectedPerRecord * s.records)
-    return {Counted(s.rejectedFrames, "frame") + " rejected against " + Counted(s.records, "record") +
-                " (most often: " + std::string(MostCommonRejection(s)) + ")",
+  // A merged duplicate is a frame of telemetry too, only kept by another record.
+  const std::uint64_t telemetry = s.records + s.mergedDuplicates;
+  if (s.rejectedFrames >= kRejectedForWarning && s.rejectedFrames > kRejectedPerRecord * telemetry) {
+    std::string against = Counted(s.records, "record");
+    if (s.mergedDuplicates > 0) against += " and " + Counted(s.mergedDuplicates, "merged duplicate");
+    return {Counted(s.rejectedFrames, "frame") + " rejected against " + against + " (most often: " +
+                std::string(MostCommonRejection(s)) + ")",
             false};
+  }
   return {};
 }
 

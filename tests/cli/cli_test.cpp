@@ -174,17 +174,21 @@ TEST_F(CliTest, OutputsThatWouldOverwriteAnInputOrEachOtherAreRefused) {
 }
 
 // A log whose frames are mostly rejected is decoded as usual, with a warning
-// that names the most common reason; a few rejected frames are no news.
+// that names the most common reason; a few rejected frames are no news. Its
+// frames merged into records as duplicates count as its telemetry.
 TEST_F(CliTest, MostlyRejectedFramesGiveAWarningNamingTheCommonReason) {
   struct Case {
     int records, foreign, tooShort;
     std::string warning;
+    bool merged = false;  // the records' frames are all alike: one record, the others merged
   };
   const Case cases[] = {
       {2, 30, 5, "35 frames rejected against 2 records (most often: not from QT7ORB-1)"},
       {1, 2, 20, "22 frames rejected against 1 record (most often: too short for the telemetry)"},
       {10, 19, 0, ""},  // fewer than 20
       {10, 30, 0, ""},  // not four times the records
+      {10, 30, 0, "", true},
+      {3, 30, 0, "30 frames rejected against 1 record and 2 merged duplicates (most often: not from QT7ORB-1)", true},
   };
   for (const Case& c : cases) {
     Bytes bytes = test::Kiss(test::PointingFrame("t UTC;1;2;3"));
@@ -193,7 +197,9 @@ TEST_F(CliTest, MostlyRejectedFramesGiveAWarningNamingTheCommonReason) {
     for (int i = 0; i < c.tooShort; ++i)
       bytes = test::Concat({bytes, test::Kiss(test::DataFrame("QT7ORB", 0x62, 0, 100))});
     const std::string log = WriteLog("mixed.kss", bytes);
-    EXPECT_EQ(Run({"--csv", Path("out.csv"), log}), 0);
+    std::vector<std::string> args = {"--csv", Path("out.csv"), log};
+    if (c.merged) args.insert(args.begin(), "--merge-duplicates");
+    EXPECT_EQ(Run(args), 0);
     EXPECT_EQ(err_.str(), c.warning.empty() ? "" : "corvane-cli: " + log + ": " + c.warning + "\n");
   }
 }
