@@ -127,9 +127,7 @@ class DuplicateMerger::InStore {
   std::int64_t TimeOf(std::int64_t record) { return merger_.recordTime_.Of(records_.At(record).Utc()); }
   bool Same(std::int64_t record, const Whole& frame) {
     const TelemetryRecord view = records_.At(record);
-    const Whole seen = merger_.StoredWhole(view, record);
-    return std::equal(seen.stored.begin(), seen.stored.end(), frame.stored.begin(), frame.stored.end()) &&
-           seen.length == frame.length && seen.beyondHash == frame.beyondHash;
+    return merger_.StoredWhole(view, record).Same(frame);
   }
   std::uint64_t HashOf(std::int64_t record) {
     const TelemetryRecord view = records_.At(record);
@@ -148,14 +146,13 @@ class DuplicateMerger::InLogs {
   std::int64_t TimeOf(std::int64_t record) { return logged_.TimeOf(record); }
   bool Same(std::int64_t record, const Whole& frame) {
     const Frame* seen = logged_.Read(record);
-    return seen && std::equal(seen->bytes.begin(), seen->bytes.end(), frame.stored.begin(), frame.stored.end()) &&
-           seen->length == frame.length && seen->beyondHash == frame.beyondHash;
+    return seen && Whole::Of(*seen).Same(frame);
   }
   // A frame its log no longer holds is placed by an empty one's hash: no
   // Same finds it.
   std::uint64_t HashOf(std::int64_t record) {
     const Frame* seen = logged_.Read(record);
-    return seen ? Hash(Whole{seen->bytes, seen->length, seen->beyondHash}) : Hash(Whole{});
+    return Hash(seen ? Whole::Of(*seen) : Whole{});
   }
 
  private:
@@ -188,7 +185,7 @@ bool DuplicateMerger::Fits(std::int64_t record) const {
 }
 
 std::uint64_t DuplicateMerger::FrameHash(const Frame& frame) {
-  return Hash(Whole{frame.bytes, frame.length, frame.beyondHash});
+  return Hash(Whole::Of(frame));
 }
 
 void DuplicateMerger::Fetch(const Frame& frame) {
@@ -198,7 +195,7 @@ void DuplicateMerger::Fetch(const Frame& frame) {
     return;
   }
   found_ = {};
-  const std::uint64_t hash = HashOf(Whole{frame.bytes, frame.length, frame.beyondHash});
+  const std::uint64_t hash = HashOf(Whole::Of(frame));
   __builtin_prefetch(&slots_[HomeOf(hash)]);
 }
 
@@ -218,7 +215,7 @@ template <class Remembered>
 std::int64_t DuplicateMerger::FindIn(Remembered& remembered, const Frame& frame, std::string_view utc) {
   if (!fetched_) found_ = {};
   fetched_ = false;
-  const Whole whole{frame.bytes, frame.length, frame.beyondHash};
+  const Whole whole = Whole::Of(frame);
   const std::uint64_t hash = HashOf(whole);
   if (!waiting_.empty()) Grow(remembered);
   if (used_ == 0) return 0;
@@ -280,7 +277,7 @@ void DuplicateMerger::Grow(Remembered& remembered) {
 void DuplicateMerger::Remember(const Frame& frame, std::int64_t record) {
   if (logged_) throw std::logic_error("duplicate index: its records are logged, not stored");
   RememberHash(frame, record);
-  const Whole whole{frame.bytes, frame.length, frame.beyondHash};
+  const Whole whole = Whole::Of(frame);
   if (!whole.StoresAll()) rests_.emplace(record, Rest{whole.length, whole.beyondHash});
 }
 
@@ -301,7 +298,7 @@ void DuplicateMerger::RememberHash(const Frame& frame, std::int64_t record) {
   if (firstRecord_ == 0) firstRecord_ = record;
   lastRecord_ = record;
   // A decode remembers the frame it just looked for: its hash is known.
-  const std::uint64_t hash = HashOf(Whole{frame.bytes, frame.length, frame.beyondHash});
+  const std::uint64_t hash = HashOf(Whole::Of(frame));
   found_ = {};
   fetched_ = false;
   if (waiting_.empty() && Fits(record))

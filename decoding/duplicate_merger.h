@@ -7,13 +7,15 @@
 //
 // Frames are compared whole: by a hash of all their positions and their
 // length, then by the positions the records store, or, for a decode that
-// keeps no store, by the frames LoggedFrames reads again from the logs. The index takes about
-// five bytes a record: an open-addressing table of 4-byte slots, sized up
-// front from the size of the logs when it is told it (ExpectLogBytes); a
-// record's time is read from its time stamp in the store when a frame's hash
-// matches it. Nothing is allocated per record.
+// keeps no store, by the frames LoggedFrames reads again from the logs. The
+// index takes about five bytes a record: an open-addressing table of 4-byte
+// slots, sized up front from the size of the logs when it is told it
+// (ExpectLogBytes); a record's time is read from its time stamp in the store
+// (or kept by LoggedFrames) when a frame's hash matches it. Nothing is
+// allocated per record.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -81,7 +83,12 @@ class DuplicateMerger {
     FrameBytes stored;
     std::int64_t length;
     std::uint64_t beyondHash;
+    static Whole Of(const Frame& frame) { return {frame.bytes, frame.length, frame.beyondHash}; }
     bool StoresAll() const { return static_cast<std::int64_t>(stored.size()) == length && beyondHash == 0; }
+    bool Same(const Whole& other) const {
+      return length == other.length && beyondHash == other.beyondHash &&
+             std::equal(stored.begin(), stored.end(), other.stored.begin(), other.stored.end());
+    }
   };
   struct Rest {  // of a record whose frame does not store all its positions
     std::int64_t length;
