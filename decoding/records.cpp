@@ -31,23 +31,45 @@ std::string HexDumpText(FrameBytes frame) {
 }
 
 namespace {
-void AppendAddress(std::string& text, FrameBytes frame, int firstByte, int portPosition) {
+// Digits of a number below 100000, without leading zeros.
+char* PutWhole(char* out, unsigned number) {
+  char digits[5];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number > 0);
+  while (count > 0) *out++ = digits[--count];
+  return out;
+}
+
+char* PutText(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+// "a.b.c.d:port" from the four address bytes at firstByte and the port.
+char* PutAddress(char* out, FrameBytes frame, int firstByte, int portPosition) {
   for (int p = firstByte; p < firstByte + 4; ++p) {
-    if (p > firstByte) text += '.';
-    text += std::to_string(FrameByte(frame, p));
+    if (p > firstByte) *out++ = '.';
+    out = PutWhole(out, FrameByte(frame, p));
   }
-  text += ':';
-  text += std::to_string(ReadBeUInt16(frame, portPosition));
+  *out++ = ':';
+  return PutWhole(out, static_cast<unsigned>(ReadBeUInt16(frame, portPosition)));
 }
 
 }  // namespace
 
+char* PutLinkSummary(char* out, FrameBytes frame) {
+  out = PutText(out, "QT7ORB-1>QA2G-X>AX.25 UI - IP: UDP, Source: ");
+  out = PutAddress(out, frame, 30, 38);
+  out = PutText(out, ", Dest: ");
+  return PutAddress(out, frame, 34, 40);
+}
+
 std::string LinkSummaryText(FrameBytes frame) {
-  std::string text = "QT7ORB-1>QA2G-X>AX.25 UI - IP: UDP, Source: ";
-  AppendAddress(text, frame, 30, 38);
-  text += ", Dest: ";
-  AppendAddress(text, frame, 34, 40);
-  return text;
+  char text[kLinkSummaryRoom];
+  return std::string(text, PutLinkSummary(text, frame));
 }
 
 double TelemetryRecord::Value(int channel) const {

@@ -129,6 +129,10 @@ class TelemetryRecord {
 std::string HexDumpText(FrameBytes frame);
 // "QT7ORB-1>QA2G-X>AX.25 UI - IP: UDP, Source: a.b.c.d:port, Dest: a.b.c.d:port"
 std::string LinkSummaryText(FrameBytes frame);
+// The same text at `out`, which has room for kLinkSummaryRoom characters:
+// the end of the text. It is all ASCII without quotes or backslashes.
+inline constexpr std::size_t kLinkSummaryRoom = 96;
+char* PutLinkSummary(char* out, FrameBytes frame);
 
 class Records {
  public:

@@ -210,9 +210,9 @@ std::string JsonNumber(double value) {
   return std::string(buffer, PutJsonNumber(buffer, value));
 }
 
-// The fixed texts, the hex dump and the values are written in a buffer on
-// the stack and added in blocks; only the texts of the run and the link
-// summary go through escaping.
+// The fixed texts, the link summary, the hex dump and the values are
+// written in buffers on the stack and added in blocks; only the texts of
+// the run go through escaping.
 void AppendJsonlLine(std::string& text, const TelemetryRecord& record, std::int64_t number,
                      const std::vector<RecordOrigin>* origins) {
   char head[32];
@@ -230,11 +230,12 @@ void AppendJsonlLine(std::string& text, const TelemetryRecord& record, std::int6
   AppendNumber(text, values[kElevationChannel]);
   text += ",\"illumination\":";
   AppendNumber(text, values[kIlluminationChannel]);
-  text += ",\"link_summary\":";
-  AppendStringLiteral(text, record.LinkSummary(), false);
 
-  char dump[kHexDumpRoom + 32];
-  end = PutLiteral(dump, ",\"hex_dump\":\"");
+  // The link summary needs no escaping.
+  char dump[kLinkSummaryRoom + kHexDumpRoom + 64];
+  end = PutLiteral(dump, ",\"link_summary\":\"");
+  end = PutLinkSummary(end, record.Frame());
+  end = PutLiteral(end, "\",\"hex_dump\":\"");
   end = PutHexDump(end, record.Frame());
   end = PutLiteral(end, "\",\"station\":");
   text.append(dump, end);

@@ -341,6 +341,18 @@ TEST(RecordTexts, HexDumpAndLinkSummary) {
   EXPECT_EQ(d->seen.numbers, std::vector<std::int64_t>{1});
 }
 
+TEST(RecordTexts, LinkSummaryOfTheWidestAndNarrowestAddresses) {
+  Bytes widest = DataFrame("QT7ORB", 0x62);
+  test::Put(widest, 30, {255, 255, 255, 255, 255, 255, 255, 255, 0xFF, 0xFF, 0xFF, 0xFF});
+  Bytes narrowest = DataFrame("QT7ORB", 0x62);
+  test::Put(narrowest, 30, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  const auto d = DecodeFrames({widest, narrowest});
+  ASSERT_EQ(d->records.RecordCount(), 2);
+  const std::string prefix = "QT7ORB-1>QA2G-X>AX.25 UI - IP: UDP, Source: ";
+  EXPECT_EQ(d->records.At(1).LinkSummary(), prefix + "255.255.255.255:65535, Dest: 255.255.255.255:65535");
+  EXPECT_EQ(d->records.At(2).LinkSummary(), prefix + "0.0.0.0:0, Dest: 0.0.0.0:0");
+}
+
 TEST(RecordTexts, HexDumpOfALongFrameStopsAt512Positions) {
   const auto d = DecodeFrames({DataFrame("QT7ORB", 0x62, 0, 600)});
   ASSERT_EQ(d->records.RecordCount(), 1);
