@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <charconv>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -32,16 +33,7 @@ std::string HexDumpText(FrameBytes frame) {
 
 namespace {
 // Digits of a number below 100000, without leading zeros.
-char* PutWhole(char* out, unsigned number) {
-  char digits[5];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number > 0);
-  while (count > 0) *out++ = digits[--count];
-  return out;
-}
+char* PutWhole(char* out, unsigned number) { return std::to_chars(out, out + 5, number).ptr; }
 
 char* PutText(char* out, std::string_view text) {
   std::memcpy(out, text.data(), text.size());
