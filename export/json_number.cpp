@@ -240,6 +240,11 @@ RecentText& RecentTextOf(std::uint64_t bits) {
   // Whole numbers from 10^15 on: where to_chars writes them in full, it
   // writes their exact digits, not the shortest ones and zeros.
   if (magnitude >= 1e15) return std::to_chars(out - (bits >> 63), out + kJsonNumberRoom, value).ptr;
+  // A value read from a single-precision field (its low 29 bits zero) is a
+  // measurement that seldom comes back: kept, it would only push out texts
+  // that do.
+  constexpr std::uint64_t kBelowSingle = (std::uint64_t{1} << 29) - 1;
+  if ((bits & kBelowSingle) == 0) return PutSearchedDigits(out, magnitude);
   RecentText& recent = RecentTextOf(bits);
   if (recent.bits == bits) {
     // The whole slot at once: a copy of a fixed size is a few moves.
