@@ -221,7 +221,7 @@ struct RecentText {
   std::uint8_t length = 0;
 };
 static_assert(sizeof(RecentText) == 32);
-constexpr int kRecentSlotBits = 12;  // 128 KiB a thread: within the second-level cache
+constexpr int kRecentSlotBits = 14;  // 512 KiB a thread: within the second-level cache
 
 RecentText& RecentTextOf(std::uint64_t bits) {
   thread_local std::unique_ptr<RecentText[]> slots;
