@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <charconv>
 #include <condition_variable>
@@ -50,13 +51,40 @@ char* PutAddress(char* out, FrameBytes frame, int firstByte, int portPosition) {
   return PutWhole(out, static_cast<unsigned>(ReadBeUInt16(frame, portPosition)));
 }
 
+// One-based positions: the source and destination addresses, then their
+// ports, one after the other.
+constexpr int kSourceAddress = 30, kDestinationAddress = 34, kSourcePort = 38, kDestinationPort = 40;
+constexpr std::size_t kAddressBytes = 12;
+
+char* PutSummaryOf(char* out, FrameBytes frame) {
+  out = PutText(out, "QT7ORB-1>QA2G-X>AX.25 UI - IP: UDP, Source: ");
+  out = PutAddress(out, frame, kSourceAddress, kSourcePort);
+  out = PutText(out, ", Dest: ");
+  return PutAddress(out, frame, kDestinationAddress, kDestinationPort);
+}
+
 }  // namespace
 
+// The frames of a run come from the same two addresses and ports: each
+// thread keeps its last summary and copies it while they stay the same.
 char* PutLinkSummary(char* out, FrameBytes frame) {
-  out = PutText(out, "QT7ORB-1>QA2G-X>AX.25 UI - IP: UDP, Source: ");
-  out = PutAddress(out, frame, 30, 38);
-  out = PutText(out, ", Dest: ");
-  return PutAddress(out, frame, 34, 40);
+  if (frame.size() < kSourceAddress - 1 + kAddressBytes) return PutSummaryOf(out, frame);
+  const std::uint8_t* addresses = frame.data() + (kSourceAddress - 1);
+  struct LastSummary {
+    std::array<std::uint8_t, kAddressBytes> bytes{};
+    std::array<char, kLinkSummaryRoom> text{};
+    std::size_t length = 0;
+  };
+  thread_local LastSummary last;
+  if (last.length > 0 && std::memcmp(last.bytes.data(), addresses, kAddressBytes) == 0) {
+    std::memcpy(out, last.text.data(), last.text.size());
+    return out + last.length;
+  }
+  char* end = PutSummaryOf(out, frame);
+  std::memcpy(last.bytes.data(), addresses, kAddressBytes);
+  last.length = static_cast<std::size_t>(end - out);
+  std::memcpy(last.text.data(), out, last.length);
+  return end;
 }
 
 std::string LinkSummaryText(FrameBytes frame) {

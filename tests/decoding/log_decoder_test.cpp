@@ -353,6 +353,24 @@ TEST(RecordTexts, LinkSummaryOfTheWidestAndNarrowestAddresses) {
   EXPECT_EQ(d->records.At(2).LinkSummary(), prefix + "0.0.0.0:0, Dest: 0.0.0.0:0");
 }
 
+// Summaries are made one after another on one thread, as an export makes
+// them: each follows a change of the first or last byte of the addresses.
+TEST(RecordTexts, LinkSummaryFollowsEachChangeOfTheAddresses) {
+  Bytes base = DataFrame("QT7ORB", 0x62);
+  test::Put(base, 30, {1, 2, 3, 4, 5, 6, 7, 8, 0, 9, 0, 10});
+  Bytes sourceChanged = base;
+  test::Put(sourceChanged, 30, {11});
+  Bytes portChanged = base;
+  test::Put(portChanged, 41, {11});
+  const auto d = DecodeFrames({base, sourceChanged, base, portChanged, base});
+  ASSERT_EQ(d->records.RecordCount(), 5);
+  const std::string prefix = "QT7ORB-1>QA2G-X>AX.25 UI - IP: UDP, Source: ";
+  const std::string baseText = prefix + "1.2.3.4:9, Dest: 5.6.7.8:10";
+  const std::string expected[] = {baseText, prefix + "11.2.3.4:9, Dest: 5.6.7.8:10", baseText,
+                                  prefix + "1.2.3.4:9, Dest: 5.6.7.8:11", baseText};
+  for (int n = 1; n <= 5; ++n) EXPECT_EQ(d->records.At(n).LinkSummary(), expected[n - 1]) << "record " << n;
+}
+
 TEST(RecordTexts, HexDumpOfALongFrameStopsAt512Positions) {
   const auto d = DecodeFrames({DataFrame("QT7ORB", 0x62, 0, 600)});
   ASSERT_EQ(d->records.RecordCount(), 1);
