@@ -52,9 +52,9 @@ char* PutAddress(char* out, FrameBytes frame, int firstByte, int portPosition) {
 }
 
 // One-based positions: the source and destination addresses, then their
-// ports, one after the other.
+// ports, one after the other, the last ending the bytes a summary is made of.
 constexpr int kSourceAddress = 30, kDestinationAddress = 34, kSourcePort = 38, kDestinationPort = 40;
-constexpr std::size_t kAddressBytes = 12;
+constexpr std::size_t kAddressBytes = kDestinationPort + 2 - kSourceAddress;
 
 char* PutSummaryOf(char* out, FrameBytes frame) {
   out = PutText(out, "QT7ORB-1>QA2G-X>AX.25 UI - IP: UDP, Source: ");
