@@ -232,7 +232,11 @@ TEST(LiveWindow, TruncatedFollowedLogIsToldAndItsRecordsKept) {
   QTest::qWait(3 * static_cast<int>(LiveSession::kRefreshInterval.count()));
   EXPECT_EQ(test->Nav().StatusText(), "pass.csv has been written");
   WriteBytes(path, log, 600);
-  ASSERT_TRUE(WaitUntil([&] { return Logged(*test.window, StatusKind::Warning, "reading restarted at byte 0"); }));
+  // The two warnings come in events of their own; a slow run may see one first.
+  ASSERT_TRUE(WaitUntil([&] {
+    return Logged(*test.window, StatusKind::Warning, "reading restarted at byte 0") &&
+           Logged(*test.window, StatusKind::Warning, test.dialogs->log + " was truncated");
+  }));
   EXPECT_GE(test->RecordCount(), records);
   EXPECT_TRUE(Logged(*test.window, StatusKind::Warning, test.dialogs->log + " was truncated"));
   EXPECT_TRUE(Logged(*test.window, StatusKind::Note, "following " + test.dialogs->log));
