@@ -107,7 +107,7 @@ FileSummary LogDecoder::EndInput(FileSummary reading) {
   reading.rejectedEntries = summary_.rejectedEntries;
   reading.rejectedDetails = std::move(summary_.rejectedDetails);
   summary_ = FileSummary{};
-  if (Told(DecodeEvent::Progress)) TellProgress();
+  if (Told(DecodeEvent::Progress)) TellProgress(true);
   if (Told(DecodeEvent::FileEnded)) observer_->OnFileEnded(reading);
   return reading;
 }
@@ -155,7 +155,7 @@ void LogDecoder::InterpretFrame(const Frame& frame) {
   if (Told(DecodeEvent::BetweenFrames)) observer_->OnBetweenFrames(bytesRead_, inputSize_);
   if (Told(DecodeEvent::Progress) && --framesToProgress_ == 0) {
     framesToProgress_ = kFramesPerProgress;
-    TellProgress();
+    TellProgress(false);
   }
 }
 
@@ -173,19 +173,28 @@ void LogDecoder::NoteLatestAddresses(FrameBytes frame, std::int64_t recordsBefor
   }
 }
 
-void LogDecoder::TellProgress() {
-  ProgressStep step{bytesRead_, inputSize_, {}};
-  if (latestAddressesSeen_) {
-    std::optional<TelemetryRecord> stored;
-    if (latestStoredRecord_ > 0) stored.emplace(records_->At(latestStoredRecord_));
-    const FrameBytes latest = stored ? stored->Frame() : FrameBytes(latestAddresses_);
-    progressPair_.assign(CallText(latest, 2).View());
-    progressPair_ += " | ";
-    progressPair_ += CallText(latest, 9).View();
-    step.addressPair = progressPair_;
-  }
+void LogDecoder::TellProgress(bool inputEnded) {
+  ProgressStep step;
+  step.inputEnded = inputEnded;
+  step.bytesRead = bytesRead_;
+  step.inputSize = inputSize_;
+  step.utc = lastUtc_;
+  step.decoder = this;
   observer_->OnProgress(step);
 }
+
+std::string_view LogDecoder::ProgressAddressPair() const {
+  if (!latestAddressesSeen_) return {};
+  std::optional<TelemetryRecord> stored;
+  if (latestStoredRecord_ > 0) stored.emplace(records_->At(latestStoredRecord_));
+  const FrameBytes latest = stored ? stored->Frame() : FrameBytes(latestAddresses_);
+  progressPair_.assign(CallText(latest, 2).View());
+  progressPair_ += " | ";
+  progressPair_ += CallText(latest, 9).View();
+  return progressPair_;
+}
+
+std::string_view ProgressStep::AddressPair() const { return decoder ? decoder->ProgressAddressPair() : std::string_view(); }
 
 // Most data frames of a log come from one pair of stations: the text is
 // built, into a reused buffer, only for a frame whose address bytes differ.

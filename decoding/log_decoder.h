@@ -82,15 +82,23 @@ class DecodeEvents {
   std::uint8_t bits_ = 0;
 };
 
+class LogDecoder;
+
 // Where the reading of an input has come, told every kFramesPerProgress
 // frames and once more when the input ends: enough for a progress display,
-// for a fraction of what telling every frame costs.
+// for a fraction of what telling every frame costs. Valid during the call.
 struct ProgressStep {
   std::uint64_t bytesRead = 0;
   std::uint64_t inputSize = 0;
+  // The time stamp in force (see OnTimeStamp); empty before the first one.
+  std::string_view utc;
+  bool inputEnded = false;  // the input's last step, told before its end
   // "destination | source" of the input's latest data frame with command
-  // byte 0; empty before the first one.
-  std::string_view addressPair;
+  // byte 0; empty before the first one. Made when asked: a display that
+  // shows a few steps a second spares the decode the text of the others.
+  std::string_view AddressPair() const;
+
+  const LogDecoder* decoder = nullptr;  // of the pair
 };
 
 class DecodeObserver {
@@ -193,6 +201,8 @@ class LogDecoder final : public InputSink {
   void StampReceptionTimes(ReceptionClock receptionTime) { receptionTime_ = std::move(receptionTime); }
 
   const std::string& LastUtc() const { return lastUtc_; }
+  // The address pair of the latest progress step (see ProgressStep).
+  std::string_view ProgressAddressPair() const;
   // Records accepted so far by a decoder without a store, over all inputs.
   std::int64_t UnstoredRecords() const { return unstoredRecords_; }
   double LastAzimuth() const { return lastAzimuth_; }
@@ -212,8 +222,8 @@ class LogDecoder final : public InputSink {
   // The record as observers see it: the frame's stored bytes and the run.
   TelemetryRecord ViewOf(FrameBytes frame);
   bool Told(DecodeEvent event) const { return wants_.Has(event); }
-  void TellProgress();
-  std::string progressPair_;  // reused: a progress step's address pair
+  void TellProgress(bool inputEnded);
+  mutable std::string progressPair_;  // reused: a progress step's address pair
 
   Records* records_;  // null: the records are not kept
   DecodeObserver* observer_;

@@ -201,7 +201,7 @@ class EventLog : public DecodeObserver {
   }
   void OnProgress(const ProgressStep& step) override {
     events.push_back("progress " + std::to_string(step.bytesRead) + "/" + std::to_string(step.inputSize) + " " +
-                     std::string(step.addressPair));
+                     std::string(step.AddressPair()) + " @" + std::string(step.utc) + (step.inputEnded ? " end" : ""));
   }
   std::vector<std::string> events;
 
@@ -242,7 +242,7 @@ TEST(ObserverEvents, ProgressNamesTheLatestDataFramesPair) {
     for (const Bytes& frame : c.frames) feed.Feed(Kiss(frame));
     feed.End();
     ASSERT_FALSE(log.events.empty()) << c.what;
-    EXPECT_TRUE(log.events.back().ends_with(" " + c.pair)) << c.what << ": " << log.events.back();
+    EXPECT_NE(log.events.back().find(" " + c.pair + " @"), std::string::npos) << c.what << ": " << log.events.back();
   }
 }
 
@@ -295,9 +295,10 @@ TEST(ObserverEvents, EachObserverIsToldWhatItWants) {
 }
 
 // Progress is told after every 64th frame of an input and when it ends,
-// with the address pair of the latest data frame so far: the pair a
-// progress display shows is the one it would have kept from every change.
-TEST(ObserverEvents, ProgressStepsCarryTheLatestAddressPair) {
+// with the address pair of the latest data frame so far and the time stamp
+// in force: what a progress display shows is what it would have kept from
+// every change.
+TEST(ObserverEvents, ProgressStepsCarryTheLatestAddressPairAndTimeStamp) {
   const Bytes a = Kiss(DataFrame("QT7ORB", 0x62, 0, 20));
   const Bytes b = Kiss(DataFrame("QB1XYZ", 0x60, 0, 20));
   Bytes input;
@@ -319,10 +320,10 @@ TEST(ObserverEvents, ProgressStepsCarryTheLatestAddressPair) {
     feed.End();
   }
   const std::string whole = size + "/" + size;
-  EXPECT_EQ(seen.events, (std::vector<std::string>{"progress " + whole + " QA2G | QT7ORB-1",
-                                                   "progress " + whole + " QA2G | QB1XYZ",
-                                                   "progress " + whole + " QA2G | QB1XYZ",
-                                                   "progress " + std::to_string(pointing.size()) + "/" + size + " "}));
+  EXPECT_EQ(seen.events,
+            (std::vector<std::string>{"progress " + whole + " QA2G | QT7ORB-1 @", "progress " + whole + " QA2G | QB1XYZ @",
+                                      "progress " + whole + " QA2G | QB1XYZ @x UTC end",
+                                      "progress " + std::to_string(pointing.size()) + "/" + size + "  @x UTC end"}));
 }
 
 TEST(RecordTexts, HexDumpAndLinkSummary) {
@@ -679,7 +680,7 @@ class CallLog : public DecodeObserver {
     calls += "rejected " + std::to_string(frame.offset) + " " + std::string(RejectReasonText(frame.reason)) + "\n";
   }
   void OnProgress(const ProgressStep& step) override {
-    calls += "progress " + std::to_string(step.bytesRead) + " " + std::string(step.addressPair) + "\n";
+    calls += "progress " + std::to_string(step.bytesRead) + " " + std::string(step.AddressPair()) + "\n";
   }
 };
 

@@ -25,44 +25,36 @@ class DecodeRun::Observer : public DecodeObserver {
  public:
   Observer(DecodeRun& run, int chartChannel, bool chartBars) : run_(run), chart_(chartChannel, chartBars) {}
 
-  void BeginFile(const QString& path) {
-    progress_.file = path;
-    bytesRead_ = fileSize_ = 0;
-  }
-  // Progress steps rather than every frame: reading the clock, or building
-  // every address pair, after every frame would cost more than the frame.
+  void BeginFile(const QString& path) { progress_.file = path; }
+  // Progress steps rather than every frame: reading the clock after every
+  // frame would cost more than the frame. The time stamp and address pair
+  // come with a step and are taken only when one is shown, ten a second.
   // Each record for the chart: its frame is at hand, and reading the value
   // there costs less than reading it out of the store later.
   DecodeEvents Wants() const override {
-    return {DecodeEvent::Progress, DecodeEvent::TimeStamp, DecodeEvent::RecordAccepted, DecodeEvent::FileEnded,
-            DecodeEvent::FrameRejected};
+    return {DecodeEvent::Progress, DecodeEvent::RecordAccepted, DecodeEvent::FrameRejected};
   }
   void OnRecordAccepted(const TelemetryRecord& record, std::int64_t number) override { chart_.Hear(record, number); }
-  void OnTimeStamp(std::string_view utc) override {
-    timeStamp_.assign(utc);
-    ++timeStampSerial_;
-  }
   void OnProgress(const ProgressStep& step) override {
-    bytesRead_ = step.bytesRead;
-    fileSize_ = step.inputSize;
-    if (!step.addressPair.empty()) addressPair_.assign(step.addressPair);
-    if (++steps_ % kStepsPerClock == 0) Publish(false);
+    if (step.inputEnded || ++steps_ % kStepsPerClock == 0) Publish(step);
   }
-  void OnFileEnded(const FileSummary& /*summary*/) override { Publish(true); }
   void OnFrameRejected(const RejectedFrame& frame) override {
     if (run_.rejected_) run_.rejected_->OnFrameRejected(frame);
   }
   SeriesCollector& Chart() { return chart_; }
 
  private:
-  void Publish(bool force) {
-    if (!run_.job_.Due(force)) return;
-    progress_.percent = fileSize_ > 0 ? static_cast<int>(std::min<std::uint64_t>(100, bytesRead_ * 100 / fileSize_)) : -1;
+  void Publish(const ProgressStep& step) {
+    if (!run_.job_.Due(step.inputEnded)) return;
+    progress_.percent =
+        step.inputSize > 0 ? static_cast<int>(std::min<std::uint64_t>(100, step.bytesRead * 100 / step.inputSize)) : -1;
     progress_.recordCount = run_.records_->RecordCount();
-    progress_.addressPair = FromBytes(addressPair_);
-    if (progress_.timeStampSerial != timeStampSerial_) {
+    if (const std::string_view pair = step.AddressPair(); !pair.empty()) progress_.addressPair = FromBytes(pair);
+    // The last time stamp told stays shown until another one.
+    if (!step.utc.empty() && step.utc != timeStamp_) {
+      timeStamp_.assign(step.utc);
       progress_.timeStamp = FromBytes(timeStamp_);
-      progress_.timeStampSerial = timeStampSerial_;
+      ++progress_.timeStampSerial;
     }
     run_.job_.Publish([this] { run_.mailbox_ = progress_; });
   }
@@ -76,11 +68,7 @@ class DecodeRun::Observer : public DecodeObserver {
   std::uint64_t steps_ = 0;
   SeriesCollector chart_;
   DecodeProgress progress_;
-  std::string addressPair_;
-  std::string timeStamp_;
-  std::uint64_t timeStampSerial_ = 0;
-  std::uint64_t bytesRead_ = 0;
-  std::uint64_t fileSize_ = 0;
+  std::string timeStamp_;  // of progress_
 };
 
 DecodeRun::DecodeRun(std::shared_ptr<Records> records, QStringList paths, int chartChannel, bool chartBars,
