@@ -30,11 +30,14 @@ std::uint64_t FileBytes(const std::vector<std::string>& files) {
   return bytes;
 }
 
-// No observer at all spares the decoder the texts only observers read.
+// No observer at all spares the decoder the texts only observers read; a
+// single one is told directly, without the fanout's call for every record.
 LogDecoder MakeDecoder(const PipelinePlan& plan, DecodeObserver* fanout) {
-  const bool heard = !plan.observers.empty() || (!RecordOutputsReplayed(plan) && !plan.recordOutputs.empty()) ||
-                     (plan.source.kind == PipelineSource::Kind::Tnc && plan.source.recordingFolder);
-  DecodeObserver* observer = heard ? fanout : nullptr;
+  std::vector<DecodeObserver*> heard = plan.observers;
+  if (!RecordOutputsReplayed(plan)) heard.insert(heard.end(), plan.recordOutputs.begin(), plan.recordOutputs.end());
+  std::erase(heard, nullptr);
+  const bool recorded = plan.source.kind == PipelineSource::Kind::Tnc && plan.source.recordingFolder;
+  DecodeObserver* observer = heard.empty() && !recorded ? nullptr : heard.size() == 1 && !recorded ? heard.front() : fanout;
   return plan.store ? LogDecoder(*plan.store, observer) : LogDecoder(observer);
 }
 
