@@ -57,6 +57,10 @@ class Transcript : public DecodeObserver {
   explicit Transcript(std::int64_t recordsBefore) : records_(recordsBefore) {}
   void OnAddressPair(std::string_view pair) override { text_.append("A").append(pair).push_back('\n'); }
   void OnTimeStamp(std::string_view utc) override { text_.append("T").append(utc).push_back('\n'); }
+  // Without the bytes read, which follow the split.
+  void OnProgress(const ProgressStep& step) override {
+    text_.append("P").append(step.AddressPair()).append(" @").append(step.utc).append(step.inputEnded ? " end\n" : "\n");
+  }
   void OnRecordAccepted(const TelemetryRecord& record, std::int64_t number) override {
     Require(number == ++records_, "record numbers do not run on");
     text_.append("R").append(record.Utc()).push_back('\n');
