@@ -15,6 +15,9 @@ class ObserverList : public DecodeObserver {
     if (observer) observers_.push_back({observer, observer->Wants()});
   }
   bool Empty() const { return observers_.empty(); }
+  std::size_t Size() const { return observers_.size(); }
+  // The one observer; null when there is none or there are several.
+  DecodeObserver* Only() const { return observers_.size() == 1 ? observers_.front().observer : nullptr; }
   // What any of the observers wants.
   DecodeEvents Wants() const override {
     DecodeEvents wanted;

@@ -30,14 +30,20 @@ std::uint64_t FileBytes(const std::vector<std::string>& files) {
   return bytes;
 }
 
+// The plan's observers, and its record outputs while they hear records as
+// decoded: everything the fanout tells but the recorder a TNC's run adds.
+ObserverList& AddHeard(const PipelinePlan& plan, ObserverList& fanout) {
+  for (DecodeObserver* observer : plan.observers) fanout.Add(observer);
+  if (!RecordOutputsReplayed(plan))
+    for (DecodeObserver* output : plan.recordOutputs) fanout.Add(output);
+  return fanout;
+}
+
 // No observer at all spares the decoder the texts only observers read; a
 // single one is told directly, without the fanout's call for every record.
-LogDecoder MakeDecoder(const PipelinePlan& plan, DecodeObserver* fanout) {
-  std::vector<DecodeObserver*> heard = plan.observers;
-  if (!RecordOutputsReplayed(plan)) heard.insert(heard.end(), plan.recordOutputs.begin(), plan.recordOutputs.end());
-  std::erase(heard, nullptr);
+LogDecoder MakeDecoder(const PipelinePlan& plan, ObserverList& fanout) {
   const bool recorded = plan.source.kind == PipelineSource::Kind::Tnc && plan.source.recordingFolder;
-  DecodeObserver* observer = heard.empty() && !recorded ? nullptr : heard.size() == 1 && !recorded ? heard.front() : fanout;
+  DecodeObserver* observer = recorded || fanout.Size() > 1 ? &fanout : fanout.Only();
   return plan.store ? LogDecoder(*plan.store, observer) : LogDecoder(observer);
 }
 
@@ -47,12 +53,8 @@ Pipeline::Pipeline(PipelinePlan plan)
     : plan_(std::move(plan)),
       stop_(plan_.stop ? *plan_.stop : ownStop_),
       fanout_(std::make_unique<Fanout>()),
-      decoder_(MakeDecoder(plan_, fanout_.get())) {
+      decoder_(MakeDecoder(plan_, AddHeard(plan_, *fanout_))) {
   if (!plan_.clock) plan_.clock = std::make_shared<SystemClock>();
-  for (DecodeObserver* observer : plan_.observers) fanout_->Add(observer);
-  const bool replayed = RecordOutputsReplayed(plan_);
-  if (!replayed)
-    for (DecodeObserver* output : plan_.recordOutputs) fanout_->Add(output);
   if (plan_.mergeDuplicates && !plan_.store && !plan_.recordOutputs.empty())
     throw std::invalid_argument("a merged decode hands its records on from a store");
   if (plan_.mergeDuplicates) {
