@@ -51,9 +51,8 @@ class DecodeRun::Observer : public DecodeObserver {
     progress_.recordCount = run_.records_->RecordCount();
     if (const std::string_view pair = step.AddressPair(); !pair.empty()) progress_.addressPair = FromBytes(pair);
     // The last time stamp told stays shown until another one.
-    if (!step.utc.empty() && step.utc != timeStamp_) {
-      timeStamp_.assign(step.utc);
-      progress_.timeStamp = FromBytes(timeStamp_);
+    if (const QString utc = FromBytes(step.utc); !utc.isEmpty() && utc != progress_.timeStamp) {
+      progress_.timeStamp = utc;
       ++progress_.timeStampSerial;
     }
     run_.job_.Publish([this] { run_.mailbox_ = progress_; });
@@ -68,7 +67,6 @@ class DecodeRun::Observer : public DecodeObserver {
   std::uint64_t steps_ = 0;
   SeriesCollector chart_;
   DecodeProgress progress_;
-  std::string timeStamp_;  // of progress_
 };
 
 DecodeRun::DecodeRun(std::shared_ptr<Records> records, QStringList paths, int chartChannel, bool chartBars,
